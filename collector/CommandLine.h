@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirkal {
+
+struct CollectorOptions {
+    bool install = false;
+    bool uninstall = false;
+    bool silent = false;
+    bool help = false;
+    bool once = false;
+    std::optional<std::string> home;
+    std::optional<int32_t> interval;
+};
+
+struct ParsedCommandLine {
+    CollectorOptions options;
+    std::string error; // names the offending argument; empty when all is well
+};
+
+// "INSTALL", "UNINSTALL" and "SILENT" take "/" or "-" in front, in any case.
+ParsedCommandLine ParseCollectorCommandLine(const std::vector<std::string>& args);
+std::string CollectorUsage(const std::string& program);
+
+} // namespace mirkal

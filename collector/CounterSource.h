@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "CounterSample.h"
+
+namespace mirkal {
+
+// What a sampling needs to reach the monitored database.
+struct ConnectionSettings {
+    std::string ServerName;
+    std::string DatabaseName;
+    std::string UserName;
+    std::string Password;
+
+    // "server:database"; an empty server means a local attachment by path.
+    std::string ConnectionString() const {
+        return ServerName.empty() ? DatabaseName : ServerName + ":" + DatabaseName;
+    }
+    // The "server, database" head of every error entry.
+    std::string Title() const { return ServerName + ", " + DatabaseName; }
+};
+
+// Takes each sampling failure: the service writes the error entry and runs
+// its error budget.
+class SamplingErrorSink {
+public:
+    virtual ~SamplingErrorSink() = default;
+    virtual void SamplingFailed(const std::string& message) = 0;
+};
+
+// "server, database" CR LF and the failure's own text.
+inline std::string SamplingFailureMessage(const ConnectionSettings& c, const std::string& failure) {
+    return c.Title() + "\r\n" + failure;
+}
+
+// The three ways of reading the counters. Each zeroes the sample first, keeps
+// the counters read before a failure, reports every failure to the sink
+// exactly once and lets none escape; no attachment outlives a call.
+class CounterSource {
+public:
+    virtual ~CounterSource() = default;
+    virtual void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) = 0;
+    virtual void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) = 0;
+    virtual void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) = 0;
+};
+
+} // namespace mirkal

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace mirkal {
+
+// The service's message-loop timer. Setting the interval in force changes
+// nothing; setting another one restarts the countdown from that moment.
+class ServiceTimer {
+public:
+    virtual ~ServiceTimer() = default;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual bool Enabled() const = 0;
+    virtual void SetInterval(int64_t milliseconds) = 0;
+    virtual int64_t Interval() const = 0;
+};
+
+} // namespace mirkal

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+#include "DateTime.h"
+
+namespace mirkal {
+
+// The error-log stamp: short date, a blank, long time. The long time format
+// is the locale's until the first transaction-log line of the run, then
+// "hh:mm" for the rest of the run.
+class StampFormat {
+public:
+    // strftime patterns; the locale's by default.
+    explicit StampFormat(std::string shortDatePattern = "%x", std::string longTimePattern = "%X");
+
+    std::string Stamp(const LocalDateTime& t) const;
+    void SwitchToHoursAndMinutes() { longTimePattern_ = "%H:%M"; }
+
+private:
+    std::string shortDatePattern_;
+    std::string longTimePattern_;
+};
+
+} // namespace mirkal

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "Clock.h"
+#include "StampFormat.h"
+
+namespace mirkal {
+
+// Writer of the error log: stamp, message, empty line; the file is open only
+// while one entry is written.
+class TErrorFile {
+public:
+    TErrorFile(std::string fileName, const Clock& clock, const StampFormat& format);
+
+    // Throws std::runtime_error when the log cannot be written.
+    void WriteEntry(const std::string& message);
+    const std::string& FileName() const { return FileName_; }
+
+private:
+    std::string FileName_;
+    const Clock& clock_;
+    const StampFormat& format_;
+};
+
+} // namespace mirkal

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "Clock.h"
+#include "DateTime.h"
+
+namespace mirkal {
+
+// Writer of the daily transaction log: one file per database and day,
+// appended to, each line flushed at once.
+class TLogFile {
+public:
+    TLogFile(std::string serverName, std::string databaseName, std::string dataPath, std::string logExtention,
+             bool keepLogOpen, const Clock& clock);
+    ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
+    // Throws std::runtime_error when the file cannot be opened or written.
+    void WriteLine(const std::string& line);
+    void Close();
+
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& DataPath() const { return DataPath_; }
+    // Name of today's file as Open would build it.
+    std::string FileNameFor(const LocalDateTime& date) const;
+
+private:
+    void Open();
+
+    std::string ServerName_;
+    std::string DatabaseName_;
+    std::string DataPath_;
+    std::string LogExtention_;
+    bool KeepLogOpen_;
+    LocalDateTime OpenedAt_{};
+    std::FILE* file_ = nullptr;
+    const Clock& clock_;
+};
+
+} // namespace mirkal

@@ -1,0 +1,81 @@
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "HomeDirectory.h"
+#include "ServiceController.h"
+#include "TMirkalSvc.h"
+#include "platform/LinuxEventLoop.h"
+#include "platform/SdNotifyReporter.h"
+#include "platform/SystemClock.h"
+
+using namespace mirkal;
+
+namespace {
+
+// Until the database client is wired in, every sampling reports this.
+class UnavailableCounterSource : public CounterSource {
+    void Fail(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) {
+        s = {};
+        e.SamplingFailed(SamplingFailureMessage(c, "The database client is not available"));
+    }
+public:
+    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Fail(c, s, e); }
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Fail(c, s, e); }
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Fail(c, s, e); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedCommandLine parsed = ParseCollectorCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), CollectorUsage("mirkal").c_str());
+        return 2;
+    }
+    const CollectorOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(CollectorUsage("mirkal").c_str(), stdout);
+        return 0;
+    }
+    // Error-log stamps use the locale's date and time formats.
+    std::setlocale(LC_ALL, "");
+    const std::string home = HomeDirectory(options.home);
+
+    try {
+        SystemClock clock;
+        LinuxEventLoop loop;
+        UnavailableCounterSource source;
+        StampFormat stampFormat;
+        TMirkalSvc service(clock, loop, source, home, stampFormat);
+        service.SetIntervalOverride(options.interval);
+
+        if (options.once) {
+            service.ServiceStart();
+            const auto line = service.SampleNow();
+            service.ServiceStop();
+            if (line) std::printf("%s\n", line->c_str());
+            return line ? 0 : 1;
+        }
+
+        SdNotifyReporter reporter;
+        ServiceController controller(service, reporter);
+        try {
+            controller.Start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Service failed on start: %s\n", e.what());
+            return 1;
+        }
+        loop.Run(
+            controller, [&] { service.TMTimer(); },
+            [](const char* message) { std::fprintf(stderr, "%s\n", message); });
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirkal: %s\n", e.what());
+        return 1;
+    }
+}

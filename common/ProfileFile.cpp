@@ -1,0 +1,216 @@
+#include "ProfileFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "ValueEncoding.h"
+
+namespace mirkal {
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = TrimBlanks(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    const auto close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return TrimBlanks(line.substr(1, close - 1));
+}
+
+std::optional<std::string_view> KeyName(std::string_view line) {
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return TrimBlanks(line.substr(0, eq));
+}
+
+} // namespace
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+ProfileFile ProfileFile::FromText(std::string_view text) {
+    ProfileFile file;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        file.lines_.emplace_back(line);
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return file;
+}
+
+std::optional<ProfileFile> ProfileFile::Load(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT) return ProfileFile{};
+        if (error) *error = "Cannot read \"" + path + "\": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        if (error) *error = "Cannot read \"" + path + "\"";
+        return std::nullopt;
+    }
+    return FromText(text.str());
+}
+
+ProfileFile ProfileFile::LoadOrEmpty(const std::string& path) {
+    auto file = Load(path);
+    return file ? std::move(*file) : ProfileFile{};
+}
+
+std::optional<ProfileFile::Range> ProfileFile::FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        auto name = SectionName(lines_[i]);
+        if (!name || !EqualsIgnoreAsciiCase(*name, section)) continue;
+        std::size_t end = i + 1;
+        while (end < lines_.size() && !SectionName(lines_[end])) ++end;
+        return Range{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ProfileFile::FindKey(const Range& range, std::string_view key) const {
+    for (std::size_t i = range.header + 1; i < range.end; ++i) {
+        auto name = KeyName(lines_[i]);
+        if (name && EqualsIgnoreAsciiCase(*name, key)) return i;
+    }
+    return std::nullopt;
+}
+
+bool ProfileFile::SectionExists(std::string_view section) const { return FindSection(section).has_value(); }
+
+std::optional<std::string> ProfileFile::Read(std::string_view section, std::string_view key) const {
+    auto range = FindSection(section);
+    if (!range) return std::nullopt;
+    auto index = FindKey(*range, key);
+    if (!index) return std::nullopt;
+    std::string_view line = lines_[*index];
+    std::string_view value = TrimBlanks(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (value.size() > kMaxValueLength) value = value.substr(0, kMaxValueLength);
+    return std::string(value);
+}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+    auto value = Read(section, key);
+    return value ? *value : std::string(fallback);
+}
+
+int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const {
+    auto value = Read(section, key);
+    if (!value) return fallback;
+    return ParseInteger32(*value).value_or(fallback);
+}
+
+bool ProfileFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+double ProfileFile::ReadTime(std::string_view section, std::string_view key, double fallback) const {
+    auto value = Read(section, key);
+    if (!value) return fallback;
+    return ParseTimeOfDay(*value).value_or(fallback);
+}
+
+void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    std::string line = std::string(key) + "=" + std::string(value);
+    auto range = FindSection(section);
+    if (!range) {
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(std::move(line));
+        return;
+    }
+    if (auto index = FindKey(*range, key)) {
+        lines_[*index] = std::move(line);
+        return;
+    }
+    // After the section's last non-blank line, so blank separators stay last.
+    std::size_t at = range->end;
+    while (at > range->header + 1 && TrimBlanks(lines_[at - 1]).empty()) --at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
+    WriteString(section, key, FormatInteger(value));
+}
+
+void ProfileFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    WriteString(section, key, FormatBoolean(value));
+}
+
+void ProfileFile::WriteTime(std::string_view section, std::string_view key, double fraction) {
+    WriteString(section, key, FormatTimeOfDay(fraction));
+}
+
+void ProfileFile::EraseSection(std::string_view section) {
+    while (auto range = FindSection(section))
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
+}
+
+std::string ProfileFile::ToText() const {
+    std::string text;
+    for (const auto& line : lines_) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool ProfileFile::SaveAtomically(const std::string& path, unsigned mode, std::string* error) const {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + " \"" + path + "\": " + std::strerror(errno);
+        return false;
+    };
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return fail("Unable to write to");
+    ::fchmod(fd, mode);
+    const std::string text = ToText();
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            errno = saved;
+            return fail("Unable to write to");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        return fail("Unable to write to");
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        return fail("Unable to write to");
+    }
+    return true;
+}
+
+} // namespace mirkal

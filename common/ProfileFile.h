@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirkal {
+
+// An initialization file with the semantics of Windows profile files:
+// case-insensitive sections and keys, blanks trimmed, one pair of enclosing
+// quotes removed on reading, at most 2047 characters of a value, CR LF lines.
+// Lines the writer does not touch stay as they are; new keys go to the end of
+// their section, new sections to the end of the file. Text is 8-bit and kept
+// byte for byte.
+class ProfileFile {
+public:
+    static constexpr std::size_t kMaxValueLength = 2047;
+
+    ProfileFile() = default;
+    static ProfileFile FromText(std::string_view text);
+    // A missing file reads as empty; an existing file that cannot be read is
+    // an error (a writer must not replace what it could not read).
+    static std::optional<ProfileFile> Load(const std::string& path, std::string* error = nullptr);
+    static ProfileFile LoadOrEmpty(const std::string& path);
+
+    std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
+    // Empty or unparsable values give the fallback.
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
+    double ReadTime(std::string_view section, std::string_view key, double fallback) const;
+    bool SectionExists(std::string_view section) const;
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int64_t value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+    void WriteTime(std::string_view section, std::string_view key, double fraction);
+    void EraseSection(std::string_view section);
+
+    std::string ToText() const;
+    // Writes a temporary file beside the target and renames it over the old
+    // one, so readers see the old file or the new one, never a mix. The file
+    // gets `mode` on every save (0600 keeps a stored password private).
+    bool SaveAtomically(const std::string& path, unsigned mode, std::string* error) const;
+
+private:
+    struct Range {
+        std::size_t header;   // index of the "[name]" line
+        std::size_t end;      // one past the last line of the section
+    };
+    std::optional<Range> FindSection(std::string_view section) const;
+    std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
+
+    std::vector<std::string> lines_;
+};
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+} // namespace mirkal

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ProfileFile.h"
+
+namespace mirkal {
+
+// The three programs read the same file with different defaults.
+enum class Program { Collector, Configurator, Viewer };
+
+struct CommonSettings {
+    std::string DataPath;
+    std::string LogExtention = "tmd";
+    bool KeepLogOpen = false;
+    int32_t MaxErrors = 5;
+    int32_t PauseOnError = 600;
+    std::string DefaultPassword;
+    std::string NewDatabasePassword;
+};
+
+struct DatabaseSettings {
+    std::string ServerName;
+    std::string DatabaseName;
+    int32_t AccessMethod = 0;
+    bool Enabled = false;
+    int32_t LogInterval = 60;
+    bool RoundTime = false;
+    bool UseTimeLimit = false;
+    double StartTime = 0.0;
+    double EndTime = 0.0;
+    std::string UserName = "SYSDBA";
+    std::string Password;
+
+    bool operator==(const DatabaseSettings&) const = default;
+};
+
+// The collector replaces an interval below this by the default of 60.
+inline constexpr int32_t kMinimumLogInterval = 30;
+inline constexpr int32_t kDefaultLogInterval = 60;
+// The configurator's server for a database section without ServerName.
+inline constexpr std::string_view kLocalServerName = "localhost";
+
+// programDir is the directory of the program (or the home directory), with
+// its trailing separator; it is the collector's and viewer's DataPath default.
+CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, const std::string& programDir);
+DatabaseSettings DefaultDatabaseSettings(Program program, const CommonSettings& common);
+DatabaseSettings ReadDatabaseSection(const ProfileFile& file, std::string_view section, Program program,
+                                     const CommonSettings& common);
+std::string DatabaseSectionName(int number);
+
+// The collector's scan: DB0..DB100, the first with Enabled true wins.
+struct MonitoredDatabase {
+    int sectionNumber;
+    DatabaseSettings settings;
+};
+std::optional<MonitoredDatabase> FindMonitoredDatabase(const ProfileFile& file, const CommonSettings& common);
+
+// Writes one database section with its keys in the file's order.
+void WriteDatabaseSection(ProfileFile& file, std::string_view section, const DatabaseSettings& db);
+void WriteCommonSettings(ProfileFile& file, const CommonSettings& common);
+
+} // namespace mirkal

@@ -1,0 +1,37 @@
+#include "SystemdUnit.h"
+
+namespace mirkal {
+
+std::string QuoteSystemdWord(std::string_view word) {
+    std::string quoted = "\"";
+    for (char c : word) {
+        if (c == '\\' || c == '"') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string SystemdUnitText(std::string_view executable, const std::optional<std::string>& home) {
+    std::string exec = QuoteSystemdWord(executable);
+    if (home) exec += " --home " + QuoteSystemdWord(*home);
+    std::string text;
+    text += "[Unit]\n";
+    text += "Description=Mirkal transaction counter collector (" + std::string(kServiceName) + ")\n";
+    text += "Wants=network-online.target\n";
+    text += "After=network-online.target\n";
+    text += "\n[Service]\n";
+    // Ready only once ServiceStart has finished; pause and continue arrive as
+    // SIGUSR1 and SIGUSR2.
+    text += "Type=notify\n";
+    text += "NotifyAccess=main\n";
+    text += "ExecStart=" + exec + "\n";
+    text += "TimeoutStartSec=5\n";
+    text += "Restart=no\n";
+    text += "\n[Install]\n";
+    text += "WantedBy=multi-user.target\n";
+    return text;
+}
+
+} // namespace mirkal

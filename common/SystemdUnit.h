@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirkal {
+
+// The collector's service identity on systemd, shared by "mirkal INSTALL"
+// and the configurator so both write the same unit.
+inline constexpr std::string_view kServiceName = "MirkalSvc";
+inline constexpr std::string_view kServiceUnitName = "MirkalSvc.service";
+inline constexpr std::string_view kDefaultUnitDirectory = "/etc/systemd/system";
+
+// A word of an ExecStart= line: quoted, with "\" and "\"" escaped and "%"
+// doubled, so blanks or specifiers in a path cannot change the command.
+std::string QuoteSystemdWord(std::string_view word);
+
+// executable: absolute path of mirkal; home: the directory it is to use for
+// mirkal.ini and mirkal.log (none: beside the executable).
+std::string SystemdUnitText(std::string_view executable, const std::optional<std::string>& home);
+
+} // namespace mirkal

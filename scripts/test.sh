@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a private Firebird server for the
+# tests, runs every test and stops the server again, also on failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+BUILD_DIR=$build "$root/scripts/build.sh"
+
+if [ -x "$root/scripts/firebird-test-server.sh" ]; then
+  export MIRKAL_TEST_FB_ROOT=${MIRKAL_TEST_FB_ROOT:-$build/fbtest}
+  trap '"$root/scripts/firebird-test-server.sh" stop' EXIT
+  # Exports MIRKAL_TEST_FB_PORT, MIRKAL_TEST_FB_PASSWORD and friends.
+  eval "$("$root/scripts/firebird-test-server.sh" start)"
+fi
+
+cd "$build"
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --output-on-failure -j "$(nproc)" --timeout 600
