@@ -1,0 +1,40 @@
+#include "HelpLinks.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+
+#include <mirkal/Version.h>
+
+namespace mirkal::about {
+
+QString VersionText() {
+    return QStringLiteral(MIRKAL_VERSION_TEXT);
+}
+
+QString HelpPagePath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kHelpPageFileName));
+}
+
+QUrl HelpPageUrl() {
+    // A file URL keeps blanks in the directory intact: no command line is built.
+    return QUrl::fromLocalFile(HelpPagePath());
+}
+
+QUrl SupportMailUrl() {
+    return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(kSupportAddress));
+}
+
+void OpenHelpPage() {
+    QDesktopServices::openUrl(HelpPageUrl());
+}
+
+void OpenContactMail() {
+    QDesktopServices::openUrl(SupportMailUrl());
+}
+
+void OpenWebPage(const QUrl& target) {
+    QDesktopServices::openUrl(target);
+}
+
+} // namespace mirkal::about
