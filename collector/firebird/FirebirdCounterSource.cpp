@@ -1,0 +1,233 @@
+#include "FirebirdCounterSource.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "FbClientLibrary.h"
+#include "FirebirdError.h"
+#include "HeaderReport.h"
+#include "InfoReply.h"
+#include "ParameterBlocks.h"
+
+namespace mirkal::firebird {
+namespace {
+
+constexpr unsigned short kSqlDialect = 3;
+constexpr int kTempTablesColumns = 5;
+constexpr size_t kServiceReplySize = 16384;
+// isc_info_svc_line waits for a line; a server that keeps answering "not
+// ready" instead is given up on rather than polled forever.
+constexpr int kMaxNotReadyReplies = 10000;
+
+unsigned short CheckedLength(const std::string& text, const char* what) {
+    if (text.size() > 32767)
+        throw FirebirdError(std::string(what) + " is longer than 32767 bytes");
+    return static_cast<unsigned short>(text.size());
+}
+
+void Check(const FbClientLibrary& fb, ISC_STATUS result, const ISC_STATUS* status) {
+    if (result != 0)
+        throw FirebirdError(fb.StatusText(status));
+}
+
+// The transaction existence block of isc_start_multiple, which <ibase.h>
+// does not declare.
+struct TransactionExistenceBlock {
+    isc_db_handle* database;
+    long parameterLength;
+    const char* parameters;
+};
+
+// Runs each sampling body, turning whatever escapes it into one error entry.
+template <typename Body, typename Cleanup>
+void Guarded(const ConnectionSettings& c, SamplingErrorSink& errors, Body body, Cleanup cleanup) {
+    std::string failure;
+    try {
+        body();
+        return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "Unknown failure";
+    }
+    cleanup();
+    errors.SamplingFailed(SamplingFailureMessage(c, failure));
+}
+
+} // namespace
+
+FirebirdCounterSource::FirebirdCounterSource(const FbClientLibrary* library) : library_(library) {}
+
+const FbClientLibrary& FirebirdCounterSource::Library() {
+    if (!library_)
+        library_ = &FbClientLibrary::Instance();
+    if (!library_->IsLoaded())
+        throw FirebirdError(library_->LoadError());
+    return *library_;
+}
+
+void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s,
+                                                SamplingErrorSink& e) {
+    s = {};
+    isc_svc_handle service = 0;
+    const FbClientLibrary* fb = nullptr;
+    Guarded(
+        c, e,
+        [&] {
+            fb = &Library();
+            ISC_STATUS_ARRAY status{};
+            const std::string name = ServiceManagerName(c.ServerName);
+            const std::string attach = ServiceAttachBlock(c.UserName, c.Password);
+            Check(*fb,
+                  fb->service_attach(status, CheckedLength(name, "Server name"), name.c_str(), &service,
+                                     static_cast<unsigned short>(attach.size()), attach.data()),
+                  status);
+            const std::string start = HeaderStatisticsStartBlock(c.DatabaseName);
+            Check(*fb, fb->service_start(status, &service, nullptr, CheckedLength(start, "Database name"), start.data()),
+                  status);
+
+            const char request[] = {isc_info_svc_line};
+            std::vector<unsigned char> reply(kServiceReplySize);
+            for (int notReady = 0;;) {
+                std::fill(reply.begin(), reply.end(), 0);
+                Check(*fb,
+                      fb->service_query(status, &service, nullptr, 0, nullptr, sizeof request, request,
+                                        static_cast<unsigned short>(reply.size()), reinterpret_cast<char*>(reply.data())),
+                      status);
+                const ServiceLineReply line = ReadServiceLineReply(reply.data(), reply.size());
+                if (line.kind == ServiceLineReply::Kind::EndOfOutput)
+                    break;
+                if (line.kind == ServiceLineReply::Kind::NotReady) {
+                    if (++notReady > kMaxNotReadyReplies)
+                        throw FirebirdError("The service manager sent no statistics");
+                    continue;
+                }
+                ApplyHeaderReportLine(line.text, s);
+            }
+            const ISC_STATUS detached = fb->service_detach(status, &service);
+            service = 0;
+            Check(*fb, detached, status);
+        },
+        [&] {
+            if (service && fb) {
+                ISC_STATUS_ARRAY status{};
+                fb->service_detach(status, &service);
+            }
+        });
+}
+
+void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s,
+                                                 SamplingErrorSink& e) {
+    infoReply_.fill(0);
+    s = {};
+    isc_db_handle database = 0;
+    const FbClientLibrary* fb = nullptr;
+    Guarded(
+        c, e,
+        [&] {
+            fb = &Library();
+            const std::string parameters = DatabaseParameterBlock(c.UserName, c.Password);
+            const std::string connection = c.ConnectionString();
+            ISC_STATUS_ARRAY status{};
+            const ISC_STATUS opened =
+                fb->attach_database(status, CheckedLength(connection, "Connection string"), connection.c_str(), &database,
+                                    static_cast<short>(parameters.size()), parameters.data());
+            if (opened != 0) {
+                // The attach's own code, as DBAs look it up; no handle to detach.
+                database = 0;
+                e.SamplingFailed(c.Title() + ", Database open error: " + std::to_string(opened));
+                return;
+            }
+            // A failed call leaves the reply zero-filled and the walk finds nothing.
+            fb->database_info(status, &database, static_cast<short>(kDatabaseInfoItems.size()), kDatabaseInfoItems.data(),
+                              static_cast<short>(infoReply_.size()), reinterpret_cast<char*>(infoReply_.data()));
+            ApplyDatabaseInfoReply(infoReply_.data(), infoReply_.size(), s);
+            fb->detach_database(status, &database);
+            database = 0;
+        },
+        [&] {
+            if (database && fb) {
+                ISC_STATUS_ARRAY status{};
+                fb->detach_database(status, &database);
+            }
+        });
+}
+
+void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) {
+    s = {};
+    isc_db_handle database = 0;
+    isc_tr_handle transaction = 0;
+    isc_stmt_handle statement = 0;
+    const FbClientLibrary* fb = nullptr;
+    Guarded(
+        c, e,
+        [&] {
+            fb = &Library();
+            ISC_STATUS_ARRAY status{};
+            const std::string parameters = DatabaseParameterBlock(c.UserName, c.Password);
+            const std::string connection = c.ConnectionString();
+            Check(*fb,
+                  fb->attach_database(status, CheckedLength(connection, "Connection string"), connection.c_str(),
+                                      &database, static_cast<short>(parameters.size()), parameters.data()),
+                  status);
+
+            TransactionExistenceBlock teb{&database, static_cast<long>(kTempTablesTransactionBlock.size()),
+                        kTempTablesTransactionBlock.data()};
+            Check(*fb, fb->start_multiple(status, &transaction, 1, &teb), status);
+            Check(*fb, fb->dsql_allocate_statement(status, &database, &statement), status);
+
+            std::vector<char> sqldaMemory(XSQLDA_LENGTH(kTempTablesColumns));
+            auto* columns = reinterpret_cast<XSQLDA*>(sqldaMemory.data());
+            columns->version = SQLDA_VERSION1;
+            columns->sqln = kTempTablesColumns;
+            Check(*fb, fb->dsql_prepare(status, &transaction, &statement, 0, kTempTablesStatement, kSqlDialect, columns),
+                  status);
+            if (columns->sqld != kTempTablesColumns)
+                throw FirebirdError("The statement returns " + std::to_string(columns->sqld) + " columns, not " +
+                                    std::to_string(kTempTablesColumns));
+
+            // Every column is read as a 64-bit integer; the engine converts.
+            ISC_INT64 values[kTempTablesColumns] = {};
+            short nulls[kTempTablesColumns] = {};
+            for (int i = 0; i < kTempTablesColumns; ++i) {
+                XSQLVAR& column = columns->sqlvar[i];
+                column.sqltype = SQL_INT64 | 1;
+                column.sqlscale = 0;
+                column.sqllen = sizeof(ISC_INT64);
+                column.sqldata = reinterpret_cast<ISC_SCHAR*>(&values[i]);
+                column.sqlind = &nulls[i];
+            }
+            Check(*fb, fb->dsql_execute(status, &transaction, &statement, SQLDA_VERSION1, nullptr), status);
+            const ISC_STATUS fetched = fb->dsql_fetch(status, &statement, SQLDA_VERSION1, columns);
+            if (fetched != 0 && fetched != 100)
+                throw FirebirdError(fb->StatusText(status));
+            if (fetched == 0) {
+                int64_t* counters[kTempTablesColumns] = {&s.OldestInteresting, &s.OldestSnapshot, &s.OldestActive,
+                                                         &s.NextTransaction, &s.ActiveCount};
+                for (int i = 0; i < kTempTablesColumns; ++i)
+                    *counters[i] = nulls[i] < 0 ? 0 : values[i];
+            }
+
+            Check(*fb, fb->dsql_free_statement(status, &statement, DSQL_drop), status);
+            statement = 0;
+            Check(*fb, fb->commit_transaction(status, &transaction), status);
+            transaction = 0;
+            const ISC_STATUS detached = fb->detach_database(status, &database);
+            database = 0;
+            Check(*fb, detached, status);
+        },
+        [&] {
+            if (!fb)
+                return;
+            ISC_STATUS_ARRAY status{};
+            if (statement)
+                fb->dsql_free_statement(status, &statement, DSQL_drop);
+            if (transaction)
+                fb->rollback_transaction(status, &transaction);
+            if (database)
+                fb->detach_database(status, &database);
+        });
+}
+
+} // namespace mirkal::firebird

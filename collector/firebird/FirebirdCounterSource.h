@@ -1,0 +1,31 @@
+#pragma once
+#include <array>
+
+#include "CounterSource.h"
+
+namespace mirkal::firebird {
+
+class FbClientLibrary;
+
+// Reads the counters through the Firebird client library. Every call opens
+// its own attachment and closes it before it returns.
+class FirebirdCounterSource final : public CounterSource {
+public:
+    // Without a library, the process's own is loaded on the first sampling.
+    explicit FirebirdCounterSource(const FbClientLibrary* library = nullptr);
+
+    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override;
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override;
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override;
+
+    static constexpr size_t kInfoReplySize = 32766;
+
+private:
+    // Throws FirebirdError when the library could not be loaded.
+    const FbClientLibrary& Library();
+
+    const FbClientLibrary* library_;
+    std::array<unsigned char, kInfoReplySize> infoReply_{};
+};
+
+} // namespace mirkal::firebird

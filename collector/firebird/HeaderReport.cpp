@@ -1,0 +1,48 @@
+#include "HeaderReport.h"
+
+#include "FirebirdError.h"
+#include "ValueEncoding.h"
+
+namespace mirkal::firebird {
+
+std::string TextBetween(std::string_view after, std::string_view before, std::string_view line) {
+    const size_t afterAt = line.find(after);
+    if (afterAt == std::string_view::npos)
+        return {};
+    const size_t start = afterAt + after.size();
+    size_t end = line.size();
+    if (!before.empty()) {
+        const size_t beforeAt = line.find(before);
+        if (beforeAt != std::string_view::npos)
+            end = beforeAt < start ? start : beforeAt;
+    }
+    return std::string(TrimBlanks(line.substr(start, end - start)));
+}
+
+int64_t ParseReportInteger(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    bool decimal = !digits.empty();
+    for (char c : digits)
+        decimal = decimal && c >= '0' && c <= '9';
+    // ParseInteger64 also takes hex, which the report never holds.
+    const auto value = decimal ? ParseInteger64(text) : std::nullopt;
+    if (!value)
+        throw FirebirdError("'" + std::string(text) + "' is not a valid integer value");
+    return *value;
+}
+
+void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample) {
+    auto contains = [line](std::string_view phrase) { return line.find(phrase) != std::string_view::npos; };
+    if (contains("Oldest tran"))
+        sample.OldestInteresting = ParseReportInteger(TextBetween("transaction", "", line));
+    if (contains("Oldest snap"))
+        sample.OldestSnapshot = ParseReportInteger(TextBetween("snapshot", "", line));
+    if (contains("Oldest active"))
+        sample.OldestActive = ParseReportInteger(TextBetween("active", "", line));
+    if (contains("Next trans"))
+        sample.NextTransaction = ParseReportInteger(TextBetween("transaction", "", line));
+}
+
+} // namespace mirkal::firebird

@@ -1,0 +1,77 @@
+#include "InfoReply.h"
+
+#include <ibase.h>
+
+#include "FirebirdError.h"
+
+namespace mirkal::firebird {
+namespace {
+
+size_t ReadLength16(const unsigned char* at) { return static_cast<size_t>(at[0]) | static_cast<size_t>(at[1]) << 8; }
+
+} // namespace
+
+int64_t ReadInfoInteger(const unsigned char* value, size_t length) {
+    if (length < 1 || length > 8)
+        return 0;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < length; ++i)
+        bits |= static_cast<uint64_t>(value[i]) << (8 * i);
+    // Sign-extend from the top bit of the last byte.
+    if (length < 8 && (value[length - 1] & 0x80))
+        bits |= ~uint64_t{0} << (8 * length);
+    return static_cast<int64_t>(bits);
+}
+
+void ApplyDatabaseInfoReply(const unsigned char* reply, size_t size, TCounterSample& sample) {
+    if (size == 0 || reply[0] == isc_info_error)
+        return;
+    size_t position = 0;
+    while (position < size && reply[position] != isc_info_end && reply[position] != isc_info_truncated) {
+        const unsigned char item = reply[position];
+        if (position + 3 > size)
+            break;
+        const size_t length = ReadLength16(reply + position + 1);
+        const unsigned char* value = reply + position + 3;
+        if (position + 3 + length > size)
+            break;
+        switch (item) {
+        case isc_info_oldest_transaction: sample.OldestInteresting = ReadInfoInteger(value, length); break;
+        case isc_info_oldest_snapshot: sample.OldestSnapshot = ReadInfoInteger(value, length); break;
+        case isc_info_oldest_active: sample.OldestActive = ReadInfoInteger(value, length); break;
+        case isc_info_next_transaction: sample.NextTransaction = ReadInfoInteger(value, length); break;
+        case isc_info_active_transactions: ++sample.ActiveCount; break;
+        default: break;
+        }
+        position += 3 + length;
+    }
+}
+
+ServiceLineReply ReadServiceLineReply(const unsigned char* reply, size_t size) {
+    size_t position = 0;
+    ServiceLineReply result{ServiceLineReply::Kind::EndOfOutput, {}};
+    while (position < size) {
+        const unsigned char item = reply[position];
+        switch (item) {
+        case isc_info_end: return result;
+        case isc_info_svc_line: {
+            if (position + 3 > size)
+                throw FirebirdError("Service output line truncated");
+            const size_t length = ReadLength16(reply + position + 1);
+            if (position + 3 + length > size)
+                throw FirebirdError("Service output line truncated");
+            if (length == 0)
+                return {ServiceLineReply::Kind::EndOfOutput, {}};
+            return {ServiceLineReply::Kind::Line,
+                    std::string(reinterpret_cast<const char*>(reply + position + 3), length)};
+        }
+        case isc_info_data_not_ready:
+        case isc_info_svc_timeout: result.kind = ServiceLineReply::Kind::NotReady; ++position; break;
+        case isc_info_truncated: throw FirebirdError("Service output line truncated");
+        default: throw FirebirdError("Unexpected item " + std::to_string(item) + " in the service output");
+        }
+    }
+    return result;
+}
+
+} // namespace mirkal::firebird

@@ -1,0 +1,70 @@
+#include "ParameterBlocks.h"
+
+#include <ibase.h>
+
+#include "FirebirdError.h"
+
+namespace mirkal::firebird {
+namespace {
+
+void AppendShortItem(std::string& block, char item, std::string_view value, const char* what) {
+    if (value.size() > 255)
+        throw FirebirdError(std::string(what) + " is longer than 255 bytes");
+    block += item;
+    block += static_cast<char>(value.size());
+    block.append(value);
+}
+
+} // namespace
+
+std::string DatabaseParameterBlock(std::string_view userName, std::string_view password) {
+    std::string block(1, static_cast<char>(isc_dpb_version1));
+    AppendShortItem(block, isc_dpb_user_name, userName, "User name");
+    AppendShortItem(block, isc_dpb_password, password, "Password");
+    return block;
+}
+
+std::string ServiceAttachBlock(std::string_view userName, std::string_view password) {
+    std::string block{static_cast<char>(isc_spb_version), static_cast<char>(isc_spb_current_version)};
+    AppendShortItem(block, isc_spb_user_name, userName, "User name");
+    AppendShortItem(block, isc_spb_password, password, "Password");
+    return block;
+}
+
+std::string HeaderStatisticsStartBlock(std::string_view databaseName) {
+    if (databaseName.size() > 65535)
+        throw FirebirdError("Database name is longer than 65535 bytes");
+    std::string block(1, static_cast<char>(isc_action_svc_db_stats));
+    block += static_cast<char>(isc_spb_dbname);
+    block += static_cast<char>(databaseName.size() & 0xFF);
+    block += static_cast<char>(databaseName.size() >> 8);
+    block.append(databaseName);
+    block += static_cast<char>(isc_spb_options);
+    const uint32_t options = isc_spb_sts_hdr_pages;
+    for (int shift = 0; shift < 32; shift += 8)
+        block += static_cast<char>((options >> shift) & 0xFF);
+    return block;
+}
+
+std::string ServiceManagerName(std::string_view serverName) {
+    if (serverName.empty())
+        return "service_mgr";
+    return std::string(serverName) + ":service_mgr";
+}
+
+const std::array<char, 6> kDatabaseInfoItems = {
+    isc_info_oldest_transaction, isc_info_oldest_snapshot,     isc_info_oldest_active,
+    isc_info_next_transaction,   isc_info_active_transactions, isc_info_end,
+};
+
+const std::array<char, 5> kTempTablesTransactionBlock = {
+    isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait,
+};
+
+const char* const kTempTablesStatement =
+    "select\n"
+    "tmp$oldest_interesting, tmp$oldest_snapshot, tmp$oldest_active, tmp$next_transaction,\n"
+    "(select count(*) from tmp$transactions where tmp$state = 'ACTIVE')\n"
+    "from tmp$database";
+
+} // namespace mirkal::firebird

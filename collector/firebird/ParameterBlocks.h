@@ -1,0 +1,34 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace mirkal::firebird {
+
+// The byte blocks that the client library takes, built from the connection
+// settings. A value longer than its one- or two-byte length field allows is
+// refused with a FirebirdError rather than cut short.
+
+// isc_dpb_version1, user name, password.
+std::string DatabaseParameterBlock(std::string_view userName, std::string_view password);
+
+// isc_spb_version, isc_spb_current_version, user name, password.
+std::string ServiceAttachBlock(std::string_view userName, std::string_view password);
+
+// isc_action_svc_db_stats for one database with the header-pages option.
+std::string HeaderStatisticsStartBlock(std::string_view databaseName);
+
+// "host:service_mgr", "host/3051:service_mgr"; the local service manager
+// when no server is named.
+std::string ServiceManagerName(std::string_view serverName);
+
+// The counters asked of isc_database_info, ending in isc_info_end.
+extern const std::array<char, 6> kDatabaseInfoItems;
+
+// read, read_committed, rec_version, nowait.
+extern const std::array<char, 5> kTempTablesTransactionBlock;
+
+// Reads the counters from the server's temporary system tables.
+extern const char* const kTempTablesStatement;
+
+} // namespace mirkal::firebird
