@@ -1,6 +1,8 @@
 #include "TMirkalSvc.h"
 
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 
 #include "ProfileFile.h"
 #include "Settings.h"
@@ -26,6 +28,10 @@ std::string TMirkalSvc::ErrorFileName() const { return home_ + std::string(keys:
 std::string TMirkalSvc::SettingsFileName() const { return home_ + std::string(keys::kSettingsFileName); }
 
 void TMirkalSvc::ServiceStart() {
+    // Without its home the service could log nothing, not even its errors.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(home_, ec))
+        throw std::runtime_error("The directory \"" + home_ + "\" of mirkal.ini and mirkal.log does not exist");
     LastSample_ = {};
     MonitorEnabled_ = false;
 

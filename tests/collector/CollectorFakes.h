@@ -1,0 +1,105 @@
+#pragma once
+// Test doubles for the collector's seams: a settable clock, a timer that only
+// records, and a counter source fed with scripted results.
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "Clock.h"
+#include "CounterSource.h"
+#include "ServiceTimer.h"
+
+namespace mirkal::testing {
+
+class FakeClock : public Clock {
+public:
+    LocalDateTime now{2012, 3, 1, 9, 5, 30, 0};
+    LocalDateTime Now() const override { return now; }
+    void At(int hour, int minute, int second = 0) {
+        now.hour = hour;
+        now.minute = minute;
+        now.second = second;
+    }
+};
+
+class FakeTimer : public ServiceTimer {
+public:
+    bool enabled = false;
+    int64_t interval = 0;
+    int restarts = 0; // countdowns restarted by an interval change
+    void SetEnabled(bool e) override { enabled = e; }
+    bool Enabled() const override { return enabled; }
+    void SetInterval(int64_t ms) override {
+        if (ms != interval) ++restarts;
+        interval = ms;
+    }
+    int64_t Interval() const override { return interval; }
+};
+
+// Each call takes the next scripted step; an empty script samples nothing.
+class FedCounterSource : public CounterSource {
+public:
+    struct Step {
+        TCounterSample sample;
+        std::string failure; // reported after the counters when not empty
+    };
+    std::deque<Step> script;
+    Step repeat{{1000, 1001, 1002, 1010, 2}, ""};
+    bool repeatWhenEmpty = true;
+    int calls = 0;
+    int lastMethod = -1;
+
+    void Good(TCounterSample s) { script.push_back({s, ""}); }
+    void Bad(const std::string& why, TCounterSample partial = {}) { script.push_back({partial, why}); }
+
+    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(0, c, s, e); }
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(1, c, s, e); }
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(2, c, s, e); }
+
+private:
+    void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) {
+        ++calls;
+        lastMethod = method;
+        s = {};
+        Step step = repeat;
+        if (!script.empty()) {
+            step = script.front();
+            script.pop_front();
+        } else if (!repeatWhenEmpty) {
+            return;
+        }
+        s = step.sample;
+        if (!step.failure.empty()) e.SamplingFailed(SamplingFailureMessage(c, step.failure));
+    }
+};
+
+// A private home directory with mirkal.ini, removed at the end.
+class TempHome {
+public:
+    TempHome() {
+        static int counter = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("mirkal-home-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempHome() { std::filesystem::remove_all(path_); }
+    std::string Dir() const { return path_.string() + "/"; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    void WriteIni(const std::string& text) const { std::ofstream(File("mirkal.ini"), std::ios::binary) << text; }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace mirkal::testing

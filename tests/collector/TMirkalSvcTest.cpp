@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CollectorFakes.h"
+#include "TMirkalSvc.h"
+
+using namespace mirkal;
+using namespace mirkal::testing;
+
+namespace {
+
+// A service over a private home whose DB1 is enabled; settings are tuned per
+// test through the extra lines of each section.
+class ServiceTest : public ::testing::Test {
+protected:
+    void Start(const std::string& commonExtra = "", const std::string& dbExtra = "") {
+        home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\n" + commonExtra +
+                      "[DB1]\r\n" + dbExtra + "Enabled=1\r\nServerName=dbhost/3050\r\n"
+                      "DatabaseName=C:\\Data\\Employee.gdb\r\nAccessMethod=1\r\nPassword=pw\r\n");
+        service.ServiceStart();
+    }
+    std::string TodaysLog() const { return home.Read("dbhost_Employee_20120301.tmd"); }
+    std::string ErrorLog() const { return home.Read("mirkal.log"); }
+
+    TempHome home;
+    FakeClock clock;
+    FakeTimer timer;
+    FedCounterSource source;
+    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+    TMirkalSvc service{clock, timer, source, home.Dir(), stamps};
+};
+
+TEST_F(ServiceTest, StartReadsTheFirstEnabledDatabaseAndTicksWriteLines) {
+    Start();
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_EQ(timer.interval, 60000);
+    EXPECT_EQ(service.Connection().ConnectionString(), "dbhost/3050:C:\\Data\\Employee.gdb");
+    source.Good({1234, 1240, 1240, 1250, 3});
+    service.TMTimer();
+    clock.At(9, 6, 59);
+    service.TMTimer();
+    EXPECT_EQ(TodaysLog(), "09:05,1234,1240,1240,1250,3\r\n09:06,1000,1001,1002,1010,2\r\n");
+    EXPECT_EQ(source.lastMethod, 1);
+    EXPECT_FALSE(home.Exists("mirkal.log"));
+}
+
+TEST_F(ServiceTest, NothingHappensWithoutAnEnabledDatabaseOrWithAnUnknownMethod) {
+    home.WriteIni("[DB1]\r\nEnabled=0\r\n");
+    service.ServiceStart();
+    EXPECT_EQ(timer.interval, 60000);
+    service.TMTimer();
+    EXPECT_EQ(source.calls, 0);
+
+    Start("", "AccessMethod=7\r\n");
+    service.TMTimer();
+    EXPECT_EQ(source.calls, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Dir()), {}), 1) << "only mirkal.ini";
+}
+
+TEST_F(ServiceTest, TheTimeWindowDecidesWhetherATickSamples) {
+    struct Row { const char* name; const char* start; const char* end; int hour, minute; bool samples; };
+    const Row rows[] = {
+        {"before the start", "08:00", "18:00", 7, 59, false},
+        {"at the start", "08:00", "18:00", 8, 0, true},
+        {"at the end", "08:00", "18:00", 18, 0, true},
+        {"after the end", "08:00", "18:00", 18, 1, false},
+        {"past midnight, late", "22:00", "06:00", 23, 0, false},
+        {"past midnight, early", "22:00", "06:00", 3, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Start("", std::string("UseTimeLimit=1\r\nStartTime=") + row.start + "\r\nEndTime=" + row.end + "\r\n");
+        clock.At(row.hour, row.minute);
+        const int before = source.calls;
+        service.TMTimer();
+        EXPECT_EQ(source.calls - before, row.samples ? 1 : 0);
+    }
+}
+
+TEST_F(ServiceTest, TheFirstTickAfterTheWindowClosesALogKeptOpen) {
+    Start("KeepLogOpen=1\r\n", "UseTimeLimit=1\r\nStartTime=08:00\r\nEndTime=18:00\r\n");
+    clock.At(17, 59);
+    service.TMTimer();
+    EXPECT_TRUE(service.LogFile()->IsOpen());
+    clock.At(18, 1);
+    service.TMTimer();
+    EXPECT_FALSE(service.LogFile()->IsOpen());
+}
+
+TEST_F(ServiceTest, FiveErrorsBuyOneLongWaitThenTheNormalInterval) {
+    Start("MaxErrors=5\r\nPauseOnError=600\r\n");
+    for (int i = 0; i < 5; ++i) source.Bad("unavailable database");
+    for (int i = 0; i < 4; ++i) service.TMTimer();
+    EXPECT_EQ(timer.interval, 60000);
+    EXPECT_EQ(service.ErrorCount(), 4);
+    service.TMTimer();
+    EXPECT_EQ(timer.interval, 600000) << "the fifth error pauses";
+    EXPECT_EQ(service.ErrorCount(), 0);
+    service.TMTimer(); // the tick that ends the wait
+    EXPECT_EQ(timer.interval, 60000);
+    EXPECT_EQ(source.calls, 6) << "the tick after the wait samples";
+}
+
+TEST_F(ServiceTest, GoodSamplesDoNotResetTheErrorCount) {
+    Start();
+    for (int i = 0; i < 3; ++i) source.Bad("down");
+    for (int i = 0; i < 100; ++i) source.Good({10, 11, 12, 13, 0});
+    for (int i = 0; i < 2; ++i) source.Bad("down");
+    for (int i = 0; i < 104; ++i) service.TMTimer();
+    EXPECT_EQ(timer.interval, 60000);
+    service.TMTimer();
+    EXPECT_EQ(timer.interval, 600000);
+}
+
+TEST_F(ServiceTest, APauseOnErrorShorterThanTheIntervalNeverLengthensIt) {
+    Start("PauseOnError=30\r\n");
+    for (int i = 0; i < 5; ++i) source.Bad("down");
+    for (int i = 0; i < 5; ++i) service.TMTimer();
+    EXPECT_EQ(timer.interval, 60000);
+    EXPECT_EQ(service.ErrorCount(), 0);
+}
+
+TEST_F(ServiceTest, ASampleWithoutOldestInterestingWritesNothing) {
+    Start();
+    source.Good({0, 5, 5, 6, 1});
+    service.TMTimer();
+    EXPECT_FALSE(home.Exists("dbhost_Employee_20120301.tmd"));
+    EXPECT_FALSE(home.Exists("mirkal.log"));
+}
+
+TEST_F(ServiceTest, AFailureAfterTheFirstCounterStillWritesALine) {
+    Start();
+    source.Bad("Conversion error from string \"x1\"", {1234, 0, 0, 0, 0});
+    service.TMTimer();
+    EXPECT_EQ(TodaysLog(), "09:05,1234,0,0,0,0\r\n");
+    EXPECT_EQ(service.ErrorCount(), 1);
+}
+
+TEST_F(ServiceTest, ErrorEntriesHaveStampMessageAndEmptyLineAndTheStampLosesSecondsAfterTheFirstLine) {
+    Start();
+    source.Bad("line one\r\nline two\r\nline three");
+    service.TMTimer();
+    service.TMTimer(); // a good sample: the process's time format becomes hh:mm
+    clock.At(9, 7, 45);
+    source.Bad("later");
+    service.TMTimer();
+    EXPECT_EQ(ErrorLog(),
+              "01.03.2012 09:05:30\r\ndbhost/3050, C:\\Data\\Employee.gdb\r\nline one\r\nline two\r\nline three\r\n\r\n"
+              "01.03.2012 09:07\r\ndbhost/3050, C:\\Data\\Employee.gdb\r\nlater\r\n\r\n");
+}
+
+TEST_F(ServiceTest, ALogThatCannotBeOpenedBecomesAnErrorEntryAndTheServiceGoesOn) {
+    Start();
+    home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "missing\r\n[DB1]\r\nEnabled=1\r\nServerName=h\r\n"
+                  "DatabaseName=d.fdb\r\n");
+    service.ServiceStart();
+    service.TMTimer();
+    const std::string log = ErrorLog();
+    EXPECT_NE(log.find("h, d.fdb\r\nCannot open file \"" + home.Dir() + "missing/h_d_20120301.tmd\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(service.ErrorCount(), 1);
+    std::filesystem::create_directory(home.File("missing"));
+    service.TMTimer();
+    EXPECT_EQ(home.Read("missing/h_d_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
+}
+
+TEST_F(ServiceTest, StopReleasesTheWritersAndARestartAppendsToTheDaysFile) {
+    Start("KeepLogOpen=1\r\n");
+    service.TMTimer();
+    service.ServiceStop();
+    EXPECT_FALSE(timer.enabled);
+    EXPECT_EQ(service.LogFile(), nullptr);
+    service.ServiceStart();
+    service.TMTimer();
+    EXPECT_EQ(TodaysLog(), "09:05,1000,1001,1002,1010,2\r\n09:05,1000,1001,1002,1010,2\r\n");
+}
+
+TEST_F(ServiceTest, PauseDisablesTheTimerAndContinueKeepsTheIntervalInForce) {
+    Start("", "LogInterval=120\r\n");
+    service.ServicePause();
+    EXPECT_FALSE(timer.enabled);
+    service.ServiceContinue();
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_EQ(timer.interval, 120000);
+}
+
+TEST_F(ServiceTest, AnIntervalOverrideReplacesTheSetting) {
+    service.SetIntervalOverride(1);
+    Start();
+    EXPECT_EQ(timer.interval, 1000);
+    EXPECT_EQ(service.SampleNow(), "09:05,1000,1001,1002,1010,2");
+}
+
+} // namespace
