@@ -8,27 +8,12 @@
 #include "HomeDirectory.h"
 #include "ServiceController.h"
 #include "TMirkalSvc.h"
+#include "firebird/FirebirdCounterSource.h"
 #include "platform/LinuxEventLoop.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
 
 using namespace mirkal;
-
-namespace {
-
-// Until the database client is wired in, every sampling reports this.
-class UnavailableCounterSource : public CounterSource {
-    void Fail(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) {
-        s = {};
-        e.SamplingFailed(SamplingFailureMessage(c, "The database client is not available"));
-    }
-public:
-    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Fail(c, s, e); }
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Fail(c, s, e); }
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Fail(c, s, e); }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -49,7 +34,7 @@ int main(int argc, char** argv) {
     try {
         SystemClock clock;
         LinuxEventLoop loop;
-        UnavailableCounterSource source;
+        firebird::FirebirdCounterSource source;
         StampFormat stampFormat;
         TMirkalSvc service(clock, loop, source, home, stampFormat);
         service.SetIntervalOverride(options.interval);

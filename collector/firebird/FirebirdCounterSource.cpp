@@ -1,7 +1,5 @@
 #include "FirebirdCounterSource.h"
 
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "FbClientLibrary.h"
@@ -16,9 +14,6 @@ namespace {
 constexpr unsigned short kSqlDialect = 3;
 constexpr int kTempTablesColumns = 5;
 constexpr size_t kServiceReplySize = 16384;
-// isc_info_svc_line waits for a line; a server that keeps answering "not
-// ready" instead is given up on rather than polled forever.
-constexpr int kMaxNotReadyReplies = 10000;
 
 unsigned short CheckedLength(const std::string& text, const char* what) {
     if (text.size() > 32767)
@@ -88,23 +83,14 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
                   status);
 
             const char request[] = {isc_info_svc_line};
-            std::vector<unsigned char> reply(kServiceReplySize);
-            for (int notReady = 0;;) {
-                std::fill(reply.begin(), reply.end(), 0);
-                Check(*fb,
-                      fb->service_query(status, &service, nullptr, 0, nullptr, sizeof request, request,
-                                        static_cast<unsigned short>(reply.size()), reinterpret_cast<char*>(reply.data())),
-                      status);
-                const ServiceLineReply line = ReadServiceLineReply(reply.data(), reply.size());
-                if (line.kind == ServiceLineReply::Kind::EndOfOutput)
-                    break;
-                if (line.kind == ServiceLineReply::Kind::NotReady) {
-                    if (++notReady > kMaxNotReadyReplies)
-                        throw FirebirdError("The service manager sent no statistics");
-                    continue;
-                }
-                ApplyHeaderReportLine(line.text, s);
-            }
+            ReadHeaderReport(
+                [&](unsigned char* reply, size_t size) {
+                    Check(*fb,
+                          fb->service_query(status, &service, nullptr, 0, nullptr, sizeof request, request,
+                                            static_cast<unsigned short>(size), reinterpret_cast<char*>(reply)),
+                          status);
+                },
+                kServiceReplySize, s);
             const ISC_STATUS detached = fb->service_detach(status, &service);
             service = 0;
             Check(*fb, detached, status);

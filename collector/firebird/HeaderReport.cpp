@@ -1,6 +1,10 @@
 #include "HeaderReport.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "FirebirdError.h"
+#include "InfoReply.h"
 #include "ValueEncoding.h"
 
 namespace mirkal::firebird {
@@ -43,6 +47,27 @@ void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample) {
         sample.OldestActive = ParseReportInteger(TextBetween("active", "", line));
     if (contains("Next trans"))
         sample.NextTransaction = ParseReportInteger(TextBetween("transaction", "", line));
+}
+
+void ReadHeaderReport(const ServiceLineQuery& query, size_t replySize, TCounterSample& sample) {
+    // isc_info_svc_line waits for a line; a server that keeps answering "not
+    // ready" instead is given up on rather than polled forever.
+    constexpr int kMaxNotReadyReplies = 10000;
+    std::vector<unsigned char> reply(replySize);
+    for (int notReady = 0;;) {
+        std::fill(reply.begin(), reply.end(), 0);
+        query(reply.data(), reply.size());
+        const ServiceLineReply line = ReadServiceLineReply(reply.data(), reply.size());
+        if (line.kind == ServiceLineReply::Kind::EndOfOutput)
+            return;
+        if (line.kind == ServiceLineReply::Kind::NotReady) {
+            if (++notReady > kMaxNotReadyReplies)
+                throw FirebirdError("The service manager sent no statistics");
+            continue;
+        }
+        notReady = 0;
+        ApplyHeaderReportLine(line.text, sample);
+    }
 }
 
 } // namespace mirkal::firebird

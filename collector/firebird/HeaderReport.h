@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,13 @@ int64_t ParseReportInteger(std::string_view text);
 // of the four key phrases is tested on its own, and a later line overwrites
 // an earlier value. Throws FirebirdError when the number is no integer.
 void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample);
+
+// Fills `reply` (zeroed, `size` bytes) with the next isc_info_svc_line answer
+// of the service manager; throws FirebirdError on failure.
+using ServiceLineQuery = std::function<void(unsigned char* reply, size_t size)>;
+
+// Queries line after line until the output ends and applies each to the
+// sample. Counters read before a failure keep their values.
+void ReadHeaderReport(const ServiceLineQuery& query, size_t replySize, TCounterSample& sample);
 
 } // namespace mirkal::firebird
