@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include "ChartData.h"
+#include "DateTime.h"
+#include "LogFileDate.h"
+#include "TransactionLogLoader.h"
+
+using namespace mirkal;
+using namespace mirkal::viewer;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = MIRKAL_VIEWER_TEST_DATA;
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::setlocale(LC_ALL, "C");
+        dir_ = fs::temp_directory_path() / ("mirkal_loader_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string WriteLog(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    static std::vector<double> Column(const ChartData& data, std::size_t series) { return data.y[series]; }
+
+    fs::path dir_;
+};
+
+std::vector<double> Row(const ChartData& data, std::size_t point) {
+    std::vector<double> row;
+    for (std::size_t s = 0; s < kSeriesCount; ++s) row.push_back(data.y[s][point]);
+    return row;
+}
+
+TEST_F(LoaderTest, OffsetModesShiftTheFourCounters) {
+    const std::string log = WriteLog("s_d_20080619.tmd", "09:05,100,105,120,300,4\r\n09:06,100,106,121,350,5\r\n");
+    struct Case {
+        const char* name;
+        OffsetMode mode;
+        std::vector<double> first, second;
+    };
+    const Case cases[] = {
+        {"automatic minimum", OffsetMode::AutomaticMinimum, {100, 105, 120, 300, 4, 0}, {100, 106, 121, 350, 5, 50}},
+        {"relative", OffsetMode::Relative, {0, 5, 20, 200, 4, 0}, {0, 6, 21, 250, 5, 50}},
+        {"absolute", OffsetMode::Absolute, {0, 5, 20, 200, 4, 0}, {0, 6, 21, 250, 5, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData data;
+        const LoadOutcome outcome = TransactionLogLoader(c.mode).Load({log}, data);
+        ASSERT_FALSE(outcome.error) << *outcome.error;
+        ASSERT_EQ(data.size(), 2u);
+        EXPECT_EQ(Row(data, 0), c.first);
+        EXPECT_EQ(Row(data, 1), c.second);
+        EXPECT_EQ(outcome.nextMove, 50);
+    }
+}
+
+TEST_F(LoaderTest, RelativeOffsetFollowsEachLineWhileAbsoluteKeepsTheFirst) {
+    // The older of oldest interesting and oldest snapshot is the base; here
+    // the snapshot is the older one on the second line.
+    const std::string log = WriteLog("s_d_20080619.tmd", "09:05,100,105,120,300,4\n09:06,200,150,210,400,4\n");
+    ChartData relative, absolute;
+    TransactionLogLoader(OffsetMode::Relative).Load({log}, relative);
+    TransactionLogLoader(OffsetMode::Absolute).Load({log}, absolute);
+    EXPECT_EQ(Row(relative, 1), (std::vector<double>{50, 0, 60, 250, 4, 100}));
+    EXPECT_EQ(Row(absolute, 1), (std::vector<double>{100, 50, 110, 300, 4, 100}));
+}
+
+TEST_F(LoaderTest, SampleFilesGiveTimesLabelsAndNextDynamicPerFile) {
+    ChartData data;
+    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum)
+                                    .Load({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080620.tmd"},
+                                          data);
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    ASSERT_EQ(data.size(), 5u);
+
+    struct Expected {
+        const char* label;
+        double nextDynamic;
+        double realActive;
+    };
+    const Expected expected[] = {
+        {"2008-06-19 09:05:00", 0, 4}, // line 0 carries the date
+        {"09:06", 50, 5},
+        {"09:07", 10, 0},  // "9:07", four commas: no active count
+        {"08:00", 0, 1},   // line 0 of the second file is empty: no date label, dynamic restarts
+        {"08:01", 50, 2},  // "08:01:30" is read to the minute
+    };
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(data.Label(i), expected[i].label);
+        EXPECT_EQ(data.y[kNextDynamic][i], expected[i].nextDynamic);
+        EXPECT_EQ(data.y[kRealActive][i], expected[i].realActive);
+    }
+    EXPECT_DOUBLE_EQ(data.x[0], EncodeDate(2008, 6, 19) + EncodeTime(9, 5, 0));
+    EXPECT_DOUBLE_EQ(data.x[4], EncodeDate(2008, 6, 20) + EncodeTime(8, 1, 0));
+    EXPECT_EQ(outcome.nextMove, 50); // of the last file: 450 - 400
+}
+
+TEST_F(LoaderTest, AbsoluteModeSharesTheFirstFilesBaseUnlessItIsZero) {
+    const std::string a = WriteLog("s_d_20080619.tmd", "09:05,100,105,120,300,4\n");
+    const std::string b = WriteLog("s_d_20080620.tmd", "09:05,200,210,220,400,4\n");
+    const std::string zero = WriteLog("s_d_20080618.tmd", "09:05,0,5,6,7,1\n");
+    ChartData data;
+    TransactionLogLoader(OffsetMode::Absolute).Load({a, b}, data);
+    EXPECT_EQ(data.y[kOldest], (std::vector<double>{0, 100}));
+
+    // A base of 0 counts as not set: the next file sets its own.
+    TransactionLogLoader(OffsetMode::Absolute).Load({zero, b}, data);
+    EXPECT_EQ(data.y[kOldest], (std::vector<double>{0, 0}));
+    EXPECT_EQ(data.y[kNext], (std::vector<double>{7, 200}));
+}
+
+TEST_F(LoaderTest, CountersBeyondThirtyTwoBits) {
+    const std::string log =
+        WriteLog("s_d_20240101.tmd", "00:00,4294967296,4294967300,4294967400,4294968000,2\n"
+                                     "00:01,4294967296,4294967300,4294967400,4294978000,2\n");
+    ChartData data;
+    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::Relative).Load({log}, data);
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    EXPECT_EQ(Row(data, 1), (std::vector<double>{0, 4, 104, 10704, 2, 10000}));
+    EXPECT_EQ(outcome.nextMove, 10000);
+}
+
+TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"three commas", "09:05,100,105,120", "'' is not a valid integer value"},
+        {"six commas", "09:05,100,105,120,300,4,9", "'4,9' is not a valid integer value"},
+        {"trailing blank", "09:05,100,105,120,300,4 ", "'4 ' is not a valid integer value"},
+        {"letters in a value", "09:05,1o0,105,120,300,4", "'1o0' is not a valid integer value"},
+        {"hour out of range", "24:00,100,105,120,300,4", "'24:00' is not a valid time"},
+        {"no colon", "0905,100,105,120,300,4", "'0905' is not a valid time"},
+        {"no comma at all", "junk", "'' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = WriteLog("s_d_20080619.tmd", std::string("09:04,1,1,1,1,1\n") + c.line + "\n");
+        ChartData data;
+        const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({log}, data);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->rfind(c.message, 0), 0u) << *outcome.error;
+        EXPECT_NE(outcome.error->find("line 2 of"), std::string::npos) << *outcome.error;
+        EXPECT_EQ(data.size(), 1u);
+    }
+}
+
+TEST_F(LoaderTest, BadLineInSecondOfThreeFilesKeepsEarlierPointsAndSkipsTheRest) {
+    ChartData data;
+    const LoadOutcome outcome =
+        TransactionLogLoader(OffsetMode::AutomaticMinimum)
+            .Load({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080621.tmd",
+                   kData + "/srv_employee_20080622.tmd"},
+                  data);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_NE(outcome.error->find("'5x0' is not a valid integer value"), std::string::npos) << *outcome.error;
+    EXPECT_NE(outcome.error->find("srv_employee_20080621.tmd"), std::string::npos);
+    EXPECT_EQ(data.size(), 4u); // three of the first file, one before the bad line
+    EXPECT_EQ(data.y[kNext].back(), 500);
+    EXPECT_EQ(outcome.nextMove, 60); // the last file read to its end is the first one
+}
+
+TEST_F(LoaderTest, UnreadableFileAndEmptyFile) {
+    ChartData data;
+    LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({(dir_ / "s_d_20080619.tmd").string()}, data);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_NE(outcome.error->find("Cannot open file \"" + (dir_ / "s_d_20080619.tmd").string() + "\""),
+              std::string::npos);
+
+    // A file without a non-empty line adds nothing and leaves the move unset.
+    outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({WriteLog("s_d_20080620.tmd", "\r\n\r\n")}, data);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(data.empty());
+    EXPECT_FALSE(outcome.nextMove);
+}
+
+TEST(LogFileDate, DateComesFromTheLastEightCharactersOfTheBaseName) {
+    struct Case {
+        const char* path;
+        double date;      // 0 when it must fail
+        const char* error;
+    };
+    const Case cases[] = {
+        {"srv_employee_20080619.tmd", EncodeDate(2008, 6, 19), ""},
+        {"/var/log/my logs.d/a_b_20071231.tmd", EncodeDate(2007, 12, 31), ""},
+        {"a_b_20071231", EncodeDate(2007, 12, 31), ""},
+        {"a_b_2007123.tmd", 0, "'_200' is not a valid integer value"},
+        {"a_b_20071340.tmd", 0, "Invalid argument to date encode"},
+        {"a_b_20070229.tmd", 0, "Invalid argument to date encode"},
+        {"x.tmd", 0, "'x' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        double date = 0;
+        std::string error;
+        const bool ok = LogFileDate(c.path, date, error);
+        EXPECT_EQ(ok, c.date != 0);
+        if (ok) EXPECT_EQ(date, c.date);
+        else EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(LoaderTest, BadFileNameStopsTheLoad) {
+    ChartData data;
+    const LoadOutcome outcome =
+        TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({WriteLog("s_d_2008061.tmd", "09:05,1,1,1,1,1\n")}, data);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_NE(outcome.error->find("'_200' is not a valid integer value"), std::string::npos) << *outcome.error;
+    EXPECT_TRUE(data.empty());
+}
+
+TEST(Marks, OldestCurveShapes) {
+    struct Case {
+        const char* name;
+        std::vector<double> oldest, snapshot;
+        OffsetMode mode;
+        std::vector<Mark> marks;
+    };
+    using enum Mark;
+    const Case cases[] = {
+        {"sweep above 10000", {500, 500, 10501}, {0, 0, 0}, OffsetMode::AutomaticMinimum, {None, Sweep, None}},
+        {"jump of exactly 10000", {500, 500, 10500}, {0, 0, 0}, OffsetMode::AutomaticMinimum, {None, None, None}},
+        {"rollback", {400, 500, 500}, {1, 1, 2}, OffsetMode::Absolute, {None, Rollback, None}},
+        {"no rollback without snapshot rise", {400, 500, 500}, {1, 2, 2}, OffsetMode::Absolute, {None, None, None}},
+        {"restore", {900, 100, 150}, {0, 0, 0}, OffsetMode::AutomaticMinimum, {None, Restore, None}},
+        {"restore on the last point is not marked", {900, 100}, {0, 0}, OffsetMode::AutomaticMinimum, {None, None}},
+        {"relative shows none", {900, 100, 150}, {0, 0, 0}, OffsetMode::Relative, {None, None, None}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData data;
+        data.x.resize(c.oldest.size());
+        data.y[kOldest] = c.oldest;
+        data.y[kOldestSnapshot] = c.snapshot;
+        std::vector<Mark> marks;
+        for (std::size_t i = 0; i < c.oldest.size(); ++i) marks.push_back(MarkAt(data, i, c.mode));
+        EXPECT_EQ(marks, c.marks);
+    }
+}
+
+} // namespace

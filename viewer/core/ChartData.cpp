@@ -1,0 +1,94 @@
+#include "ChartData.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "DateTime.h"
+
+namespace mirkal::viewer {
+
+namespace {
+constexpr double kSweepJump = 10000.0;
+}
+
+const char* SeriesTitle(std::size_t series) {
+    static constexpr const char* kTitles[kSeriesCount] = {"Oldest", "Oldest snapshot", "Oldest active",
+                                                          "Next",   "Real active",     "Next dynamic"};
+    return series < kSeriesCount ? kTitles[series] : "";
+}
+
+const char* MarkText(Mark mark) {
+    switch (mark) {
+    case Mark::Sweep: return "SWEEP";
+    case Mark::Rollback: return "ROLLBACK";
+    case Mark::Restore: return "RESTORE";
+    case Mark::None: break;
+    }
+    return "";
+}
+
+void ChartData::clear() {
+    x.clear();
+    for (auto& series : y) series.clear();
+    startsFile.clear();
+}
+
+void ChartData::reserve(std::size_t points) {
+    x.reserve(points);
+    for (auto& series : y) series.reserve(points);
+    startsFile.reserve(points);
+}
+
+std::string ChartData::Label(std::size_t point) const {
+    return startsFile[point] ? DateTimeText(x[point]) : TimeText(x[point]);
+}
+
+std::string TimeText(double dateTime) {
+    const LocalDateTime t = FromDateTimeValue(dateTime);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", t.hour % 100, t.minute % 100);
+    return text;
+}
+
+std::string DateTimeText(double dateTime) {
+    const LocalDateTime t = FromDateTimeValue(dateTime);
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    // The C locale's dates have two-digit years; a readable, unambiguous
+    // form is better there than imitating it.
+    const char* locale = std::setlocale(LC_TIME, nullptr);
+    const bool plainLocale = !locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0 ||
+                             std::strncmp(locale, "C.", 2) == 0;
+    const bool hasTime = t.hour != 0 || t.minute != 0 || t.second != 0;
+    const char* format = plainLocale ? (hasTime ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d") : (hasTime ? "%x %X" : "%x");
+    char text[128];
+    const std::size_t length = std::strftime(text, sizeof text, format, &tm);
+    return std::string(text, length);
+}
+
+Mark MarkAt(const ChartData& data, std::size_t i, OffsetMode mode) {
+    const auto& v = data.y[kOldest];
+    const auto& s = data.y[kOldestSnapshot];
+    if (i == 0 || i + 1 >= v.size() || mode == OffsetMode::Relative) return Mark::None;
+    if (v[i - 1] == v[i] && v[i + 1] > v[i] + kSweepJump) return Mark::Sweep;
+    if (v[i - 1] < v[i] && v[i] == v[i + 1] && s[i] < s[i + 1]) return Mark::Rollback;
+    if (v[i - 1] > v[i]) return Mark::Restore;
+    return Mark::None;
+}
+
+std::vector<std::pair<std::size_t, Mark>> CollectMarks(const ChartData& data, OffsetMode mode) {
+    std::vector<std::pair<std::size_t, Mark>> marks;
+    if (mode == OffsetMode::Relative) return marks;
+    for (std::size_t i = 1; i + 1 < data.size(); ++i)
+        if (const Mark mark = MarkAt(data, i, mode); mark != Mark::None) marks.emplace_back(i, mark);
+    return marks;
+}
+
+} // namespace mirkal::viewer

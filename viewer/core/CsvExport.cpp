@@ -1,0 +1,62 @@
+#include "CsvExport.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "DateTime.h"
+
+namespace mirkal::viewer {
+
+namespace {
+
+void WriteField(std::ostream& out, const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out << text;
+        return;
+    }
+    out << '"';
+    for (char c : text) {
+        if (c == '"') out << '"';
+        out << c;
+    }
+    out << '"';
+}
+
+void WriteNumber(std::ostream& out, double value) {
+    char text[32];
+    // Counters are whole numbers; keep them exact rather than in float notation.
+    const auto result = std::abs(value) < 9.0e15
+                            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
+                            : std::to_chars(text, text + sizeof text, value);
+    out.write(text, result.ptr - text);
+}
+
+std::string IsoDateTime(double value) {
+    const LocalDateTime t = FromDateTimeValue(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    return text;
+}
+
+} // namespace
+
+void WriteCsv(std::ostream& out, const ChartData& data, OffsetMode mode) {
+    out << "DateTime,Label";
+    for (std::size_t s = 0; s < kSeriesCount; ++s) out << ',' << SeriesTitle(s);
+    out << ",Mark\n";
+    const auto marks = CollectMarks(data, mode);
+    auto nextMark = marks.begin();
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        out << IsoDateTime(data.x[i]) << ',';
+        WriteField(out, data.Label(i));
+        for (std::size_t s = 0; s < kSeriesCount; ++s) {
+            out << ',';
+            WriteNumber(out, data.y[s][i]);
+        }
+        out << ',';
+        if (nextMark != marks.end() && nextMark->first == i) out << MarkText((nextMark++)->second);
+        out << '\n';
+    }
+}
+
+} // namespace mirkal::viewer

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChartData.h"
+
+namespace mirkal::viewer {
+
+// What one load leaves besides the points.
+struct LoadOutcome {
+    // How far "Next" moved from the first to the last parsed line of the
+    // last file read to its end; empty when no such file.
+    std::optional<std::int64_t> nextMove;
+    // The first failure, which stopped the load; the points read before it stay.
+    std::optional<std::string> error;
+};
+
+// Turns daily transaction logs into the six series. Each line
+// "hh:mm,oit,ost,oat,next[,active]" becomes one point of every series at the
+// file's date plus the line's time.
+class TransactionLogLoader {
+public:
+    explicit TransactionLogLoader(OffsetMode mode) : mode_(mode) {}
+
+    // Clears `data`, then reads the files in the given order.
+    LoadOutcome Load(const std::vector<std::string>& paths, ChartData& data);
+
+private:
+    // Appends one file's points; `sharedBase` is the offset of the whole load
+    // in absolute mode (0 while not yet set).
+    bool LoadLogFile(const std::string& path, std::int64_t& sharedBase, ChartData& data, LoadOutcome& outcome);
+    bool ReadWholeFile(const std::string& path, std::string& error);
+
+    OffsetMode mode_;
+    std::string buffer_; // reused across files: one allocation per load, not per file
+};
+
+// Decimal integer with an optional sign, within 64 bits; nothing else.
+bool ParseCounter(const char* begin, const char* end, std::int64_t& value);
+
+} // namespace mirkal::viewer

@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChartData.h"
+
+namespace mirkal::viewer {
+
+// mirkalview [--home DIR] [--mode auto|relative|absolute]
+//            [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] [FILE...]
+struct ViewerCommandLine {
+    std::optional<std::string> home;
+    OffsetMode mode = OffsetMode::AutomaticMinimum;
+    std::optional<std::string> exportCsv;
+    std::optional<std::string> exportPng;
+    std::optional<std::string> exportPdf;
+    std::vector<std::string> files;
+
+    bool exports() const { return exportCsv || exportPng || exportPdf; }
+};
+
+// Returns false with a message naming the bad argument.
+bool ParseViewerCommandLine(const std::vector<std::string>& arguments, ViewerCommandLine& result,
+                            std::string& error);
+
+const char* ViewerUsage();
+
+} // namespace mirkal::viewer
