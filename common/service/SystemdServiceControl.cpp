@@ -1,0 +1,194 @@
+#include "SystemdServiceControl.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "ProcessRunner.h"
+#include "SystemdUnit.h"
+
+namespace mirkal {
+namespace {
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+ServiceError ErrnoError(int code) { return ServiceError{code, std::strerror(code)}; }
+
+bool WriteWholeFile(const std::string& path, const std::string& text, int& error) {
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ServiceError::Text() const {
+    if (code == 0 && description.empty()) return "A call to an OS function failed";
+    return "System Error.  Code: " + std::to_string(code) + ".\r\n" + description;
+}
+
+SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std::optional<std::string> home) {
+    SystemdServiceOptions options;
+    if (const char* systemctl = std::getenv("MIRKAL_SYSTEMCTL"); systemctl && *systemctl) options.systemctl = systemctl;
+    if (const char* dir = std::getenv("MIRKAL_UNIT_DIR"); dir && *dir)
+        options.unitDirectory = dir;
+    else
+        options.unitDirectory = std::string(kDefaultUnitDirectory);
+    options.executable = std::move(executable);
+    options.home = std::move(home);
+    return options;
+}
+
+SystemdUnitStatus ParseSystemctlShow(std::string_view text) {
+    SystemdUnitStatus status;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        start = nl == std::string_view::npos ? text.size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, eq);
+        std::string value(line.substr(eq + 1));
+        if (key == "LoadState") status.LoadState = value;
+        else if (key == "ActiveState") status.ActiveState = value;
+        else if (key == "SubState") status.SubState = value;
+        else if (key == "UnitFileState") status.UnitFileState = value;
+        else if (key == "StatusText") status.StatusText = value;
+    }
+    return status;
+}
+
+ServiceState StateFromUnitStatus(const SystemdUnitStatus& status) {
+    if (status.LoadState.empty() || status.LoadState == "not-found") return ServiceState::NotInstalled;
+    if (status.ActiveState != "active") return ServiceState::Stopped;
+    if (status.StatusText.find("paused") != std::string::npos) return ServiceState::Paused;
+    return ServiceState::Running;
+}
+
+std::uint32_t StartTypeFromUnitFileState(std::string_view state) {
+    if (state == "enabled" || state == "enabled-runtime") return static_cast<std::uint32_t>(ServiceStartType::Automatic);
+    if (state == "disabled") return static_cast<std::uint32_t>(ServiceStartType::Manual);
+    if (state == "masked" || state == "masked-runtime") return static_cast<std::uint32_t>(ServiceStartType::Disabled);
+    return 0;
+}
+
+SystemdServiceControl::SystemdServiceControl(SystemdServiceOptions options) : options_(std::move(options)) {
+    if (options_.unitDirectory.empty()) options_.unitDirectory = std::string(kDefaultUnitDirectory);
+}
+
+std::string SystemdServiceControl::UnitPath() const {
+    std::string dir = options_.unitDirectory;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + std::string(kServiceUnitName);
+}
+
+std::optional<ServiceError> SystemdServiceControl::Systemctl(std::initializer_list<std::string> arguments,
+                                                             std::string* output) {
+    ProcessResult result;
+    if (auto error = RunProgram(options_.systemctl, std::vector<std::string>(arguments), result)) return error;
+    if (result.exitCode != 0) {
+        std::string message = Trimmed(result.errorOutput);
+        if (message.empty()) message = Trimmed(result.output);
+        return ServiceError{result.exitCode, message};
+    }
+    if (output) *output = std::move(result.output);
+    return std::nullopt;
+}
+
+std::optional<ServiceError> SystemdServiceControl::Status(SystemdUnitStatus& status) {
+    std::string output;
+    if (auto error = Systemctl({"show", "-p", "LoadState,ActiveState,SubState,UnitFileState,StatusText",
+                                std::string(kServiceUnitName)},
+                               &output))
+        return error;
+    status = ParseSystemctlShow(output);
+    return std::nullopt;
+}
+
+std::optional<ServiceError> SystemdServiceControl::QueryState(ServiceState& state) {
+    SystemdUnitStatus status;
+    if (auto error = Status(status)) return error;
+    state = StateFromUnitStatus(status);
+    return std::nullopt;
+}
+
+std::optional<ServiceError> SystemdServiceControl::QueryStartType(std::uint32_t& startType) {
+    SystemdUnitStatus status;
+    if (auto error = Status(status)) return error;
+    startType = StartTypeFromUnitFileState(status.UnitFileState);
+    return std::nullopt;
+}
+
+std::optional<ServiceError> SystemdServiceControl::Install(ServiceStartType startType) {
+    int error = 0;
+    if (!WriteWholeFile(UnitPath(), SystemdUnitText(options_.executable, options_.home), error))
+        return ErrnoError(error);
+    if (auto failed = Systemctl({"daemon-reload"})) return failed;
+    if (startType == ServiceStartType::Automatic) return Systemctl({"enable", std::string(kServiceUnitName)});
+    return std::nullopt;
+}
+
+std::optional<ServiceError> SystemdServiceControl::Remove() {
+    // The stop is only asked for; its outcome does not stop the removal.
+    ProcessResult ignored;
+    if (auto error = RunProgram(options_.systemctl, {"stop", "--no-block", std::string(kServiceUnitName)}, ignored))
+        return error;
+    if (auto error = Systemctl({"disable", std::string(kServiceUnitName)})) return error;
+    if (::unlink(UnitPath().c_str()) != 0) return ErrnoError(errno);
+    return Systemctl({"daemon-reload"});
+}
+
+std::optional<ServiceError> SystemdServiceControl::Start() {
+    return Systemctl({"start", std::string(kServiceUnitName)});
+}
+
+std::optional<ServiceError> SystemdServiceControl::Send(ServiceCommand command) {
+    // Whether the service obeys is seen in the next state query.
+    ProcessResult ignored;
+    switch (command) {
+    case ServiceCommand::Stop:
+        return RunProgram(options_.systemctl, {"stop", std::string(kServiceUnitName)}, ignored);
+    case ServiceCommand::Pause:
+        return RunProgram(options_.systemctl,
+                          {"kill", "--kill-whom=main", "--signal=SIGUSR1", std::string(kServiceUnitName)}, ignored);
+    case ServiceCommand::Continue:
+        return RunProgram(options_.systemctl,
+                          {"kill", "--kill-whom=main", "--signal=SIGUSR2", std::string(kServiceUnitName)}, ignored);
+    }
+    return std::nullopt;
+}
+
+std::optional<ServiceError> SystemdServiceControl::SetStartType(ServiceStartType startType) {
+    return Systemctl({startType == ServiceStartType::Automatic ? "enable" : "disable", std::string(kServiceUnitName)});
+}
+
+} // namespace mirkal

@@ -1,0 +1,22 @@
+#include "TimeWindow.h"
+
+#include "ValueEncoding.h"
+
+namespace mirkal::config {
+
+std::optional<double> ParsePanelTime(std::string_view text) { return ParseTimeOfDay(text); }
+
+std::string InvalidTimeMessage(std::string_view text) { return "'" + std::string(text) + "' is not a valid time"; }
+
+std::string PanelTimeText(double fraction) { return FormatTimeOfDay(fraction).substr(0, 5); }
+
+TimeWindowProblem CheckTimeWindow(std::string_view leftText, std::string_view startText, std::string_view endText) {
+    if (!ParsePanelTime(leftText)) return TimeWindowProblem::LeftFieldInvalid;
+    const auto end = ParsePanelTime(endText);
+    if (!end) return TimeWindowProblem::EndInvalid;
+    const auto start = ParsePanelTime(startText);
+    if (!start) return TimeWindowProblem::StartInvalid;
+    return *start > *end ? TimeWindowProblem::EndBeforeStart : TimeWindowProblem::None;
+}
+
+} // namespace mirkal::config

@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirkal::config {
+
+// Text of a time field ("8:00", "08:00") as a fraction of a day.
+std::optional<double> ParsePanelTime(std::string_view text);
+// Shown when a time text does not parse; names the text.
+std::string InvalidTimeMessage(std::string_view text);
+inline constexpr std::string_view kEndBeforeStartMessage = "End time can't be less then start time!";
+
+// Hours and minutes of a stored time, as a field shows it.
+std::string PanelTimeText(double fraction);
+
+enum class TimeWindowProblem { None, LeftFieldInvalid, EndInvalid, StartInvalid, EndBeforeStart };
+
+// The check when the focus leaves a time field: the field left first, then
+// the end, then the start; equal times are fine.
+TimeWindowProblem CheckTimeWindow(std::string_view leftText, std::string_view startText, std::string_view endText);
+
+} // namespace mirkal::config

@@ -1,0 +1,112 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "ConfigTestSupport.h"
+#include "SystemdServiceControl.h"
+#include "SystemdUnit.h"
+
+using namespace mirkal;
+using namespace mirkal::config::test;
+
+TEST(SystemdUnitStatus, StateFromSystemctlShow) {
+    struct Case {
+        const char* name;
+        const char* show;
+        ServiceState state;
+        std::uint32_t startType;
+    };
+    const Case cases[] = {
+        {"unknown unit", "LoadState=not-found\nActiveState=inactive\nSubState=dead\nUnitFileState=\nStatusText=\n",
+         ServiceState::NotInstalled, 0},
+        {"stopped, manual", "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=disabled\n",
+         ServiceState::Stopped, 3},
+        {"running, automatic",
+         "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\nStatusText=sampling\n",
+         ServiceState::Running, 2},
+        {"paused", "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\nStatusText=paused\n",
+         ServiceState::Paused, 2},
+        {"starting counts as stopped", "LoadState=loaded\nActiveState=activating\nSubState=start\n",
+         ServiceState::Stopped, 0},
+        {"stopping counts as stopped", "LoadState=loaded\r\nActiveState=deactivating\r\nUnitFileState=masked\r\n",
+         ServiceState::Stopped, 4},
+        {"failed", "LoadState=loaded\nActiveState=failed\nSubState=failed\nStatusText=paused\n", ServiceState::Stopped,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SystemdUnitStatus status = ParseSystemctlShow(c.show);
+        EXPECT_EQ(StateFromUnitStatus(status), c.state);
+        EXPECT_EQ(StartTypeFromUnitFileState(status.UnitFileState), c.startType);
+    }
+}
+
+class SystemdBackend : public ::testing::Test {
+protected:
+    TempDir dir;
+    SystemdServiceControl control{SystemdServiceOptions{DataFile("fake-systemctl.sh"), dir.Path(),
+                                                        "/opt/mirkal dir/mirkal", std::string("/srv/mirkal")}};
+    void SetUp() override {
+        ::setenv("FAKE_SYSTEMCTL_LOG", dir.File("calls").c_str(), 1);
+        ::setenv("FAKE_SYSTEMCTL_SHOW", dir.File("show").c_str(), 1);
+        ::unsetenv("FAKE_SYSTEMCTL_FAIL");
+    }
+    std::string Calls() { return ReadText(dir.File("calls")); }
+};
+
+TEST_F(SystemdBackend, InstallWritesTheSharedUnitAndEnablesForAutomatic) {
+    ASSERT_FALSE(control.Install(ServiceStartType::Automatic));
+    EXPECT_EQ(ReadText(dir.File("MirkalSvc.service")), SystemdUnitText("/opt/mirkal dir/mirkal", "/srv/mirkal"));
+    EXPECT_EQ(Calls(), "daemon-reload\nenable MirkalSvc.service\n");
+
+    ASSERT_FALSE(control.Remove());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("MirkalSvc.service")));
+    EXPECT_EQ(Calls(), "daemon-reload\nenable MirkalSvc.service\n"
+                       "stop --no-block MirkalSvc.service\ndisable MirkalSvc.service\ndaemon-reload\n");
+}
+
+TEST_F(SystemdBackend, ControlsAndQueries) {
+    WriteText(dir.File("show"), "LoadState=loaded\nActiveState=active\nUnitFileState=enabled\nStatusText=paused\n");
+    ServiceState state{};
+    ASSERT_FALSE(control.QueryState(state));
+    EXPECT_EQ(state, ServiceState::Paused);
+    ASSERT_FALSE(control.Install(ServiceStartType::Manual));
+    ASSERT_FALSE(control.Start());
+    ASSERT_FALSE(control.Send(ServiceCommand::Pause));
+    ASSERT_FALSE(control.Send(ServiceCommand::Continue));
+    ASSERT_FALSE(control.Send(ServiceCommand::Stop));
+    ASSERT_FALSE(control.SetStartType(ServiceStartType::Manual));
+    EXPECT_EQ(Calls(),
+              "show -p LoadState,ActiveState,SubState,UnitFileState,StatusText MirkalSvc.service\n"
+              "daemon-reload\n"
+              "start MirkalSvc.service\n"
+              "kill --kill-whom=main --signal=SIGUSR1 MirkalSvc.service\n"
+              "kill --kill-whom=main --signal=SIGUSR2 MirkalSvc.service\n"
+              "stop MirkalSvc.service\n"
+              "disable MirkalSvc.service\n");
+}
+
+TEST_F(SystemdBackend, FailuresCarryExitCodeAndMessage) {
+    ::setenv("FAKE_SYSTEMCTL_FAIL", "start", 1);
+    auto error = control.Start();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Text(), "System Error.  Code: 4.\r\nFailed to start unit: Access denied");
+
+    // A refused control request is not an error: its effect shows in the state.
+    ::setenv("FAKE_SYSTEMCTL_FAIL", "kill", 1);
+    EXPECT_FALSE(control.Send(ServiceCommand::Pause));
+
+    SystemdServiceControl missing{SystemdServiceOptions{dir.File("no-systemctl"), dir.Path(), "/x", std::nullopt}};
+    ServiceState state{};
+    error = missing.QueryState(state);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ENOENT);
+
+    std::filesystem::remove(dir.File("calls"));
+    SystemdServiceControl noDir{
+        SystemdServiceOptions{DataFile("fake-systemctl.sh"), dir.File("absent/"), "/x", std::nullopt}};
+    error = noDir.Install(ServiceStartType::Manual);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("calls"))) << "no reload after a failed write";
+}
