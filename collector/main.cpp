@@ -1,4 +1,6 @@
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -7,6 +9,8 @@
 #include "CommandLine.h"
 #include "HomeDirectory.h"
 #include "ServiceController.h"
+#include "ServiceInstaller.h"
+#include "SystemdServiceControl.h"
 #include "TMirkalSvc.h"
 #include "firebird/FirebirdCounterSource.h"
 #include "platform/LinuxEventLoop.h"
@@ -30,6 +34,19 @@ int main(int argc, char** argv) {
     // Error-log stamps use the locale's date and time formats.
     std::setlocale(LC_ALL, "");
     const std::string home = HomeDirectory(options.home);
+
+    if (options.install || options.uninstall) {
+        // A home named on the command line or in the environment goes into
+        // the unit; otherwise the service uses its own directory.
+        std::optional<std::string> unitHome;
+        if (options.home || std::getenv(kHomeEnvironmentVariable))
+            unitHome = std::filesystem::absolute(home).lexically_normal().string();
+        SystemdServiceControl control(SystemdOptionsFromEnvironment(ExecutablePath(), unitHome));
+        const InstallResult result =
+            options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
+        if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
+        return result.succeeded ? 0 : 1;
+    }
 
     try {
         SystemClock clock;

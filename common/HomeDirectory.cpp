@@ -25,6 +25,15 @@ std::string ExecutableDirectory() {
 #endif
 }
 
+std::string ExecutablePath() {
+    std::error_code ec;
+#ifdef _WIN32
+    return {};
+#else
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+#endif
+}
+
 std::string HomeDirectory(const std::optional<std::string>& homeOption) {
     return ResolveHomeDirectory(homeOption, std::getenv(kHomeEnvironmentVariable), ExecutableDirectory());
 }

@@ -11,6 +11,8 @@ std::string ResolveHomeDirectory(const std::optional<std::string>& homeOption, c
 
 // Directory of the running executable, with its trailing separator.
 std::string ExecutableDirectory();
+// Absolute path of the running executable.
+std::string ExecutablePath();
 
 // ResolveHomeDirectory with the real environment and executable.
 std::string HomeDirectory(const std::optional<std::string>& homeOption);

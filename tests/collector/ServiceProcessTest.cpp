@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -22,7 +24,7 @@ using mirkal::testing::TempHome;
 // The real collector in a private home, reporting to our own notify socket.
 class CollectorProcess {
 public:
-    CollectorProcess(const TempHome& home, std::vector<std::string> args) {
+    CollectorProcess(const TempHome& home, std::vector<std::string> args, std::vector<std::string> env = {}) {
         socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
@@ -31,7 +33,7 @@ public:
         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
         EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
-        std::vector<std::string> env = {"NOTIFY_SOCKET=" + path, "MIRKAL_HOME=" + home.Dir(), "LC_ALL=C"};
+        env.insert(env.end(), {"NOTIFY_SOCKET=" + path, "MIRKAL_HOME=" + home.Dir(), "LC_ALL=C"});
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -110,6 +112,38 @@ TEST(CollectorProcess, BadArgumentsAreNamed) {
     CollectorProcess mirkal(home, {"--interval", "0s"});
     EXPECT_EQ(mirkal.WaitForExit(), 2);
     EXPECT_NE(home.Read("stderr.txt").find("\"0s\""), std::string::npos);
+}
+
+// systemd itself cannot run here: a stand-in systemctl records its calls.
+TEST(CollectorProcess, InstallWritesAndEnablesTheUnitAndUninstallRemovesIt) {
+    TempHome home;
+    std::filesystem::create_directory(home.File("units"));
+    { std::ofstream(home.File("systemctl")) << "#!/bin/sh\necho \"$@\" >> \"" << home.File("calls.txt") << "\"\n"; }
+    std::filesystem::permissions(home.File("systemctl"), std::filesystem::perms::owner_all);
+    const std::vector<std::string> env = {"MIRKAL_SYSTEMCTL=" + home.File("systemctl"),
+                                          "MIRKAL_UNIT_DIR=" + home.File("units")};
+    {
+        CollectorProcess install(home, {"-install"}, env);
+        EXPECT_EQ(install.WaitForExit(), 0);
+    }
+    EXPECT_EQ(home.Read("stdout.txt"), "Service installed successfully\n");
+    const std::string unit = home.Read("units/MirkalSvc.service");
+    EXPECT_NE(unit.find("Type=notify"), std::string::npos);
+    EXPECT_NE(unit.find(std::string("ExecStart=\"") + MIRKAL_EXECUTABLE + "\" --home \""), std::string::npos) << unit;
+    EXPECT_EQ(home.Read("calls.txt"), "daemon-reload\nenable MirkalSvc.service\n");
+    {
+        CollectorProcess uninstall(home, {"/UNINSTALL", "/silent"}, env);
+        EXPECT_EQ(uninstall.WaitForExit(), 0);
+    }
+    EXPECT_FALSE(home.Exists("units/MirkalSvc.service"));
+    std::filesystem::remove(home.File("stdout.txt"));
+    {
+        CollectorProcess again(home, {"/UNINSTALL"}, env);
+        EXPECT_EQ(again.WaitForExit(), 1);
+    }
+    EXPECT_NE(home.Read("stderr.txt").find("Service MirkalSvc failed to uninstall with error: System Error.  Code: "),
+              std::string::npos)
+        << home.Read("stderr.txt");
 }
 
 } // namespace
