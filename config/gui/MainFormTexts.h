@@ -1,0 +1,16 @@
+#pragma once
+
+// Captions and messages of the configurator's window that more than one
+// file uses.
+namespace mirkal::config {
+
+inline constexpr const char* kApplicationTitle = "Mirkal Configuration Assistant";
+inline constexpr const char* kNoServerSelected = "No server selected!";
+inline constexpr const char* kAlreadyExist = "Already exist";
+inline constexpr const char* kCloseQuestion =
+    "Do you want to close Mirkal Configuration Manager?\r\nUnsaved changes may be lost!";
+inline constexpr const char* kRestartQuestion = "Monitor service need to be restated to reload updated configuration.";
+inline constexpr const char* kInvalidInputValue = "Invalid input value.  Use escape key to abandon changes";
+inline constexpr const char* kChooseDirectoryTitle = "Choose directory to store log files";
+
+} // namespace mirkal::config
