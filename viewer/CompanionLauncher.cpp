@@ -1,0 +1,59 @@
+#include "CompanionLauncher.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include "HelpLinks.h"
+
+namespace mirkal::viewer {
+
+namespace {
+
+QString SystemErrorText(int code, const QString& description) {
+    QString text = description;
+    if (!text.endsWith('.')) text += '.';
+    return QStringLiteral("System Error.  Code: %1.\r\n%2").arg(code).arg(text);
+}
+
+} // namespace
+
+CompanionProgram ConfiguratorProgram() {
+    return {QStringLiteral("Mirkal"), QStringLiteral("mirkalconfig"),
+            QStringLiteral("Mirkal is not installed correctly. Please, reinstall the product.")};
+}
+
+CompanionProgram DastrelProgram() {
+    return {QStringLiteral("Dastrel"), QStringLiteral("dastrel"),
+            QStringLiteral("Dastrel, the database analysis tool, is not installed.\r\n"
+                           "To use it, please download it from %1")
+                .arg(QString::fromLatin1(about::kDastrelDownloadPage))};
+}
+
+QString CompanionRootDir(const QString& application) {
+    const QSettings settings(QStringLiteral("Velkora"), application);
+    return settings.value(QStringLiteral("RootDir")).toString();
+}
+
+LaunchResult LaunchCompanion(const CompanionProgram& program) {
+    const QString rootDir = CompanionRootDir(program.application);
+    if (rootDir.isEmpty()) return {LaunchResult::NotInstalled, program.notInstalledMessage};
+
+    const QString path = QDir(rootDir).filePath(program.executable);
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (::access(nativePath.constData(), X_OK) != 0) {
+        const int code = errno;
+        return {LaunchResult::Failed, SystemErrorText(code, QString::fromLocal8Bit(std::strerror(code)))};
+    }
+    QProcess process;
+    process.setProgram(path);
+    if (!process.startDetached()) return {LaunchResult::Failed, SystemErrorText(-1, process.errorString())};
+    return {LaunchResult::Started, {}};
+}
+
+} // namespace mirkal::viewer
