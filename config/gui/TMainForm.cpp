@@ -683,7 +683,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::TimeFieldLeft(QLineEdit* field) {
     checkingTimeField_ = true;
-    if (!field->hasAcceptableInput()) {
+    if (!FillsTimePattern(S(field->text()))) {
         prompter_.Beep();
         field->setFocus();
         prompter_.Error(kInvalidInputValue);

@@ -6,6 +6,14 @@ namespace mirkal::config {
 
 std::optional<double> ParsePanelTime(std::string_view text) { return ParseTimeOfDay(text); }
 
+bool FillsTimePattern(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 1 || colon > 2 || text.size() != colon + 3) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != colon && (text[i] < '0' || text[i] > '9')) return false;
+    return true;
+}
+
 std::string InvalidTimeMessage(std::string_view text) { return "'" + std::string(text) + "' is not a valid time"; }
 
 std::string PanelTimeText(double fraction) { return FormatTimeOfDay(fraction).substr(0, 5); }

@@ -7,6 +7,9 @@ namespace mirkal::config {
 
 // Text of a time field ("8:00", "08:00") as a fraction of a day.
 std::optional<double> ParsePanelTime(std::string_view text);
+// The field's pattern: one or two digits for the hours, a colon, two for
+// the minutes. A field whose text does not fill it cannot be left.
+bool FillsTimePattern(std::string_view text);
 // Shown when a time text does not parse; names the text.
 std::string InvalidTimeMessage(std::string_view text);
 inline constexpr std::string_view kEndBeforeStartMessage = "End time can't be less then start time!";

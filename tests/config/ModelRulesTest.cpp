@@ -39,6 +39,8 @@ TEST(TimeWindow, ChecksLeftFieldThenEndThenStart) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CheckTimeWindow(c.left, c.start, c.end), c.expected);
     }
+    for (const char* filled : {"8:00", "08:00", "25:99"}) EXPECT_TRUE(FillsTimePattern(filled)) << filled;
+    for (const char* unfilled : {":", "1:", "1:2", "12:3", "123:00", "a8:00"}) EXPECT_FALSE(FillsTimePattern(unfilled)) << unfilled;
     EXPECT_EQ(InvalidTimeMessage("25:00"), "'25:00' is not a valid time");
     EXPECT_EQ(PanelTimeText(EncodeTime(7, 5, 59)), "07:05");
 }
