@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FirebirdError.h"
+#include "HeaderReport.h"
+
+using namespace mirkal;
+using namespace mirkal::firebird;
+
+namespace {
+
+TEST(TextBetween, TakesTheTrimmedTextBetweenTheFirstOccurrences) {
+    struct Row {
+        const char* name;
+        const char* after;
+        const char* before;
+        const char* line;
+        const char* expected;
+    } rows[] = {
+        {"ReportLineToTheEnd", "transaction", "", "\tOldest transaction\t1234 \r\n", "1234"},
+        {"BetweenTwoMarks", "[", "]", "a [ 42 ] b ]", "42"},
+        {"FirstOccurrenceOfAfter", "x", "", "x1 x2", "1 x2"},
+        {"BeforeMissingRunsToTheEnd", "=", ";", "key = value", "value"},
+        {"AfterMissing", "snapshot", "", "Oldest transaction 5", ""},
+        {"CaseSensitive", "Transaction", "", "Next transaction 7", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TextBetween(row.after, row.before, row.line), row.expected);
+    }
+}
+
+TEST(ParseReportInteger, AcceptsOnlySignAndDecimalDigits) {
+    EXPECT_EQ(ParseReportInteger("1234"), 1234);
+    EXPECT_EQ(ParseReportInteger("-7"), -7);
+    EXPECT_EQ(ParseReportInteger("+3"), 3);
+    EXPECT_EQ(ParseReportInteger("4294967296"), 4294967296LL); // 64-bit engines
+    for (const char* bad : {"", "12x8", "0x10", "$10", " 5", "-", "99999999999999999999"}) {
+        SCOPED_TRACE(bad);
+        try {
+            ParseReportInteger(bad);
+            ADD_FAILURE() << "accepted";
+        } catch (const FirebirdError& error) {
+            EXPECT_EQ(std::string(error.what()), "'" + std::string(bad) + "' is not a valid integer value");
+        }
+    }
+}
+
+std::vector<std::string> ReportLines(const std::string& file) {
+    std::ifstream in(std::string(MIRKAL_TEST_DATA) + "/" + file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_FALSE(lines.empty()) << file;
+    return lines;
+}
+
+// Serves service-manager replies in the wire form: a line item, its 2-byte
+// length, the text and isc_info_end; an empty line ends the output.
+class FedServiceReplies {
+public:
+    explicit FedServiceReplies(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            replies_.push_back(LineReply(line));
+        replies_.push_back(LineReply(""));
+    }
+    void InsertNotReadyFirst() { replies_.push_front({isc_info_data_not_ready, isc_info_end}); }
+    void operator()(unsigned char* reply, size_t size) {
+        ASSERT_FALSE(replies_.empty()) << "queried after the end of the output";
+        ASSERT_LE(replies_.front().size(), size);
+        std::copy(replies_.front().begin(), replies_.front().end(), reply);
+        replies_.pop_front();
+    }
+    size_t Left() const { return replies_.size(); }
+
+private:
+    static std::vector<unsigned char> LineReply(const std::string& text) {
+        std::vector<unsigned char> reply{isc_info_svc_line, static_cast<unsigned char>(text.size() & 0xFF),
+                                         static_cast<unsigned char>(text.size() >> 8)};
+        reply.insert(reply.end(), text.begin(), text.end());
+        reply.push_back(isc_info_end);
+        return reply;
+    }
+    std::deque<std::vector<unsigned char>> replies_;
+};
+
+TEST(ReadHeaderReport, ReadsTheFourCountersOfARealReport) {
+    FedServiceReplies replies(ReportLines("header-report-fb3.txt"));
+    replies.InsertNotReadyFirst();
+    TCounterSample sample;
+    ReadHeaderReport(std::ref(replies), 1024, sample);
+    EXPECT_EQ(sample, (TCounterSample{1234, 1238, 1240, 1250, 0}));
+    EXPECT_EQ(replies.Left(), 0u);
+}
+
+TEST(ReadHeaderReport, AFailedNumberKeepsTheCountersReadBeforeIt) {
+    FedServiceReplies replies(ReportLines("header-report-bad-snapshot.txt"));
+    TCounterSample sample;
+    try {
+        ReadHeaderReport(std::ref(replies), 1024, sample);
+        ADD_FAILURE() << "no failure";
+    } catch (const FirebirdError& error) {
+        EXPECT_EQ(std::string(error.what()), "'12x8' is not a valid integer value");
+    }
+    // The report gives the oldest active before the oldest snapshot.
+    EXPECT_EQ(sample, (TCounterSample{1234, 0, 1240, 0, 0}));
+}
+
+TEST(ReadHeaderReport, WithoutTheKeyPhrasesNothingIsRead) {
+    FedServiceReplies replies({"Database header page information:", "\tNext attachment ID\t3", "\tFlags\t0"});
+    TCounterSample sample;
+    ReadHeaderReport(std::ref(replies), 1024, sample);
+    EXPECT_TRUE(sample.IsEmpty());
+    EXPECT_EQ(sample, TCounterSample{});
+}
+
+TEST(ReadHeaderReport, ALaterLineOverwritesAnEarlierOne) {
+    FedServiceReplies replies({"\tOldest transaction\t10", "\tOldest transaction\t12"});
+    TCounterSample sample;
+    ReadHeaderReport(std::ref(replies), 1024, sample);
+    EXPECT_EQ(sample.OldestInteresting, 12);
+}
+
+TEST(ReadHeaderReport, UnreadableRepliesAreFailures) {
+    struct Row {
+        const char* name;
+        std::vector<unsigned char> reply;
+    } rows[] = {
+        {"Truncated", {isc_info_truncated}},
+        {"LineLongerThanTheReply", {isc_info_svc_line, 0xFF, 0x00, 'a'}},
+        {"UnexpectedItem", {0x7F, isc_info_end}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TCounterSample sample;
+        auto query = [&](unsigned char* reply, size_t) { std::copy(row.reply.begin(), row.reply.end(), reply); };
+        EXPECT_THROW(ReadHeaderReport(query, row.reply.size(), sample), FirebirdError);
+    }
+}
+
+} // namespace

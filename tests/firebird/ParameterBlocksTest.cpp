@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FirebirdError.h"
+#include "ParameterBlocks.h"
+
+using namespace mirkal::firebird;
+using namespace std::string_literals;
+
+namespace {
+
+TEST(ParameterBlocks, DatabaseBlockCarriesVersionUserAndPassword) {
+    const std::string block = DatabaseParameterBlock("SYSDBA", "abcdefgh");
+    EXPECT_EQ(block.size(), 19u);
+    EXPECT_EQ(block, "\x01\x1c\x06SYSDBA\x1d\x08" "abcdefgh"s);
+}
+
+TEST(ParameterBlocks, ServiceBlocksFollowTheServicesApiLayout) {
+    EXPECT_EQ(ServiceAttachBlock("SYSDBA", "pw"), "\x02\x02\x1c\x06SYSDBA\x1d\x02pw"s);
+    EXPECT_EQ(HeaderStatisticsStartBlock("/db/a.fdb"), "\x0b\x6a\x09\x00/db/a.fdb\x6c\x04\x00\x00\x00"s);
+    const std::string longPath(300, 'p');
+    EXPECT_EQ(HeaderStatisticsStartBlock(longPath).substr(0, 4), "\x0b\x6a\x2c\x01"s);
+}
+
+TEST(ParameterBlocks, ValuesTooLongForTheirLengthByteAreRefused) {
+    const std::string tooLong(256, 'u');
+    EXPECT_THROW(DatabaseParameterBlock(tooLong, "pw"), FirebirdError);
+    EXPECT_THROW(ServiceAttachBlock("SYSDBA", tooLong), FirebirdError);
+    EXPECT_NO_THROW(DatabaseParameterBlock(std::string(255, 'u'), "pw"));
+    try {
+        DatabaseParameterBlock("SYSDBA", tooLong);
+    } catch (const FirebirdError& error) {
+        EXPECT_EQ(std::string(error.what()).find(tooLong), std::string::npos) << "password in a message";
+    }
+}
+
+TEST(ParameterBlocks, ServiceManagerNameFollowsTheServer) {
+    EXPECT_EQ(ServiceManagerName(""), "service_mgr");
+    EXPECT_EQ(ServiceManagerName("dbhost"), "dbhost:service_mgr");
+    EXPECT_EQ(ServiceManagerName("dbhost/3051"), "dbhost/3051:service_mgr");
+}
+
+TEST(ParameterBlocks, FixedItemsAndTransactionParameters) {
+    EXPECT_EQ(std::string(kDatabaseInfoItems.begin(), kDatabaseInfoItems.end()), "\x68\x6a\x69\x6b\x6d\x01"s);
+    EXPECT_EQ(std::string(kTempTablesTransactionBlock.begin(), kTempTablesTransactionBlock.end()),
+              "\x03\x08\x0f\x11\x07"s);
+}
+
+} // namespace
