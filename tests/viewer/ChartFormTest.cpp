@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ChartData.h"
+#include "TChartForm.h"
+#include "TRChart.h"
+
+using namespace mirkal::viewer;
+
+namespace {
+
+const QString kData = QStringLiteral(MIRKAL_VIEWER_TEST_DATA);
+
+// A home directory with mirkal.ini and a data directory holding the sample logs.
+class ChartFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::setlocale(LC_ALL, "C");
+        ASSERT_TRUE(home_.isValid());
+        dataDir_ = home_.path() + "/logs";
+        QDir().mkpath(dataDir_);
+        for (const QString& name : QDir(kData).entryList({"*.tmd"}, QDir::Files))
+            QFile::copy(kData + "/" + name, dataDir_ + "/" + name);
+        WriteSettings("DataPath=" + dataDir_ + "\r\n");
+        // Companion programs are looked up in a settings store of this test only.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.path() + "/settings");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home_.path() + "/settings");
+    }
+
+    void WriteSettings(const QString& commonKeys) {
+        QFile ini(home_.path() + "/mirkal.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(("[Common]\r\n" + commonKeys).toUtf8());
+    }
+
+    std::unique_ptr<TChartForm> MakeForm() {
+        auto form = std::make_unique<TChartForm>(home_.path() + "/");
+        form->showError = [this](const QString& m) { errors_ << m; };
+        form->showMessage = [this](const QString& m) { messages_ << m; };
+        form->resize(900, 600);
+        form->show();
+        return form;
+    }
+
+    static void Select(TChartForm& form, const QStringList& names) {
+        for (const QString& name : names) {
+            const auto found = form.FileList->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            found[0]->setSelected(true);
+        }
+    }
+
+    QTemporaryDir home_;
+    QString dataDir_;
+    QStringList errors_, messages_;
+};
+
+TEST_F(ChartFormTest, StartUpState) {
+    auto form = MakeForm();
+    EXPECT_EQ(form->windowTitle(), "Transaction state viewer");
+    EXPECT_EQ(form->DataDirectory(), dataDir_ + "/");
+    EXPECT_EQ(form->FileList->count(), 4);
+    EXPECT_EQ(form->FileList->item(0)->text(), "srv_employee_20080619.tmd");
+    EXPECT_TRUE(form->FileList->selectedItems().isEmpty());
+    EXPECT_TRUE(form->Chart->Data().empty());
+
+    EXPECT_TRUE(form->tbtnAutoMin->isChecked());
+    EXPECT_FALSE(form->tbtnRelative->isChecked() || form->tbtnAbs->isChecked());
+    EXPECT_TRUE(form->tbtnFull->isChecked());
+    EXPECT_FALSE(form->tbtnDynamic->isChecked());
+    EXPECT_FALSE(form->tbtnRAMin->isChecked());
+    for (std::size_t s = 0; s < kSeriesCount; ++s) {
+        SCOPED_TRACE(SeriesTitle(s));
+        const bool activeAtStart = s != kRealActive && s != kNextDynamic;
+        EXPECT_EQ(form->Chart->SeriesActive(s), activeAtStart);
+        EXPECT_EQ(form->clbTrans->item(int(s))->checkState() == Qt::Checked, activeAtStart);
+    }
+
+    const std::pair<QLabel*, const char*> designCaptions[] = {
+        {form->lbNext, "999999999"},       {form->lbTranLow, "tr. number 1"},
+        {form->lbTranHigh, "tr. number 2"}, {form->lbTranDiff, "difference"},
+        {form->lbTranMarker, "tr. number"}, {form->lbTimeMarker, "date/time"},
+    };
+    for (const auto& [label, caption] : designCaptions) EXPECT_EQ(label->text(), caption) << caption;
+    // Both time labels show the moment the window appeared.
+    EXPECT_EQ(form->lbStartTime->text(), form->lbEndTime->text());
+    EXPECT_TRUE(form->lbStartTime->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
+    EXPECT_EQ(form->cbZoomScroll->currentText(), "Horizontal");
+    EXPECT_FALSE(form->cbCursor->isChecked());
+}
+
+TEST_F(ChartFormTest, ListsEntriesOfTheConfiguredExtensionDirectoriesToo) {
+    QDir(dataDir_).mkdir("old.log");
+    QFile(dataDir_ + "/a_b_20080101.log").open(QIODevice::WriteOnly);
+    WriteSettings("DataPath=" + dataDir_ + "/\r\nLogExtention=log\r\n");
+    auto form = MakeForm();
+    EXPECT_EQ(form->DataDirectory(), dataDir_ + "/"); // no second separator
+    ASSERT_EQ(form->FileList->count(), 2);
+    EXPECT_EQ(form->FileList->item(0)->text(), "a_b_20080101.log");
+    EXPECT_EQ(form->FileList->item(1)->text(), "old.log");
+}
+
+TEST_F(ChartFormTest, SelectingLoadsAndModeButtonsReload) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    const ChartData* data = &form->Chart->Data();
+    ASSERT_EQ(data->size(), 3u);
+    EXPECT_EQ(data->y[kOldest][0], 100);
+    EXPECT_EQ(form->lbNext->text(), "60");
+    EXPECT_EQ(form->lbTranLow->text(), "100");
+    EXPECT_EQ(form->lbTranHigh->text(), "360");
+    EXPECT_EQ(form->lbTranDiff->text(), "260");
+    EXPECT_EQ(form->lbStartTime->text(), "2008-06-19 09:05:00");
+    EXPECT_EQ(form->lbEndTime->text(), "2008-06-19 09:07:00");
+
+    struct Case {
+        const char* name;
+        QAction* button;
+        double oldest, next;
+    };
+    const Case cases[] = {
+        {"relative", form->tbtnRelative, 0, 200},
+        {"absolute", form->tbtnAbs, 0, 200},
+        {"automatic minimum", form->tbtnAutoMin, 100, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->trigger();
+        EXPECT_TRUE(c.button->isChecked());
+        data = &form->Chart->Data();
+        ASSERT_EQ(data->size(), 3u);
+        EXPECT_EQ(data->y[kOldest][0], c.oldest);
+        EXPECT_EQ(data->y[kNext][0], c.next);
+        EXPECT_EQ(form->lbTranLow->text().toDouble(), form->Chart->yAxis->range().lower);
+    }
+    // Pressing the button that is down keeps it down.
+    form->tbtnAutoMin->trigger();
+    EXPECT_TRUE(form->tbtnAutoMin->isChecked());
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(ChartFormTest, BadLineInTheSecondOfThreeFilesShowsAnErrorAndKeepsTheEarlierPoints) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    const QString lowBefore = form->lbTranLow->text();
+    Select(*form, {"srv_employee_20080621.tmd", "srv_employee_20080622.tmd"});
+    ASSERT_FALSE(errors_.isEmpty());
+    EXPECT_TRUE(errors_.last().startsWith("'5x0' is not a valid integer value")) << errors_.last().toStdString();
+    EXPECT_TRUE(errors_.last().endsWith('.'));
+    EXPECT_EQ(form->Chart->Data().size(), 4u);
+    EXPECT_EQ(form->Chart->Series(kNext)->dataCount(), 4);
+    EXPECT_EQ(form->lbNext->text(), "60");
+    EXPECT_EQ(form->lbTranLow->text(), lowBefore);
+}
+
+TEST_F(ChartFormTest, CurveSetButtonsSwitchSeries) {
+    auto form = MakeForm();
+    form->tbtnDynamic->trigger();
+    for (std::size_t s = 0; s < kSeriesCount; ++s)
+        EXPECT_EQ(form->Chart->SeriesActive(s), s == kNextDynamic) << SeriesTitle(s);
+    EXPECT_EQ(form->clbTrans->item(int(kNextDynamic))->checkState(), Qt::Checked);
+
+    // "Real active" is only switched by its check box, and stays through the curve sets.
+    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked);
+    form->tbtnFull->trigger();
+    for (std::size_t s = 0; s < kSeriesCount; ++s)
+        EXPECT_EQ(form->Chart->SeriesActive(s), s != kNextDynamic) << SeriesTitle(s);
+}
+
+TEST_F(ChartFormTest, ZoomByPercentage) {
+    auto form = MakeForm();
+    TRChart* chart = form->Chart;
+    const auto range = [](QCPAxis* axis) { return std::pair(axis->range().lower, axis->range().upper); };
+    using R = std::pair<double, double>;
+    chart->SetFixedRange(chart->xAxis, {0, 1000});
+    chart->SetFixedRange(chart->yAxis, {0, 500});
+    chart->SetFixedRange(chart->yAxis2, {0, 50});
+
+    form->tbtnZoomIn->trigger();
+    EXPECT_EQ(range(chart->xAxis), R(100, 900));
+    form->tbtnZoomIn->trigger();
+    EXPECT_EQ(range(chart->xAxis), R(180, 820));
+    EXPECT_EQ(range(chart->yAxis), R(0, 500)); // horizontal only
+
+    chart->SetFixedRange(chart->xAxis, {100, 900});
+    form->tbtnZoomOut->trigger();
+    EXPECT_EQ(range(chart->xAxis), R(20, 980));
+
+    form->cbZoomScroll->setCurrentIndex(1); // Both
+    form->tbtnZoomIn->trigger();
+    EXPECT_EQ(range(chart->yAxis), R(50, 450));
+    EXPECT_EQ(range(chart->yAxis2), R(5, 45));
+
+    form->cbZoomScroll->setCurrentIndex(2); // Vertical
+    const R bottom = range(chart->xAxis);
+    form->tbtnZoomIn->trigger();
+    EXPECT_EQ(range(chart->xAxis), bottom);
+
+    // Reset gives bottom and left their automatic bounds back; the right axis stays zoomed.
+    const R right = range(chart->yAxis2);
+    Select(*form, {"srv_employee_20080619.tmd"});
+    form->tbtnReset->trigger();
+    EXPECT_EQ(range(chart->yAxis), R(100, 360));
+    EXPECT_EQ(range(chart->yAxis2), right);
+}
+
+TEST_F(ChartFormTest, RangeLineReadOuts) {
+    auto form = MakeForm();
+    form->Chart->SetFixedRange(form->Chart->yAxis, {900, 1300});
+    struct Case {
+        double low, high;
+        const char *lowText, *highText, *difference;
+    };
+    for (const Case& c : {Case{1200.7, 1000.2, "1200", "1000", "200"}, Case{1000.5, 1200.2, "1000", "1200", "200"}}) {
+        SCOPED_TRACE(c.lowText);
+        form->Chart->DragRangeLine(TRChart::ctTranLow, c.low);
+        form->Chart->DragRangeLine(TRChart::ctTranHigh, c.high);
+        EXPECT_EQ(form->lbTranLow->text(), c.lowText);
+        EXPECT_EQ(form->lbTranHigh->text(), c.highText);
+        EXPECT_EQ(form->lbTranDiff->text(), c.difference);
+    }
+}
+
+TEST_F(ChartFormTest, DraggingWithTheMouseStaysInsideTheVisibleRange) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    TRChart* chart = form->Chart;
+    const double end = chart->xAxis->range().upper;
+    const int y = int(chart->yAxis->coordToPixel(200));
+    // The end-time line lies on the right edge; grab it a pixel away and pull it past the end.
+    const QPoint grab(int(chart->xAxis->coordToPixel(end)) - 1, y);
+    QTest::mousePress(chart, Qt::LeftButton, {}, grab);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grab.x() - 40, y), chart->mapToGlobal(QPointF(grab.x() - 40, y)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(chart, &move);
+    const double dragged = chart->RangeLineValue(TRChart::ctEndTime);
+    EXPECT_LT(dragged, end);
+    EXPECT_EQ(form->lbEndTime->text(), DateTimeLabel(dragged));
+    QMouseEvent past(QEvent::MouseMove, QPointF(chart->width() + 50, y), chart->mapToGlobal(QPointF(chart->width() + 50, y)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(chart, &past);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(chart->width() - 1, y));
+    EXPECT_DOUBLE_EQ(chart->RangeLineValue(TRChart::ctEndTime), end);
+}
+
+TEST_F(ChartFormTest, CursorOnAndOff) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    const double second = form->Chart->Data().x[1];
+    form->Chart->MoveCursorTo(second); // ignored while off
+    EXPECT_EQ(form->lbTranMarker->text(), "tr. number");
+
+    form->cbCursor->click();
+    form->Chart->MoveCursorTo(second);
+    EXPECT_EQ(form->lbTranMarker->text(), "350");
+    EXPECT_EQ(form->lbTimeMarker->text(), "2008-06-19 09:06:00");
+
+    form->cbCursor->click();
+    EXPECT_EQ(form->lbTranMarker->text(), "");
+    EXPECT_EQ(form->lbTimeMarker->text(), "");
+    form->cbCursor->click();
+    EXPECT_EQ(form->lbTranMarker->text(), ""); // until the mouse moves
+}
+
+TEST_F(ChartFormTest, CompanionProgramsWithoutRootDirGiveTheirMessage) {
+    auto form = MakeForm();
+    form->OptionsButton->trigger();
+    form->RunDastrel->trigger();
+    ASSERT_EQ(messages_.size(), 2);
+    EXPECT_EQ(messages_[0], "Mirkal is not installed correctly. Please, reinstall the product.");
+    EXPECT_TRUE(messages_[1].contains("not installed")) << messages_[1].toStdString();
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
+    // A decoy named like the directory's first word must not be what starts.
+    const QString root = home_.path() + "/Velkora Tools";
+    QDir().mkpath(root);
+    const auto script = [](const QString& path, const QString& marker) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script(root + "/mirkalconfig", home_.path() + "/started");
+    script(home_.path() + "/Velkora", home_.path() + "/decoy");
+    QSettings("Velkora", "Mirkal").setValue("RootDir", root);
+
+    auto form = MakeForm();
+    form->OptionsButton->trigger();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+    for (int waited = 0; waited < 5000 && !QFile::exists(home_.path() + "/started"); waited += 20) QTest::qWait(20);
+    EXPECT_TRUE(QFile::exists(home_.path() + "/started"));
+    EXPECT_FALSE(QFile::exists(home_.path() + "/decoy"));
+
+    QSettings("Velkora", "Dastrel").setValue("RootDir", root); // no dastrel there
+    form->RunDastrel->trigger();
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(errors_[0], "System Error.  Code: 2.\r\nNo such file or directory.");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Test discovery runs the binary without the test environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
