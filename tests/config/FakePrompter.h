@@ -32,8 +32,10 @@ public:
     std::optional<QString> AskText(const QString& title, const QString& label) override {
         asked.push_back(title + "|" + label);
         if (texts.empty()) return std::nullopt;
-        auto text = texts.front();
+        const bool answered = texts.front().has_value();
+        const QString text = answered ? *texts.front() : QString();
         texts.pop_front();
+        if (!answered) return std::nullopt;
         return text;
     }
     std::optional<QString> ChooseDirectory(const QString&, const QString&) override { return directory; }

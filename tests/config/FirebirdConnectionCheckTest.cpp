@@ -1,0 +1,141 @@
+#include <ibase.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "ConfigTestSupport.h"
+#include "FakeClock.h"
+#include "FakePrompter.h"
+#include "FakeServiceControl.h"
+#include "TMainForm.h"
+
+#include "ConnectionCheck.h"
+#include "FirebirdInfoReader.h"
+#include "FirebirdTestServer.h"
+
+using namespace mirkal::config;
+using mirkal::testing::FirebirdTestServer;
+
+TEST(CheckInfoReply, DecodesItemsAndDefaultsTheDialect) {
+    // dialect 3, ODS 12.0, version list of two strings, end.
+    const unsigned char full[] = {62, 1, 0, 3, 32, 1, 0, 12, 33, 1, 0, 0, 12, 9, 0, 2, 4, 'L', 'I', '-', 'V', 2, 'x', 'y', 1};
+    DatabaseInfo info;
+    ASSERT_TRUE(ParseCheckInfoReply(full, sizeof full, info));
+    EXPECT_EQ(info.dialect, 3);
+    EXPECT_EQ(info.odsMajor, 12);
+    EXPECT_EQ(info.odsMinor, 0);
+    EXPECT_EQ(info.version, "LI-V");
+
+    // An old server answers the dialect item with something else first.
+    const unsigned char old[] = {32, 1, 0, 10, 62, 1, 0, 3, 33, 1, 0, 1, 1};
+    DatabaseInfo oldInfo;
+    ASSERT_TRUE(ParseCheckInfoReply(old, sizeof old, oldInfo));
+    EXPECT_EQ(oldInfo.dialect, 1);
+    EXPECT_EQ(oldInfo.odsMajor, 10);
+    EXPECT_EQ(oldInfo.odsMinor, 1);
+
+    const unsigned char truncated[] = {62, 1, 0, 3, 2};
+    DatabaseInfo cut;
+    EXPECT_FALSE(ParseCheckInfoReply(truncated, sizeof truncated, cut));
+    const unsigned char overrun[] = {12, 40, 0, 1, 3};
+    EXPECT_FALSE(ParseCheckInfoReply(overrun, sizeof overrun, cut));
+}
+
+class FirebirdConnectionCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = FirebirdTestServer::FromEnvironment();
+        if (!server_) GTEST_SKIP() << "no test server (scripts/firebird-test-server.sh)";
+        path_ = server_->NewDatabasePath("config-check");
+        mirkal::testing::CreateDatabase(Connection(), "SYSDBA", server_->password);
+    }
+    void TearDown() override {
+        if (!server_) return;
+        mirkal::testing::TestAttachment attachment(Connection(), "SYSDBA", server_->password);
+        attachment.DropDatabase();
+    }
+    std::string Connection() const { return server_->ServerName() + ":" + path_; }
+
+    std::optional<FirebirdTestServer> server_;
+    std::string path_;
+};
+
+TEST_F(FirebirdConnectionCheck, ReportsFirebirdWithTheDatabaseInformationCall) {
+    FirebirdInfoReader reader;
+    std::string error;
+    const auto info = reader.Read(Connection(), "SYSDBA", server_->password, error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ(info->dialect, 3);
+    EXPECT_GE(info->odsMajor, 12);
+    EXPECT_NE(info->version.find("Firebird"), std::string::npos) << info->version;
+
+    const ConnectionReport report = BuildConnectionReport(*info);
+    EXPECT_EQ(report.accessMethod, 1);
+    EXPECT_EQ(report.text, "Dialect 3\r\nODS " + std::to_string(info->odsMajor) + "." + std::to_string(info->odsMinor) +
+                               "\r\n" + info->version +
+                               "\r\n\r\nAvailable Access methods:\r\n - Services API\r\n"
+                               " - Firebird API - isc_database_info\r\n");
+
+    // Detached again: the database can be checked once more right away.
+    ASSERT_TRUE(reader.Read(Connection(), "SYSDBA", server_->password, error)) << error;
+}
+
+TEST_F(FirebirdConnectionCheck, FailuresCarryTheServersMessage) {
+    FirebirdInfoReader reader;
+    struct Case {
+        const char* name;
+        std::string connection;
+        std::string password;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"wrong password", Connection(), "wrong-" + server_->password, "user name and password are not defined"},
+        {"missing database", server_->ServerName() + ":" + path_ + ".missing", server_->password, "I/O error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(reader.Read(c.connection, "SYSDBA", c.password, error));
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+}
+
+TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
+    static int argc = 1;
+    static char name[] = "config_firebird_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+
+    mirkal::config::test::TempDir dir;
+    mirkal::config::test::FakeServiceControl service;
+    mirkal::config::test::FakePrompter prompter;
+    mirkal::config::test::FakeClock clock;
+    FirebirdInfoReader reader;
+    MainFormServices services{dir.Path(), &service, &prompter, &reader, &clock, [](int) {}, [] {}, [] {}, [] {}};
+    TMainForm form(services);
+    prompter.texts = {QString::fromStdString(server_->ServerName()), QString::fromStdString(path_)};
+    form.bAddServerClick();
+    const NodeId host = form.Tree().FindServerNode(server_->ServerName());
+    form.SelectNode(host);
+    form.bAddDBClick();
+    form.SelectNode(form.Tree().Node(host)->children.at(0));
+    ASSERT_TRUE(form.CurrentDBRecord());
+
+    form.edPassword->setText(QString::fromStdString("wrong-" + server_->password));
+    form.bCheckDBClick();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().kind, Prompter::Kind::Plain);
+    EXPECT_TRUE(prompter.Last().startsWith("Error ")) << prompter.Last().toStdString();
+    EXPECT_TRUE(prompter.Last().contains("user name and password are not defined")) << prompter.Last().toStdString();
+    EXPECT_EQ(form.CurrentDBRecord()->AccessMethod, 0);
+
+    form.edPassword->setText(QString::fromStdString(server_->password));
+    form.bCheckDBClick();
+    EXPECT_TRUE(prompter.Last().startsWith("Dialect 3\r\nODS 12.")) << prompter.Last().toStdString();
+    EXPECT_TRUE(prompter.Last().endsWith(" - Services API\r\n - Firebird API - isc_database_info\r\n"));
+    EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
+    EXPECT_EQ(form.CurrentDBRecord()->AccessMethod, 1);
+}
