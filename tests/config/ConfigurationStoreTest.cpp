@@ -166,18 +166,16 @@ TEST(ConfigurationSave, FileIsPrivateToItsOwnerOnEverySave) {
     }
 }
 
-TEST(ConfigurationSave, UnwritableDirectoryNamesThePath) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+TEST(ConfigurationSave, UnwritablePlaceNamesThePath) {
+    // A file where the directory should be: no one, root included, can write there.
     TempDir dir;
-    const std::string path = dir.File("mirkal.ini");
-    ::chmod(dir.Path().c_str(), 0500);
+    WriteText(dir.File("not-a-directory"), "");
+    const std::string path = dir.File("not-a-directory/mirkal.ini");
     Configuration config;
     config.common = CommonPage{"", "tmd", false, "5", "600"};
     const auto error = SaveConfiguration(path, config.common, config.tree);
-    ::chmod(dir.Path().c_str(), 0700);
     ASSERT_TRUE(error);
-    EXPECT_NE(error->find("Unable to write to"), std::string::npos);
-    EXPECT_NE(error->find(path), std::string::npos);
+    EXPECT_EQ(error->rfind("Unable to write to " + path, 0), 0u) << *error;
 }
 
 TEST(ConfigurationSave, MoreNodesThanScannedSectionsStillNumberFromOne) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-// Widget tests need one application object for the whole run.
+// Widget tests need one application object for the whole run. Without a
+// platform named they run offscreen, also when the build lists them.
 int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
