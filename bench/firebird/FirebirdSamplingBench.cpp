@@ -1,0 +1,211 @@
+// One sampling per access method against a bare attach and detach of the
+// same database, and against running fbsvcmgr for the header page; printed
+// as ratios at the end. Then the collector's resident memory after many
+// ticks with a fed sampler against its memory after the first.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "CollectorFakes.h"
+#include "FbClientLibrary.h"
+#include "FirebirdCounterSource.h"
+#include "FirebirdTestServer.h"
+#include "ParameterBlocks.h"
+#include "TMirkalSvc.h"
+
+using namespace mirkal;
+using namespace mirkal::testing;
+using mirkal::firebird::FbClientLibrary;
+using mirkal::firebird::FirebirdCounterSource;
+
+namespace {
+
+const char* kNoServer = "no private Firebird server: run bench/firebird/run-benchmarks.sh";
+
+// One database for every run, with the tmp$ tables method 2 reads.
+struct BenchDatabase {
+    FirebirdTestServer server;
+    std::string path;
+    ConnectionSettings connection;
+
+    static BenchDatabase* Get() {
+        static std::unique_ptr<BenchDatabase> database = Create();
+        return database.get();
+    }
+
+private:
+    static std::unique_ptr<BenchDatabase> Create() {
+        const auto server = FirebirdTestServer::FromEnvironment();
+        if (!server)
+            return nullptr;
+        auto database = std::make_unique<BenchDatabase>();
+        database->server = *server;
+        database->path = server->NewDatabasePath("bench");
+        database->connection = server->Connection(database->path);
+        CreateDatabase(database->connection.ConnectionString(), "SYSDBA", server->password);
+        TestAttachment setup(database->connection.ConnectionString(), "SYSDBA", server->password);
+        setup.Execute("create table tmp$database (tmp$oldest_interesting integer, tmp$oldest_snapshot integer, "
+                      "tmp$oldest_active integer, tmp$next_transaction integer)");
+        setup.Execute("create table tmp$transactions (tmp$transaction_id integer, tmp$state varchar(16))");
+        setup.Execute("insert into tmp$database values (100, 101, 101, 110)");
+        setup.Execute("insert into tmp$transactions values (101, 'ACTIVE')");
+        return database;
+    }
+};
+
+class CountingSink : public SamplingErrorSink {
+public:
+    int failures = 0;
+    std::string last;
+    void SamplingFailed(const std::string& message) override {
+        ++failures;
+        last = message;
+    }
+};
+
+void BM_BareAttachDetach(benchmark::State& state) {
+    BenchDatabase* db = BenchDatabase::Get();
+    if (!db)
+        return state.SkipWithError(kNoServer);
+    const FbClientLibrary& fb = FbClientLibrary::Instance();
+    const std::string dpb = firebird::DatabaseParameterBlock("SYSDBA", db->server.password);
+    const std::string cs = db->connection.ConnectionString();
+    for (auto _ : state) {
+        ISC_STATUS_ARRAY status{};
+        isc_db_handle handle = 0;
+        if (fb.attach_database(status, static_cast<short>(cs.size()), cs.c_str(), &handle,
+                               static_cast<short>(dpb.size()), dpb.data()))
+            return state.SkipWithError(fb.StatusText(status).c_str());
+        fb.detach_database(status, &handle);
+    }
+}
+
+template <int Method>
+void BM_Sample(benchmark::State& state) {
+    BenchDatabase* db = BenchDatabase::Get();
+    if (!db)
+        return state.SkipWithError(kNoServer);
+    FirebirdCounterSource source;
+    CountingSink errors;
+    TCounterSample sample;
+    for (auto _ : state) {
+        if (Method == kAccessServicesApi)
+            source.SampleByServicesApi(db->connection, sample, errors);
+        else if (Method == kAccessDatabaseInfo)
+            source.SampleByDatabaseInfo(db->connection, sample, errors);
+        else
+            source.SampleByTempTables(db->connection, sample, errors);
+        benchmark::DoNotOptimize(sample);
+    }
+    if (errors.failures)
+        state.SkipWithError(errors.last.c_str());
+}
+
+void BM_FbsvcmgrProcess(benchmark::State& state) {
+    BenchDatabase* db = BenchDatabase::Get();
+    if (!db)
+        return state.SkipWithError(kNoServer);
+    const std::string command = "fbsvcmgr " + db->server.ServerName() + ":service_mgr user SYSDBA password " +
+                                db->server.password + " action_db_stats dbname " + db->path +
+                                " sts_hdr_pages >/dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            return state.SkipWithError("fbsvcmgr failed");
+}
+
+BENCHMARK(BM_BareAttachDetach)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sample<kAccessServicesApi>)->Name("BM_SampleByServicesApi")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sample<kAccessDatabaseInfo>)->Name("BM_SampleByDatabaseInfo")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sample<kAccessTempTables>)->Name("BM_SampleByTempTables")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FbsvcmgrProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The service module with the client library loaded and a fed sampler, a
+// minute of test clock per tick; each tick writes its line.
+void BM_CollectorMemoryOverTicks(benchmark::State& state) {
+    if (!FbClientLibrary::Instance().IsLoaded())
+        return state.SkipWithError(FbClientLibrary::Instance().LoadError().c_str());
+    const int64_t ticks = state.range(0);
+    for (auto _ : state) {
+        TempHome home;
+        home.WriteIni("[Common]\r\nDataPath=" + home.Dir() +
+                      "\r\n[DB1]\r\nEnabled=1\r\nServerName=dbhost\r\nDatabaseName=/db/sales.fdb\r\nAccessMethod=1\r\n");
+        FakeClock clock;
+        FakeTimer timer;
+        FedCounterSource source;
+        StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+        TMirkalSvc service(clock, timer, source, home.Dir(), stamps);
+        service.ServiceStart();
+        double now = ToDateTimeValue(clock.now);
+        service.TMTimer();
+        const long first = ResidentKiB();
+        for (int64_t tick = 1; tick < ticks; ++tick) {
+            now += 1.0 / 1440.0;
+            clock.now = FromDateTimeValue(now);
+            service.TMTimer();
+        }
+        const long last = ResidentKiB();
+        service.ServiceStop();
+        state.counters["rss_first_KiB"] = static_cast<double>(first);
+        state.counters["rss_last_KiB"] = static_cast<double>(last);
+        state.counters["growth_KiB"] = static_cast<double>(last - first);
+    }
+}
+BENCHMARK(BM_CollectorMemoryOverTicks)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The console report, then each sampling's real time as a multiple of the
+// bare attachment (goal: at most 1.1) and of the fbsvcmgr process.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                realTimes_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto bare = realTimes_.find("BM_BareAttachDetach");
+        const auto process = realTimes_.find("BM_FbsvcmgrProcess");
+        if (bare == realTimes_.end())
+            return;
+        std::printf("\n%-26s %12s %12s\n", "sampling", "x attach", "x fbsvcmgr");
+        for (const char* name : {"BM_SampleByServicesApi", "BM_SampleByDatabaseInfo", "BM_SampleByTempTables"}) {
+            const auto it = realTimes_.find(name);
+            if (it == realTimes_.end())
+                continue;
+            std::printf("%-26s %12.2f", name, it->second / bare->second);
+            if (process != realTimes_.end())
+                std::printf(" %12.2f", it->second / process->second);
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, double> realTimes_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
