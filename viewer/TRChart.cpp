@@ -132,7 +132,14 @@ void TRChart::SetData(std::shared_ptr<const ChartData> data, OffsetMode mode) {
     QVector<QCPGraphData> points(static_cast<qsizetype>(n));
     for (std::size_t s = 0; s < kSeriesCount; ++s) {
         const std::vector<double>& values = d.y[s];
-        for (std::size_t i = 0; i < n; ++i) points[qsizetype(i)] = QCPGraphData(sortedKeys_[i], values[source(i)]);
+        double lowest = n ? values[0] : 0, highest = lowest;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double value = values[source(i)];
+            points[qsizetype(i)] = QCPGraphData(sortedKeys_[i], value);
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
+        }
+        valueRanges_[s] = QCPRange(lowest, highest);
         graphs_[s]->data()->set(points, true);
     }
 
@@ -186,13 +193,12 @@ void TRChart::UpdateAxisFromData(QCPAxis* axis) {
     if (!bounds.automaticMinimum && !bounds.automaticMaximum) return;
     double lower = 0, upper = 0;
     bool found = false;
-    for (QCPGraph* graph : graphs_) {
-        if (!graph->visible() || graph->data()->isEmpty()) continue;
-        bool ok = false;
-        QCPRange r = axis->orientation() == Qt::Horizontal
-                         ? (graph->keyAxis() == axis ? graph->getKeyRange(ok) : QCPRange())
-                         : (graph->valueAxis() == axis ? graph->getValueRange(ok) : QCPRange());
-        if (!ok) continue;
+    for (std::size_t s = 0; s < kSeriesCount; ++s) {
+        QCPGraph* graph = graphs_[s];
+        if (!graph->visible() || sortedKeys_.empty()) continue;
+        const bool horizontal = axis->orientation() == Qt::Horizontal;
+        if ((horizontal ? graph->keyAxis() : graph->valueAxis()) != axis) continue;
+        const QCPRange r = horizontal ? QCPRange(sortedKeys_.front(), sortedKeys_.back()) : valueRanges_[s];
         lower = found ? std::min(lower, r.lower) : r.lower;
         upper = found ? std::max(upper, r.upper) : r.upper;
         found = true;

@@ -108,6 +108,7 @@ private:
     int draggedLine_ = -1;
     bool cursorActive_ = false;
     QCPItemTracer* cursor_ = nullptr;
+    std::array<QCPRange, kSeriesCount> valueRanges_{}; // of each series' points, found while handing them over
     std::vector<double> sortedKeys_;
     std::vector<std::uint32_t> sortedOrder_; // empty when the points came in time order
 };

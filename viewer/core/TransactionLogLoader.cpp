@@ -14,9 +14,10 @@ namespace mirkal::viewer {
 
 namespace {
 
-// A log line averages some 40 bytes; reserving by size avoids regrowing the
-// seven columns while a year of logs is read.
+// Lines of real logs run to 40 bytes and more; estimating a little short
+// errs towards a spare reservation rather than a second one.
 constexpr std::size_t kBytesPerLineEstimate = 36;
+constexpr std::size_t kPadding = 16;
 
 std::string Quoted(const char* begin, const char* end) {
     return "'" + std::string(begin, end) + "'";
@@ -67,6 +68,14 @@ bool ParseCounter(const char* p, const char* end, std::int64_t& value) {
 
 LoadOutcome TransactionLogLoader::Load(const std::vector<std::string>& paths, ChartData& data) {
     data.clear();
+    // One reservation for the whole load: growing the seven columns file by
+    // file would copy them again for every day of a year.
+    std::size_t totalBytes = 0;
+    for (const std::string& path : paths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) totalBytes += static_cast<std::size_t>(info.st_size);
+    }
+    data.reserve(totalBytes / kBytesPerLineEstimate + 16);
     LoadOutcome outcome;
     std::int64_t sharedBase = 0;
     for (const std::string& path : paths)
@@ -82,26 +91,161 @@ bool TransactionLogLoader::ReadWholeFile(const std::string& path, std::string& e
     }
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
-    std::size_t filled = 0;
+    length_ = 0;
+    const auto reserve = [this](std::size_t wanted) {
+        if (wanted + kPadding <= capacity_) return;
+        auto grown = std::make_unique_for_overwrite<char[]>(wanted + kPadding);
+        std::memcpy(grown.get(), buffer_.get(), length_);
+        buffer_ = std::move(grown);
+        capacity_ = wanted + kPadding;
+    };
     if (ok) {
-        // Grows as it reads: a log the collector appends to may be longer by now.
-        buffer_.resize(static_cast<std::size_t>(info.st_size) + 4096);
+        // One byte more than the size, so a file that grew since is noticed.
+        reserve(static_cast<std::size_t>(info.st_size) + 1);
         for (;;) {
-            if (filled == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-            const ssize_t got = ::read(fd, buffer_.data() + filled, buffer_.size() - filled);
+            if (length_ + kPadding == capacity_) reserve(2 * capacity_);
+            const ssize_t got = ::read(fd, buffer_.get() + length_, capacity_ - kPadding - length_);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 ok = got == 0;
                 break;
             }
-            filled += static_cast<std::size_t>(got);
+            length_ += static_cast<std::size_t>(got);
         }
     }
     if (!ok) error = "Cannot read file \"" + path + "\". " + std::strerror(errno);
     ::close(fd);
-    buffer_.resize(filled);
+    if (capacity_ >= kPadding) std::memset(buffer_.get() + length_, 0, kPadding);
     return ok;
 }
+
+namespace {
+
+// The common line, "hh:mm,n,n,n,n,n" with its line end, read in one pass.
+// Anything unusual (a long number, a sign other than '-', blanks, seconds
+// that are not two digits...) returns nullptr and the checked reader below
+// decides. Relies on the NUL padding after the text.
+inline std::uint64_t LoadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Up to eight digits at once: counts the leading digits of the word and
+// converts them with three multiplications (little-endian byte order).
+inline unsigned LeadingDigits(std::uint64_t word) {
+    const std::uint64_t nonDigit =
+        ((word - 0x3030303030303030ull) | (word + 0x4646464646464646ull)) & 0x8080808080808080ull;
+    return nonDigit ? static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8 : 8;
+}
+
+inline std::uint64_t ConvertDigits(std::uint64_t word, unsigned count) {
+    std::uint64_t v = (word - 0x3030303030303030ull) << (8 * (8 - count));
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
+    return v;
+}
+
+inline bool FastNumber(const char*& p, std::int64_t& value) {
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t word = LoadWord(p);
+    unsigned count = LeadingDigits(word);
+    if (count == 0) return false;
+    std::uint64_t magnitude = ConvertDigits(word, count);
+    p += count;
+    if (count == 8) {
+        word = LoadWord(p);
+        count = LeadingDigits(word);
+        if (count == 8) return false; // sixteen digits or more: the checked reader decides
+        if (count) {
+            static constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            magnitude = magnitude * kPowers[count] + ConvertDigits(word, count);
+            p += count;
+        }
+    }
+    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+inline bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - 48u) <= 9u; }
+
+const char* ParseLineFast(const char* p, const char* end, int& minutes, TCounterSample& sample) {
+    int hours;
+    if (IsDigit(p[0]) && p[1] == ':') {
+        hours = p[0] - '0';
+        p += 2;
+    } else if (IsDigit(p[0]) && IsDigit(p[1]) && p[2] == ':') {
+        hours = (p[0] - '0') * 10 + (p[1] - '0');
+        p += 3;
+    } else {
+        return nullptr;
+    }
+    if (!IsDigit(p[0]) || !IsDigit(p[1])) return nullptr;
+    const int mins = (p[0] - '0') * 10 + (p[1] - '0');
+    p += 2;
+    if (p[0] == ':' && IsDigit(p[1]) && IsDigit(p[2])) p += 3; // seconds are dropped
+    if (*p++ != ',' || hours > 23 || mins > 59) return nullptr;
+    minutes = hours * 60 + mins;
+
+    std::int64_t* fields[4] = {&sample.OldestInteresting, &sample.OldestSnapshot, &sample.OldestActive,
+                               &sample.NextTransaction};
+    for (int i = 0; i < 3; ++i)
+        if (!FastNumber(p, *fields[i]) || *p++ != ',') return nullptr;
+    if (!FastNumber(p, sample.NextTransaction)) return nullptr;
+    sample.ActiveCount = 0;
+    if (*p == ',' && !FastNumber(++p, sample.ActiveCount)) return nullptr;
+    if (*p == '\r') {
+        ++p;
+        if (*p == '\n') ++p;
+    } else if (*p == '\n') {
+        ++p;
+    } else if (p != end) {
+        return nullptr;
+    }
+    return p;
+}
+
+// The full rules, with a message naming the bad text: the time is the text
+// before the first comma, three values each end at a comma, and the last
+// comma, if any, separates next transaction and the count of active ones.
+bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, TCounterSample& current,
+                      std::string& error) {
+    const char* timeEnd = FindComma(lineBegin, lineEnd);
+    const char* rest = timeEnd ? timeEnd + 1 : lineEnd;
+    if (!timeEnd) timeEnd = lineEnd;
+    current = TCounterSample{};
+    std::int64_t* leading[3] = {&current.OldestInteresting, &current.OldestSnapshot, &current.OldestActive};
+    for (std::int64_t* target : leading) {
+        const char* comma = FindComma(rest, lineEnd);
+        const char* valueEnd = comma ? comma : rest; // no comma: the value is empty
+        if (!ParseCounter(rest, valueEnd, *target)) {
+            error = Quoted(rest, valueEnd) + " is not a valid integer value";
+            return false;
+        }
+        if (comma) rest = comma + 1;
+    }
+    const char* comma = FindComma(rest, lineEnd);
+    const char* nextEnd = comma ? comma : lineEnd;
+    if (!ParseCounter(rest, nextEnd, current.NextTransaction)) {
+        error = Quoted(rest, nextEnd) + " is not a valid integer value";
+        return false;
+    }
+    if (comma && !ParseCounter(comma + 1, lineEnd, current.ActiveCount)) {
+        error = Quoted(comma + 1, lineEnd) + " is not a valid integer value";
+        return false;
+    }
+    minutes = ParseTimeText(lineBegin, timeEnd);
+    if (minutes < 0) {
+        error = Quoted(lineBegin, timeEnd) + " is not a valid time";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool TransactionLogLoader::LoadLogFile(const std::string& path, std::int64_t& sharedBase, ChartData& data,
                                        LoadOutcome& outcome) {
@@ -115,47 +259,32 @@ bool TransactionLogLoader::LoadLogFile(const std::string& path, std::int64_t& sh
         outcome.error = error;
         return false;
     }
-    data.reserve(data.size() + buffer_.size() / kBytesPerLineEstimate + 1);
+    if (const std::size_t needed = data.size() + length_ / kBytesPerLineEstimate + 1; needed > data.x.capacity())
+        data.reserve(std::max(needed, 2 * data.x.capacity()));
 
     std::int64_t offset = 0;
     bool firstLine = true;
     TCounterSample first, previous, current;
 
-    const char* p = buffer_.data();
-    const char* const end = p + buffer_.size();
+    const char* p = buffer_.get();
+    const char* const end = p + length_;
     for (std::size_t lineIndex = 0; p < end; ++lineIndex) {
-        const char* lineBegin = p;
-        const char* lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
-        p = lineEnd + 1;
-        if (lineEnd < end && *lineEnd == '\r' && p < end && *p == '\n') ++p;
-        if (lineEnd == lineBegin) continue;
-
-        const auto fail = [&](std::string message) {
-            outcome.error = std::move(message) + Where(path, lineIndex);
-            return false;
-        };
-
-        // Time text, then three values each ended by a comma; the last comma
-        // separates next transaction and the count of active ones.
-        const char* timeEnd = FindComma(lineBegin, lineEnd);
-        const char* rest = timeEnd ? timeEnd + 1 : lineEnd;
-        if (!timeEnd) timeEnd = lineEnd;
-        current = TCounterSample{};
-        std::int64_t* leading[3] = {&current.OldestInteresting, &current.OldestSnapshot, &current.OldestActive};
-        for (std::int64_t* target : leading) {
-            const char* comma = FindComma(rest, lineEnd);
-            const char* valueEnd = comma ? comma : rest; // no comma: the value is empty
-            if (!ParseCounter(rest, valueEnd, *target))
-                return fail(Quoted(rest, valueEnd) + " is not a valid integer value");
-            if (comma) rest = comma + 1;
+        if (*p == '\r' || *p == '\n') { // an empty line
+            p += (*p == '\r' && p[1] == '\n') ? 2 : 1;
+            continue;
         }
-        const char* comma = FindComma(rest, lineEnd);
-        const char* nextEnd = comma ? comma : lineEnd;
-        if (!ParseCounter(rest, nextEnd, current.NextTransaction))
-            return fail(Quoted(rest, nextEnd) + " is not a valid integer value");
-        if (comma && !ParseCounter(comma + 1, lineEnd, current.ActiveCount))
-            return fail(Quoted(comma + 1, lineEnd) + " is not a valid integer value");
+        int minutes = 0;
+        const char* next = ParseLineFast(p, end, minutes, current);
+        if (!next) {
+            const char* lineEnd = p;
+            while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
+            if (!ParseLineChecked(p, lineEnd, minutes, current, error)) {
+                outcome.error = error + Where(path, lineIndex);
+                return false;
+            }
+            next = lineEnd < end ? lineEnd + ((*lineEnd == '\r' && lineEnd[1] == '\n') ? 2 : 1) : end;
+        }
+        p = next;
 
         const std::int64_t older = std::min(current.OldestInteresting, current.OldestSnapshot);
         if (mode_ == OffsetMode::Relative) offset = older;
@@ -168,9 +297,6 @@ bool TransactionLogLoader::LoadLogFile(const std::string& path, std::int64_t& sh
                 offset = sharedBase;
             }
         }
-
-        const int minutes = ParseTimeText(lineBegin, timeEnd);
-        if (minutes < 0) return fail(Quoted(lineBegin, timeEnd) + " is not a valid time");
 
         data.x.push_back(fileDate + minutes / 1440.0);
         data.y[kOldest].push_back(static_cast<double>(current.OldestInteresting - offset));

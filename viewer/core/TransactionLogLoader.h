@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,12 @@ private:
     bool ReadWholeFile(const std::string& path, std::string& error);
 
     OffsetMode mode_;
-    std::string buffer_; // reused across files: one allocation per load, not per file
+    // The file's text, reused across files; kept uninitialised beyond what
+    // was read and followed by kPadding NUL bytes, so the parser may look
+    // ahead a whole word without bounds checks.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t length_ = 0;
 };
 
 // Decimal integer with an optional sign, within 64 bits; nothing else.
