@@ -134,6 +134,24 @@ TEST_F(LoaderTest, CountersBeyondThirtyTwoBits) {
     EXPECT_EQ(outcome.nextMove, 10000);
 }
 
+TEST_F(LoaderTest, UnusualButValidLines) {
+    // Numbers of every length up to 64 bits, signs, a lone CR and a last line without its end.
+    const std::string log = WriteLog("s_d_20240101.tmd",
+                                     "00:00,1000000000000000001,1000000000000000002,1000000000000000003,"
+                                     "9223372036854775807,12345678\r"
+                                     "00:01,+7,-3,12345678,123456789012345,0\n"
+                                     "00:02,1,2,3,4");
+    ChartData data;
+    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({log}, data);
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data.y[kOldest][0], 1e18);
+    EXPECT_EQ(data.y[kNext][0], 9223372036854775807.0);
+    EXPECT_EQ(data.y[kRealActive][0], 12345678);
+    EXPECT_EQ(Row(data, 1), (std::vector<double>{7, -3, 12345678, 123456789012345, 0, 123456789012345 - 9223372036854775807.0}));
+    EXPECT_EQ(Row(data, 2), (std::vector<double>{1, 2, 3, 4, 0, 4 - 123456789012345.0}));
+}
+
 TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
     struct Case {
         const char* name;
@@ -148,6 +166,7 @@ TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
         {"hour out of range", "24:00,100,105,120,300,4", "'24:00' is not a valid time"},
         {"no colon", "0905,100,105,120,300,4", "'0905' is not a valid time"},
         {"no comma at all", "junk", "'' is not a valid integer value"},
+        {"beyond 64 bits", "09:05,9223372036854775808,1,1,1,1", "'9223372036854775808' is not a valid integer value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
