@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +84,17 @@ LoadOutcome TransactionLogLoader::Load(const std::vector<std::string>& paths, Ch
     return outcome;
 }
 
+TransactionLogLoader::~TransactionLogLoader() {
+    ReleaseMapping();
+}
+
+void TransactionLogLoader::ReleaseMapping() {
+    if (mapping_) ::munmap(mapping_, mappingSize_);
+    mapping_ = nullptr;
+}
+
 bool TransactionLogLoader::ReadWholeFile(const std::string& path, std::string& error) {
+    ReleaseMapping();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "Cannot open file \"" + path + "\". " + std::strerror(errno);
@@ -92,6 +103,22 @@ bool TransactionLogLoader::ReadWholeFile(const std::string& path, std::string& e
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     length_ = 0;
+    // A mapped file needs no copy; the rest of its last page reads as NUL,
+    // which is the padding the parser needs, so only a file that ends too
+    // close to a page boundary is read instead.
+    static const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = ok ? static_cast<std::size_t>(info.st_size) : 0;
+    if (ok && S_ISREG(info.st_mode) && size > 0 && size % pageSize != 0 && size % pageSize <= pageSize - kPadding) {
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            ::close(fd);
+            mapping_ = mapped;
+            mappingSize_ = size;
+            text_ = static_cast<const char*>(mapped);
+            length_ = size;
+            return true;
+        }
+    }
     const auto reserve = [this](std::size_t wanted) {
         if (wanted + kPadding <= capacity_) return;
         auto grown = std::make_unique_for_overwrite<char[]>(wanted + kPadding);
@@ -116,6 +143,7 @@ bool TransactionLogLoader::ReadWholeFile(const std::string& path, std::string& e
     if (!ok) error = "Cannot read file \"" + path + "\". " + std::strerror(errno);
     ::close(fd);
     if (capacity_ >= kPadding) std::memset(buffer_.get() + length_, 0, kPadding);
+    text_ = buffer_.get();
     return ok;
 }
 
@@ -266,7 +294,7 @@ bool TransactionLogLoader::LoadLogFile(const std::string& path, std::int64_t& sh
     bool firstLine = true;
     TCounterSample first, previous, current;
 
-    const char* p = buffer_.get();
+    const char* p = text_;
     const char* const end = p + length_;
     for (std::size_t lineIndex = 0; p < end; ++lineIndex) {
         if (*p == '\r' || *p == '\n') { // an empty line

@@ -24,6 +24,9 @@ struct LoadOutcome {
 class TransactionLogLoader {
 public:
     explicit TransactionLogLoader(OffsetMode mode) : mode_(mode) {}
+    ~TransactionLogLoader();
+    TransactionLogLoader(const TransactionLogLoader&) = delete;
+    TransactionLogLoader& operator=(const TransactionLogLoader&) = delete;
 
     // Clears `data`, then reads the files in the given order.
     LoadOutcome Load(const std::vector<std::string>& paths, ChartData& data);
@@ -38,9 +41,14 @@ private:
     // The file's text, reused across files; kept uninitialised beyond what
     // was read and followed by kPadding NUL bytes, so the parser may look
     // ahead a whole word without bounds checks.
+    // Most files are mapped instead (no copy); text_ points at either.
+    void ReleaseMapping();
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
+    const char* text_ = nullptr;
     std::size_t length_ = 0;
+    void* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
 };
 
 // Decimal integer with an optional sign, within 64 bits; nothing else.

@@ -1,0 +1,113 @@
+// Loads a generated year of one-minute logs (366 files, 527,040 lines)
+// through the loader and through `mirkalview --export-png`, and runs
+// `wc -l` over the same files in the same run; prints each as a ratio to
+// `wc -l`. MIRKAL_BENCH_LOGS names another directory of logs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "TransactionLogLoader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mirkal::viewer;
+
+std::vector<std::string> g_files;
+
+std::vector<std::string> YearOfLogs() {
+    const char* configured = std::getenv("MIRKAL_BENCH_LOGS");
+    const fs::path dir = configured ? configured : MIRKAL_BENCH_DATA;
+    if (!fs::exists(dir)) {
+        const std::string command = std::string("'") + MIRKAL_LOG_GENERATOR + "' '" + dir.string() + "' 366 2024-01-01";
+        if (std::system(command.c_str()) != 0) std::exit(1);
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".tmd") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Runs a program with arguments and waits; stdout and stderr go to /dev/null.
+void RunProgram(std::vector<std::string> arguments, benchmark::State& state) {
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        state.SkipWithError(("failed: " + arguments[0]).c_str());
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+void BM_WcLines(benchmark::State& state) {
+    std::vector<std::string> arguments = {"wc", "-l"};
+    arguments.insert(arguments.end(), g_files.begin(), g_files.end());
+    for (auto _ : state) RunProgram(arguments, state);
+}
+
+void BM_LoaderCore(benchmark::State& state) {
+    for (auto _ : state) {
+        ChartData data;
+        const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load(g_files, data);
+        if (outcome.error) state.SkipWithError(outcome.error->c_str());
+        benchmark::DoNotOptimize(data.x.data());
+    }
+}
+
+void BM_ExportPng(benchmark::State& state) {
+    const std::string out = (fs::temp_directory_path() / "mirkal-bench-year.png").string();
+    std::vector<std::string> arguments = {MIRKAL_VIEWER_PROGRAM, "--export-png", out};
+    arguments.insert(arguments.end(), g_files.begin(), g_files.end());
+    for (auto _ : state) RunProgram(arguments, state);
+    fs::remove(out);
+}
+
+BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_LoaderCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Keeps each benchmark's time per iteration for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred) seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    g_files = YearOfLogs();
+    std::printf("%zu log files\n", g_files.size());
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto wc = reporter.seconds.find("BM_WcLines/min_time:1.000/real_time");
+    if (wc == reporter.seconds.end() || wc->second <= 0) return 0;
+    std::printf("\nRatio to wc -l of the same files (the loader's limit is 1.5):\n");
+    for (const auto& [name, seconds] : reporter.seconds)
+        std::printf("  %-45s %8.1f ms  %5.2f x\n", name.c_str(), seconds * 1e3, seconds / wc->second);
+    return 0;
+}
