@@ -22,19 +22,41 @@ running() {
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
 }
 
+listening() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 free_port() {
-  # Ask the kernel for an unused loopback port.
-  python3 - <<'EOF' 2>/dev/null || echo $((20000 + RANDOM % 20000))
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
+  # A loopback port that nothing listens on yet.
+  local port
+  for _ in $(seq 1 50); do
+    port=$((20000 + RANDOM % 40000))
+    listening "$port" || { echo "$port"; return 0; }
+  done
+  log "no free loopback port found"
+  return 1
+}
+
+write_config() {
+  cat >"$root/firebird.conf" <<EOF
+RemoteServicePort = $1
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $root/security3.fdb
+ServerMode = Super
 EOF
 }
 
-listening() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+# Starts the server on a port in its own session; true once it listens.
+launch() {
+  write_config "$1"
+  setsid "$server" </dev/null >>"$root/server.out" 2>&1 &
+  echo $! >"$pid_file"
+  for _ in $(seq 1 200); do
+    listening "$1" && return 0
+    running || return 1
+    sleep 0.05
+  done
+  return 1
 }
 
 stop() {
@@ -66,12 +88,7 @@ start() {
   local port password
   port=$(free_port)
   password=$(head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 12)
-  cat >"$root/firebird.conf" <<EOF
-RemoteServicePort = $port
-RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $root/security3.fdb
-ServerMode = Super
-EOF
+  write_config "$port"
 
   export FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp
   rm -f "$root/security3.fdb"
@@ -82,14 +99,16 @@ create user SYSDBA password '$password' using plugin Srp;
 commit;
 EOF
 
-  setsid "$server" </dev/null >"$root/server.out" 2>&1 &
-  echo $! >"$pid_file"
-  for _ in $(seq 1 100); do
-    listening "$port" && break
-    running || { log "the server exited; see $root/server.out"; return 1; }
-    sleep 0.05
-  done
-  listening "$port" || { log "the server does not listen on $port"; stop; return 1; }
+  # A second try on another port when the first does not come up.
+  if ! launch "$port"; then
+    stop
+    port=$(free_port)
+    if ! launch "$port"; then
+      log "the server does not listen; see $root/server.out"
+      stop
+      return 1
+    fi
+  fi
 
   {
     echo "export MIRKAL_TEST_FB_ROOT=$root"
