@@ -12,7 +12,9 @@ if [ -x "$root/scripts/firebird-test-server.sh" ]; then
   export MIRKAL_TEST_FB_ROOT=${MIRKAL_TEST_FB_ROOT:-$build/fbtest}
   trap '"$root/scripts/firebird-test-server.sh" stop' EXIT
   # Exports MIRKAL_TEST_FB_PORT, MIRKAL_TEST_FB_PASSWORD and friends.
-  eval "$("$root/scripts/firebird-test-server.sh" start)"
+  # A server that does not come up fails the run rather than skipping tests.
+  server_env=$("$root/scripts/firebird-test-server.sh" start)
+  eval "$server_env"
 fi
 
 cd "$build"
