@@ -49,14 +49,14 @@ LinuxEventLoop::~LinuxEventLoop() {
 }
 
 void LinuxEventLoop::Arm() {
-    itimerspec spec{};
+    itimerspec setting{};
     if (enabled_) {
-        spec.it_interval.tv_sec = intervalMs_ / 1000;
-        spec.it_interval.tv_nsec = (intervalMs_ % 1000) * 1000000;
-        spec.it_value = spec.it_interval;
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+        setting.it_interval.tv_sec = intervalMs_ / 1000;
+        setting.it_interval.tv_nsec = (intervalMs_ % 1000) * 1000000;
+        setting.it_value = setting.it_interval;
+        if (setting.it_value.tv_sec == 0 && setting.it_value.tv_nsec == 0) setting.it_value.tv_nsec = 1;
     }
-    timerfd_settime(timer_, 0, &spec, nullptr);
+    timerfd_settime(timer_, 0, &setting, nullptr);
 }
 
 void LinuxEventLoop::SetEnabled(bool enabled) {
