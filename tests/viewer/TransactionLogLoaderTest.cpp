@@ -209,6 +209,52 @@ TEST_F(LoaderTest, UnreadableFileAndEmptyFile) {
     EXPECT_FALSE(outcome.nextMove);
 }
 
+TEST_F(LoaderTest, FilesReadOnSeveralThreadsGiveWhatReadingThemOneByOneGives) {
+    // Each load is split into runs of files read at once; the shared base,
+    // the first failure in file order and the points before it must not
+    // depend on where the runs begin.
+    const std::string zeroBase = WriteLog("s_d_20080601.tmd", "09:00,0,5,6,7,1\n09:01,0,6,7,9,1\n");
+    const std::string noLines = WriteLog("s_d_20080602.tmd", "\r\n\r\n");
+    const std::string setsBase = WriteLog("s_d_20080603.tmd", "\r\n08:00,100,105,120,300,4\r\n08:01,101,106,121,350,5\r\n");
+    const std::string plain = WriteLog("s_d_20080604.tmd", "10:00,200,210,220,400,4\n");
+    const std::string noLastLineEnd = WriteLog("s_d_20080605.tmd", "10:00,300,310,320,500,4\n10:01,300,311,321,505");
+    const std::string later = WriteLog("s_d_20080606.tmd", "11:00,400,410,420,600,4\n");
+    const std::string badSecondLine = WriteLog("s_d_20080607.tmd", "10:00,1,1,1,1,1\n10:01,x,1,1,1,1\n");
+    const std::string badFirstLine = WriteLog("s_d_20080608.tmd", "junk\n");
+    const std::string missing = (dir_ / "s_d_20080609.tmd").string();
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        const char* error; // the start of the expected message, or nullptr
+    };
+    const Case cases[] = {
+        {"all readable", {zeroBase, noLines, setsBase, plain, noLastLineEnd, later}, nullptr},
+        {"two bad files late", {zeroBase, noLines, setsBase, plain, badSecondLine, badFirstLine}, "'x' is not"},
+        {"bad first file", {badSecondLine, zeroBase, setsBase, plain, later, badFirstLine}, "'x' is not"},
+        {"missing file in the middle", {zeroBase, setsBase, missing, plain, badFirstLine}, "Cannot open file"},
+    };
+    for (const Case& c : cases) {
+        for (const OffsetMode mode : {OffsetMode::AutomaticMinimum, OffsetMode::Relative, OffsetMode::Absolute}) {
+            ChartData oneByOne;
+            const LoadOutcome expected = TransactionLogLoader(mode, 1).Load(c.files, oneByOne);
+            ASSERT_EQ(expected.error.has_value(), c.error != nullptr) << c.name;
+            if (c.error) EXPECT_EQ(expected.error->rfind(c.error, 0), 0u) << *expected.error;
+            for (const unsigned threads : {2u, 3u, 4u}) {
+                SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)) + ", threads " +
+                             std::to_string(threads));
+                ChartData data;
+                const LoadOutcome outcome = TransactionLogLoader(mode, threads).Load(c.files, data);
+                EXPECT_EQ(outcome.error, expected.error);
+                EXPECT_EQ(outcome.nextMove, expected.nextMove);
+                EXPECT_EQ(data.x, oneByOne.x);
+                for (std::size_t s = 0; s < kSeriesCount; ++s) EXPECT_EQ(data.y[s], oneByOne.y[s]) << SeriesTitle(s);
+                EXPECT_EQ(data.startsFile, oneByOne.startsFile);
+            }
+        }
+    }
+}
+
 TEST(LogFileDate, DateComesFromTheLastEightCharactersOfTheBaseName) {
     struct Case {
         const char* path;

@@ -1,9 +1,12 @@
 #include "ChartData.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "DateTime.h"
 
@@ -11,7 +14,31 @@ namespace mirkal::viewer {
 
 namespace {
 constexpr double kSweepJump = 10000.0;
+
+// The page-aligned part of [begin, end), which madvise accepts.
+void AdvisePages(const void* begin, const void* end, int advice) {
+    static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(pageSize - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
 }
+
+// A year of points fills thousands of fresh pages per column, and faulting
+// them in one by one costs more than parsing the logs. Huge pages cut the
+// faults to a few. Both are only advice: without them the memory works the
+// same.
+template <typename T>
+void PreferHugePages(const std::vector<T>& column) {
+    AdvisePages(column.data(), column.data() + column.capacity(), MADV_HUGEPAGE);
+}
+
+template <typename T>
+void PrefaultColumn(const std::vector<T>& column, std::size_t points) {
+    const T* reserved = column.data() + std::min(points, column.capacity());
+    if (reserved > column.data() + column.size()) AdvisePages(column.data() + column.size(), reserved, MADV_POPULATE_WRITE);
+}
+
+} // namespace
 
 const char* SeriesTitle(std::size_t series) {
     static constexpr const char* kTitles[kSeriesCount] = {"Oldest", "Oldest snapshot", "Oldest active",
@@ -39,6 +66,20 @@ void ChartData::reserve(std::size_t points) {
     x.reserve(points);
     for (auto& series : y) series.reserve(points);
     startsFile.reserve(points);
+    PreferHugePages(x);
+    for (const auto& series : y) PreferHugePages(series);
+}
+
+void ChartData::Prefault(std::size_t points) const {
+    PrefaultColumn(x, points);
+    for (const auto& series : y) PrefaultColumn(series, points);
+}
+
+void ChartData::Append(const ChartData& other) {
+    reserve(size() + other.size());
+    x.insert(x.end(), other.x.begin(), other.x.end());
+    for (std::size_t s = 0; s < kSeriesCount; ++s) y[s].insert(y[s].end(), other.y[s].begin(), other.y[s].end());
+    startsFile.insert(startsFile.end(), other.startsFile.begin(), other.startsFile.end());
 }
 
 std::string ChartData::Label(std::size_t point) const {

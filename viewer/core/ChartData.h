@@ -38,6 +38,11 @@ struct ChartData {
     bool empty() const { return x.empty(); }
     void clear();
     void reserve(std::size_t points);
+    // Makes the reserved memory for up to `points` points resident now, so
+    // that filling it later does not stop for a page fault at every page.
+    void Prefault(std::size_t points) const;
+    // Appends the points of `other` after these.
+    void Append(const ChartData& other);
 
     std::string Label(std::size_t point) const;
 };

@@ -1,343 +1,126 @@
 #include "TransactionLogLoader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
+#include <atomic>
+#include <exception>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include "CounterSample.h"
-#include "LogFileDate.h"
+#include <thread>
 
 namespace mirkal::viewer {
 
 namespace {
 
-// Lines of real logs run to 40 bytes and more; estimating a little short
-// errs towards a spare reservation rather than a second one.
-constexpr std::size_t kBytesPerLineEstimate = 36;
-constexpr std::size_t kPadding = 16;
+// Beyond a few threads, copying the runs into one series and the memory
+// bandwidth outweigh the parsing that is shared out.
+constexpr unsigned kMaxThreads = 4;
 
-std::string Quoted(const char* begin, const char* end) {
-    return "'" + std::string(begin, end) + "'";
+std::vector<std::size_t> FileSizes(const std::vector<std::string>& paths) {
+    std::vector<std::size_t> sizes;
+    sizes.reserve(paths.size());
+    for (const std::string& path : paths) {
+        struct stat info {};
+        sizes.push_back(::stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0);
+    }
+    return sizes;
 }
 
-std::string Where(const std::string& path, std::size_t lineIndex) {
-    return " (line " + std::to_string(lineIndex + 1) + " of \"" + path + "\")";
-}
-
-const char* FindComma(const char* begin, const char* end) {
-    const void* comma = std::memchr(begin, ',', static_cast<std::size_t>(end - begin));
-    return comma ? static_cast<const char*>(comma) : nullptr;
-}
-
-// "hh:mm", "h:mm" and longer texts cut to their first five characters
-// ("09:05:30" is read as 09:05). Gives minutes since midnight, or -1.
-int ParseTimeText(const char* begin, const char* end) {
-    char text[5];
-    std::size_t length = 0;
-    if (end - begin >= 2 && begin[1] == ':') text[length++] = '0';
-    for (const char* p = begin; p < end && length < 5; ++p) text[length++] = *p;
-    if (length != 5 || text[2] != ':') return -1;
-    for (int i : {0, 1, 3, 4})
-        if (text[i] < '0' || text[i] > '9') return -1;
-    const int hours = (text[0] - '0') * 10 + (text[1] - '0');
-    const int minutes = (text[3] - '0') * 10 + (text[4] - '0');
-    if (hours > 23 || minutes > 59) return -1;
-    return hours * 60 + minutes;
+// Boundaries of up to `runs` runs of consecutive files with about equal
+// bytes each; run k is files [starts[k], starts[k + 1]).
+std::vector<std::size_t> SplitIntoRuns(const std::vector<std::size_t>& sizes, std::size_t runs) {
+    runs = std::max<std::size_t>(1, std::min(runs, sizes.size()));
+    double total = 0;
+    for (std::size_t size : sizes) total += static_cast<double>(size);
+    std::vector<std::size_t> starts{0};
+    double bytes = 0;
+    for (std::size_t i = 0; i < sizes.size() && starts.size() < runs; ++i) {
+        bytes += static_cast<double>(sizes[i]);
+        // Each run keeps at least one file and leaves one for every later run.
+        const bool filesOnlyForLaterRuns = sizes.size() - (i + 1) == runs - starts.size();
+        if (bytes >= total * static_cast<double>(starts.size()) / static_cast<double>(runs) || filesOnlyForLaterRuns)
+            starts.push_back(i + 1);
+    }
+    starts.push_back(sizes.size());
+    return starts;
 }
 
 } // namespace
 
-bool ParseCounter(const char* p, const char* end, std::int64_t& value) {
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    if (p == end) return false;
-    std::uint64_t magnitude = 0;
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    for (; p < end; ++p) {
-        const unsigned digit = static_cast<unsigned char>(*p) - '0';
-        if (digit > 9) return false;
-        if (magnitude > (limit - digit) / 10) return false;
-        magnitude = magnitude * 10 + digit;
-    }
-    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-    return true;
+TransactionLogLoader::TransactionLogLoader(OffsetMode mode, unsigned threads)
+    : mode_(mode), threads_(std::clamp(threads, 1u, kMaxThreads)) {}
+
+unsigned TransactionLogLoader::DefaultThreads() {
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 LoadOutcome TransactionLogLoader::Load(const std::vector<std::string>& paths, ChartData& data) {
     data.clear();
-    // One reservation for the whole load: growing the seven columns file by
-    // file would copy them again for every day of a year.
-    std::size_t totalBytes = 0;
-    for (const std::string& path : paths) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) totalBytes += static_cast<std::size_t>(info.st_size);
-    }
-    data.reserve(totalBytes / kBytesPerLineEstimate + 16);
-    LoadOutcome outcome;
-    std::int64_t sharedBase = 0;
-    for (const std::string& path : paths)
-        if (!LoadLogFile(path, sharedBase, data, outcome)) break;
-    return outcome;
-}
+    const std::vector<std::size_t> sizes = FileSizes(paths);
+    const std::vector<std::size_t> starts = SplitIntoRuns(sizes, threads_);
+    const std::size_t runCount = starts.size() - 1;
 
-TransactionLogLoader::~TransactionLogLoader() {
-    ReleaseMapping();
-}
-
-void TransactionLogLoader::ReleaseMapping() {
-    if (mapping_) ::munmap(mapping_, mappingSize_);
-    mapping_ = nullptr;
-}
-
-bool TransactionLogLoader::ReadWholeFile(const std::string& path, std::string& error) {
-    ReleaseMapping();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot open file \"" + path + "\". " + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    length_ = 0;
-    // A mapped file needs no copy; the rest of its last page reads as NUL,
-    // which is the padding the parser needs, so only a file that ends too
-    // close to a page boundary is read instead.
-    static const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t size = ok ? static_cast<std::size_t>(info.st_size) : 0;
-    if (ok && S_ISREG(info.st_mode) && size > 0 && size % pageSize != 0 && size % pageSize <= pageSize - kPadding) {
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            ::close(fd);
-            mapping_ = mapped;
-            mappingSize_ = size;
-            text_ = static_cast<const char*>(mapped);
-            length_ = size;
-            return true;
-        }
-    }
-    const auto reserve = [this](std::size_t wanted) {
-        if (wanted + kPadding <= capacity_) return;
-        auto grown = std::make_unique_for_overwrite<char[]>(wanted + kPadding);
-        std::memcpy(grown.get(), buffer_.get(), length_);
-        buffer_ = std::move(grown);
-        capacity_ = wanted + kPadding;
+    struct Run {
+        ChartData points; // unused by the first run, which fills `data`
+        LoadOutcome outcome;
+        std::exception_ptr exception;
     };
-    if (ok) {
-        // One byte more than the size, so a file that grew since is noticed.
-        reserve(static_cast<std::size_t>(info.st_size) + 1);
-        for (;;) {
-            if (length_ + kPadding == capacity_) reserve(2 * capacity_);
-            const ssize_t got = ::read(fd, buffer_.get() + length_, capacity_ - kPadding - length_);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            length_ += static_cast<std::size_t>(got);
+    std::vector<Run> runs(runCount);
+    // The earliest run that failed; later runs stop, as their points are not used.
+    std::atomic<std::size_t> firstFailed{runCount};
+    const auto stopRunsAfter = [&firstFailed](std::size_t k) {
+        std::size_t failed = firstFailed.load();
+        while (k < failed && !firstFailed.compare_exchange_weak(failed, k)) {
+        }
+    };
+    const auto readRun = [&](std::size_t k, ChartData& points) {
+        LogFileReader reader(mode_);
+        // In absolute mode the base comes from the first file before this run
+        // whose first line sets one.
+        std::int64_t sharedBase = 0;
+        if (mode_ == OffsetMode::Absolute)
+            for (std::size_t i = 0; i < starts[k] && sharedBase == 0; ++i) sharedBase = reader.BaseOfFirstLine(paths[i]);
+        for (std::size_t i = starts[k]; i < starts[k + 1] && firstFailed.load() > k; ++i)
+            if (!reader.Append(paths[i], sharedBase, points, runs[k].outcome)) return stopRunsAfter(k);
+    };
+    const auto runBytes = [&](std::size_t k) {
+        std::size_t bytes = 0;
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) bytes += sizes[i];
+        return bytes;
+    };
+
+    // One reservation for the whole load: growing the columns file by file
+    // would copy them again for every day of a year.
+    std::size_t totalBytes = 0;
+    for (std::size_t size : sizes) totalBytes += size;
+    data.reserve(EstimatedPoints(totalBytes) + 16);
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t k = 1; k < runCount; ++k)
+            helpers.emplace_back([&, k] {
+                try {
+                    runs[k].points.reserve(EstimatedPoints(runBytes(k)) + 16);
+                    readRun(k, runs[k].points);
+                } catch (...) {
+                    runs[k].exception = std::current_exception();
+                    stopRunsAfter(k);
+                }
+            });
+        if (runCount > 0) readRun(0, data);
+        // While the other runs are still being read, get the memory their
+        // points will be copied into ready, expecting lines as long as here.
+        if (runCount > 1 && !runs[0].outcome.error) {
+            const std::size_t firstRunBytes = std::max<std::size_t>(1, runBytes(0));
+            data.Prefault(data.size() + data.size() * (totalBytes - firstRunBytes) / firstRunBytes * 21 / 20);
         }
     }
-    if (!ok) error = "Cannot read file \"" + path + "\". " + std::strerror(errno);
-    ::close(fd);
-    if (capacity_ >= kPadding) std::memset(buffer_.get() + length_, 0, kPadding);
-    text_ = buffer_.get();
-    return ok;
-}
 
-namespace {
-
-// The common line, "hh:mm,n,n,n,n,n" with its line end, read in one pass.
-// Anything unusual (a long number, a sign other than '-', blanks, seconds
-// that are not two digits...) returns nullptr and the checked reader below
-// decides. Relies on the NUL padding after the text.
-inline std::uint64_t LoadWord(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Up to eight digits at once: counts the leading digits of the word and
-// converts them with three multiplications (little-endian byte order).
-inline unsigned LeadingDigits(std::uint64_t word) {
-    const std::uint64_t nonDigit =
-        ((word - 0x3030303030303030ull) | (word + 0x4646464646464646ull)) & 0x8080808080808080ull;
-    return nonDigit ? static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8 : 8;
-}
-
-inline std::uint64_t ConvertDigits(std::uint64_t word, unsigned count) {
-    std::uint64_t v = (word - 0x3030303030303030ull) << (8 * (8 - count));
-    v = (v * 10) + (v >> 8);
-    v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-        32;
-    return v;
-}
-
-inline bool FastNumber(const char*& p, std::int64_t& value) {
-    const bool negative = *p == '-';
-    p += negative;
-    std::uint64_t word = LoadWord(p);
-    unsigned count = LeadingDigits(word);
-    if (count == 0) return false;
-    std::uint64_t magnitude = ConvertDigits(word, count);
-    p += count;
-    if (count == 8) {
-        word = LoadWord(p);
-        count = LeadingDigits(word);
-        if (count == 8) return false; // sixteen digits or more: the checked reader decides
-        if (count) {
-            static constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-            magnitude = magnitude * kPowers[count] + ConvertDigits(word, count);
-            p += count;
-        }
+    LoadOutcome outcome = runCount > 0 ? std::move(runs[0].outcome) : LoadOutcome{};
+    for (std::size_t k = 1; k < runCount && !outcome.error; ++k) {
+        if (runs[k].exception) std::rethrow_exception(runs[k].exception);
+        data.Append(runs[k].points);
+        if (runs[k].outcome.nextMove) outcome.nextMove = runs[k].outcome.nextMove;
+        outcome.error = std::move(runs[k].outcome.error);
     }
-    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    return true;
-}
-
-inline bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - 48u) <= 9u; }
-
-const char* ParseLineFast(const char* p, const char* end, int& minutes, TCounterSample& sample) {
-    int hours;
-    if (IsDigit(p[0]) && p[1] == ':') {
-        hours = p[0] - '0';
-        p += 2;
-    } else if (IsDigit(p[0]) && IsDigit(p[1]) && p[2] == ':') {
-        hours = (p[0] - '0') * 10 + (p[1] - '0');
-        p += 3;
-    } else {
-        return nullptr;
-    }
-    if (!IsDigit(p[0]) || !IsDigit(p[1])) return nullptr;
-    const int mins = (p[0] - '0') * 10 + (p[1] - '0');
-    p += 2;
-    if (p[0] == ':' && IsDigit(p[1]) && IsDigit(p[2])) p += 3; // seconds are dropped
-    if (*p++ != ',' || hours > 23 || mins > 59) return nullptr;
-    minutes = hours * 60 + mins;
-
-    std::int64_t* fields[4] = {&sample.OldestInteresting, &sample.OldestSnapshot, &sample.OldestActive,
-                               &sample.NextTransaction};
-    for (int i = 0; i < 3; ++i)
-        if (!FastNumber(p, *fields[i]) || *p++ != ',') return nullptr;
-    if (!FastNumber(p, sample.NextTransaction)) return nullptr;
-    sample.ActiveCount = 0;
-    if (*p == ',' && !FastNumber(++p, sample.ActiveCount)) return nullptr;
-    if (*p == '\r') {
-        ++p;
-        if (*p == '\n') ++p;
-    } else if (*p == '\n') {
-        ++p;
-    } else if (p != end) {
-        return nullptr;
-    }
-    return p;
-}
-
-// The full rules, with a message naming the bad text: the time is the text
-// before the first comma, three values each end at a comma, and the last
-// comma, if any, separates next transaction and the count of active ones.
-bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, TCounterSample& current,
-                      std::string& error) {
-    const char* timeEnd = FindComma(lineBegin, lineEnd);
-    const char* rest = timeEnd ? timeEnd + 1 : lineEnd;
-    if (!timeEnd) timeEnd = lineEnd;
-    current = TCounterSample{};
-    std::int64_t* leading[3] = {&current.OldestInteresting, &current.OldestSnapshot, &current.OldestActive};
-    for (std::int64_t* target : leading) {
-        const char* comma = FindComma(rest, lineEnd);
-        const char* valueEnd = comma ? comma : rest; // no comma: the value is empty
-        if (!ParseCounter(rest, valueEnd, *target)) {
-            error = Quoted(rest, valueEnd) + " is not a valid integer value";
-            return false;
-        }
-        if (comma) rest = comma + 1;
-    }
-    const char* comma = FindComma(rest, lineEnd);
-    const char* nextEnd = comma ? comma : lineEnd;
-    if (!ParseCounter(rest, nextEnd, current.NextTransaction)) {
-        error = Quoted(rest, nextEnd) + " is not a valid integer value";
-        return false;
-    }
-    if (comma && !ParseCounter(comma + 1, lineEnd, current.ActiveCount)) {
-        error = Quoted(comma + 1, lineEnd) + " is not a valid integer value";
-        return false;
-    }
-    minutes = ParseTimeText(lineBegin, timeEnd);
-    if (minutes < 0) {
-        error = Quoted(lineBegin, timeEnd) + " is not a valid time";
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool TransactionLogLoader::LoadLogFile(const std::string& path, std::int64_t& sharedBase, ChartData& data,
-                                       LoadOutcome& outcome) {
-    std::string error;
-    double fileDate = 0;
-    if (!LogFileDate(path, fileDate, error)) {
-        outcome.error = error + " (file \"" + path + "\")";
-        return false;
-    }
-    if (!ReadWholeFile(path, error)) {
-        outcome.error = error;
-        return false;
-    }
-    if (const std::size_t needed = data.size() + length_ / kBytesPerLineEstimate + 1; needed > data.x.capacity())
-        data.reserve(std::max(needed, 2 * data.x.capacity()));
-
-    std::int64_t offset = 0;
-    bool firstLine = true;
-    TCounterSample first, previous, current;
-
-    const char* p = text_;
-    const char* const end = p + length_;
-    for (std::size_t lineIndex = 0; p < end; ++lineIndex) {
-        if (*p == '\r' || *p == '\n') { // an empty line
-            p += (*p == '\r' && p[1] == '\n') ? 2 : 1;
-            continue;
-        }
-        int minutes = 0;
-        const char* next = ParseLineFast(p, end, minutes, current);
-        if (!next) {
-            const char* lineEnd = p;
-            while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
-            if (!ParseLineChecked(p, lineEnd, minutes, current, error)) {
-                outcome.error = error + Where(path, lineIndex);
-                return false;
-            }
-            next = lineEnd < end ? lineEnd + ((*lineEnd == '\r' && lineEnd[1] == '\n') ? 2 : 1) : end;
-        }
-        p = next;
-
-        const std::int64_t older = std::min(current.OldestInteresting, current.OldestSnapshot);
-        if (mode_ == OffsetMode::Relative) offset = older;
-        if (firstLine) {
-            first = current;
-            previous = current;
-            firstLine = false;
-            if (mode_ == OffsetMode::Absolute) {
-                if (sharedBase == 0) sharedBase = older;
-                offset = sharedBase;
-            }
-        }
-
-        data.x.push_back(fileDate + minutes / 1440.0);
-        data.y[kOldest].push_back(static_cast<double>(current.OldestInteresting - offset));
-        data.y[kOldestSnapshot].push_back(static_cast<double>(current.OldestSnapshot - offset));
-        data.y[kOldestActive].push_back(static_cast<double>(current.OldestActive - offset));
-        data.y[kNext].push_back(static_cast<double>(current.NextTransaction - offset));
-        data.y[kRealActive].push_back(static_cast<double>(current.ActiveCount));
-        data.y[kNextDynamic].push_back(static_cast<double>(current.NextTransaction - previous.NextTransaction));
-        data.startsFile.push_back(lineIndex == 0 ? 1 : 0);
-        previous = current;
-    }
-    if (!firstLine) outcome.nextMove = current.NextTransaction - first.NextTransaction;
-    return true;
+    return outcome;
 }
 
 } // namespace mirkal::viewer

@@ -1,0 +1,278 @@
+#include "LogFileReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CounterSample.h"
+#include "LogFileDate.h"
+
+namespace mirkal::viewer {
+
+namespace {
+
+std::string Quoted(const char* begin, const char* end) {
+    return "'" + std::string(begin, end) + "'";
+}
+
+std::string Where(const std::string& path, std::size_t lineIndex) {
+    return " (line " + std::to_string(lineIndex + 1) + " of \"" + path + "\")";
+}
+
+const char* FindComma(const char* begin, const char* end) {
+    const void* comma = std::memchr(begin, ',', static_cast<std::size_t>(end - begin));
+    return comma ? static_cast<const char*>(comma) : nullptr;
+}
+
+// "hh:mm", "h:mm" and longer texts cut to their first five characters
+// ("09:05:30" is read as 09:05). Gives minutes since midnight, or -1.
+int ParseTimeText(const char* begin, const char* end) {
+    char text[5];
+    std::size_t length = 0;
+    if (end - begin >= 2 && begin[1] == ':') text[length++] = '0';
+    for (const char* p = begin; p < end && length < 5; ++p) text[length++] = *p;
+    if (length != 5 || text[2] != ':') return -1;
+    for (int i : {0, 1, 3, 4})
+        if (text[i] < '0' || text[i] > '9') return -1;
+    const int hours = (text[0] - '0') * 10 + (text[1] - '0');
+    const int minutes = (text[3] - '0') * 10 + (text[4] - '0');
+    if (hours > 23 || minutes > 59) return -1;
+    return hours * 60 + minutes;
+}
+
+} // namespace
+
+bool ParseCounter(const char* p, const char* end, std::int64_t& value) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p == end) return false;
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit > 9) return false;
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+namespace {
+
+// The common line, "hh:mm,n,n,n,n,n" with its line end, read in one pass.
+// Anything unusual (a long number, a sign other than '-', blanks, seconds
+// that are not two digits...) returns nullptr and the checked reader below
+// decides. Relies on the NUL padding after the text.
+inline std::uint64_t LoadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Up to eight digits at once: counts the leading digits of the word and
+// converts them with three multiplications (little-endian byte order).
+inline unsigned LeadingDigits(std::uint64_t word) {
+    const std::uint64_t nonDigit =
+        ((word - 0x3030303030303030ull) | (word + 0x4646464646464646ull)) & 0x8080808080808080ull;
+    return nonDigit ? static_cast<unsigned>(__builtin_ctzll(nonDigit)) / 8 : 8;
+}
+
+inline std::uint64_t ConvertDigits(std::uint64_t word, unsigned count) {
+    std::uint64_t v = (word - 0x3030303030303030ull) << (8 * (8 - count));
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
+    return v;
+}
+
+inline bool FastNumber(const char*& p, std::int64_t& value) {
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t word = LoadWord(p);
+    unsigned count = LeadingDigits(word);
+    if (count == 0) return false;
+    std::uint64_t magnitude = ConvertDigits(word, count);
+    p += count;
+    if (count == 8) {
+        word = LoadWord(p);
+        count = LeadingDigits(word);
+        if (count == 8) return false; // sixteen digits or more: the checked reader decides
+        if (count) {
+            static constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            magnitude = magnitude * kPowers[count] + ConvertDigits(word, count);
+            p += count;
+        }
+    }
+    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+inline bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - 48u) <= 9u; }
+
+[[gnu::always_inline]] inline const char* ParseLineFast(const char* p, const char* end, int& minutes, TCounterSample& sample) {
+    int hours;
+    if (IsDigit(p[0]) && p[1] == ':') {
+        hours = p[0] - '0';
+        p += 2;
+    } else if (IsDigit(p[0]) && IsDigit(p[1]) && p[2] == ':') {
+        hours = (p[0] - '0') * 10 + (p[1] - '0');
+        p += 3;
+    } else {
+        return nullptr;
+    }
+    if (!IsDigit(p[0]) || !IsDigit(p[1])) return nullptr;
+    const int mins = (p[0] - '0') * 10 + (p[1] - '0');
+    p += 2;
+    if (p[0] == ':' && IsDigit(p[1]) && IsDigit(p[2])) p += 3; // seconds are dropped
+    if (*p++ != ',' || hours > 23 || mins > 59) return nullptr;
+    minutes = hours * 60 + mins;
+
+    std::int64_t* fields[4] = {&sample.OldestInteresting, &sample.OldestSnapshot, &sample.OldestActive,
+                               &sample.NextTransaction};
+    for (int i = 0; i < 3; ++i)
+        if (!FastNumber(p, *fields[i]) || *p++ != ',') return nullptr;
+    if (!FastNumber(p, sample.NextTransaction)) return nullptr;
+    sample.ActiveCount = 0;
+    if (*p == ',' && !FastNumber(++p, sample.ActiveCount)) return nullptr;
+    if (*p == '\r') {
+        ++p;
+        if (*p == '\n') ++p;
+    } else if (*p == '\n') {
+        ++p;
+    } else if (p != end) {
+        return nullptr;
+    }
+    return p;
+}
+
+// The full rules, with a message naming the bad text: the time is the text
+// before the first comma, three values each end at a comma, and the last
+// comma, if any, separates next transaction and the count of active ones.
+bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, TCounterSample& current,
+                      std::string& error) {
+    const char* timeEnd = FindComma(lineBegin, lineEnd);
+    const char* rest = timeEnd ? timeEnd + 1 : lineEnd;
+    if (!timeEnd) timeEnd = lineEnd;
+    current = TCounterSample{};
+    std::int64_t* leading[3] = {&current.OldestInteresting, &current.OldestSnapshot, &current.OldestActive};
+    for (std::int64_t* target : leading) {
+        const char* comma = FindComma(rest, lineEnd);
+        const char* valueEnd = comma ? comma : rest; // no comma: the value is empty
+        if (!ParseCounter(rest, valueEnd, *target)) {
+            error = Quoted(rest, valueEnd) + " is not a valid integer value";
+            return false;
+        }
+        if (comma) rest = comma + 1;
+    }
+    const char* comma = FindComma(rest, lineEnd);
+    const char* nextEnd = comma ? comma : lineEnd;
+    if (!ParseCounter(rest, nextEnd, current.NextTransaction)) {
+        error = Quoted(rest, nextEnd) + " is not a valid integer value";
+        return false;
+    }
+    if (comma && !ParseCounter(comma + 1, lineEnd, current.ActiveCount)) {
+        error = Quoted(comma + 1, lineEnd) + " is not a valid integer value";
+        return false;
+    }
+    minutes = ParseTimeText(lineBegin, timeEnd);
+    if (minutes < 0) {
+        error = Quoted(lineBegin, timeEnd) + " is not a valid time";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// Parses the non-empty line at `p`; gives the start of the next line, or
+// nullptr with a message naming the bad text.
+inline const char* ParseLine(const char* p, const char* end, int& minutes, TCounterSample& sample,
+                             std::string& error) {
+    if (const char* next = ParseLineFast(p, end, minutes, sample)) return next;
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
+    if (!ParseLineChecked(p, lineEnd, minutes, sample, error)) return nullptr;
+    return lineEnd < end ? lineEnd + ((*lineEnd == '\r' && lineEnd[1] == '\n') ? 2 : 1) : end;
+}
+
+std::int64_t OlderOfOldest(const TCounterSample& sample) {
+    return std::min(sample.OldestInteresting, sample.OldestSnapshot);
+}
+
+} // namespace
+
+bool LogFileReader::Append(const std::string& path, std::int64_t& sharedBase, ChartData& data,
+                           LoadOutcome& outcome) {
+    std::string error;
+    double fileDate = 0;
+    if (!LogFileDate(path, fileDate, error)) {
+        outcome.error = error + " (file \"" + path + "\")";
+        return false;
+    }
+    if (!text_.Read(path, error)) {
+        outcome.error = error;
+        return false;
+    }
+    if (const std::size_t needed = data.size() + EstimatedPoints(text_.size()); needed > data.x.capacity())
+        data.reserve(std::max(needed, 2 * data.x.capacity()));
+
+    std::int64_t offset = 0;
+    bool firstLine = true;
+    TCounterSample first, previous, current;
+
+    const char* p = text_.begin();
+    const char* const end = text_.end();
+    for (std::size_t lineIndex = 0; p < end; ++lineIndex) {
+        if (*p == '\r' || *p == '\n') { // an empty line
+            p += (*p == '\r' && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
+        int minutes = 0;
+        p = ParseLine(p, end, minutes, current, error);
+        if (!p) {
+            outcome.error = error + Where(path, lineIndex);
+            return false;
+        }
+
+        const std::int64_t older = OlderOfOldest(current);
+        if (mode_ == OffsetMode::Relative) offset = older;
+        if (firstLine) {
+            first = current;
+            previous = current;
+            firstLine = false;
+            if (mode_ == OffsetMode::Absolute) {
+                if (sharedBase == 0) sharedBase = older;
+                offset = sharedBase;
+            }
+        }
+
+        data.x.push_back(fileDate + minutes / 1440.0);
+        data.y[kOldest].push_back(static_cast<double>(current.OldestInteresting - offset));
+        data.y[kOldestSnapshot].push_back(static_cast<double>(current.OldestSnapshot - offset));
+        data.y[kOldestActive].push_back(static_cast<double>(current.OldestActive - offset));
+        data.y[kNext].push_back(static_cast<double>(current.NextTransaction - offset));
+        data.y[kRealActive].push_back(static_cast<double>(current.ActiveCount));
+        data.y[kNextDynamic].push_back(static_cast<double>(current.NextTransaction - previous.NextTransaction));
+        data.startsFile.push_back(lineIndex == 0 ? 1 : 0);
+        previous = current;
+    }
+    if (!firstLine) outcome.nextMove = current.NextTransaction - first.NextTransaction;
+    return true;
+}
+
+std::int64_t LogFileReader::BaseOfFirstLine(const std::string& path) {
+    std::string error;
+    if (!text_.Read(path, error)) return 0;
+    const char* p = text_.begin();
+    const char* const end = text_.end();
+    while (p < end && (*p == '\r' || *p == '\n')) ++p;
+    int minutes = 0;
+    TCounterSample first;
+    if (p == end || !ParseLine(p, end, minutes, first, error)) return 0;
+    return OlderOfOldest(first);
+}
+
+} // namespace mirkal::viewer
