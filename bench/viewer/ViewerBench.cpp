@@ -72,6 +72,16 @@ void BM_LoaderCore(benchmark::State& state) {
     }
 }
 
+// The same on one thread: the parsing alone, as on a single-core machine.
+void BM_LoaderCoreOneThread(benchmark::State& state) {
+    for (auto _ : state) {
+        ChartData data;
+        const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum, 1).Load(g_files, data);
+        if (outcome.error) state.SkipWithError(outcome.error->c_str());
+        benchmark::DoNotOptimize(data.x.data());
+    }
+}
+
 void BM_ExportPng(benchmark::State& state) {
     const std::string out = (fs::temp_directory_path() / "mirkal-bench-year.png").string();
     std::vector<std::string> arguments = {MIRKAL_VIEWER_PROGRAM, "--export-png", out};
@@ -82,6 +92,7 @@ void BM_ExportPng(benchmark::State& state) {
 
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoaderCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_LoaderCoreOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Keeps each benchmark's time per iteration for the ratios at the end.

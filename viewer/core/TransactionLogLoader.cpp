@@ -10,8 +10,8 @@ namespace mirkal::viewer {
 
 namespace {
 
-// Beyond a few threads, copying the runs into one series and the memory
-// bandwidth outweigh the parsing that is shared out.
+// Every run after the first is copied into the one series at the end, so
+// more threads add copying while the parsing shared out gets small.
 constexpr unsigned kMaxThreads = 4;
 
 std::vector<std::size_t> FileSizes(const std::vector<std::string>& paths) {
