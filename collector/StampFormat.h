@@ -11,7 +11,8 @@ namespace mirkal {
 class StampFormat {
 public:
     // strftime patterns; the locale's by default.
-    explicit StampFormat(std::string shortDatePattern = "%x", std::string longTimePattern = "%X");
+    StampFormat();
+    StampFormat(std::string shortDatePattern, std::string longTimePattern);
 
     std::string Stamp(const LocalDateTime& t) const;
     void SwitchToHoursAndMinutes() { longTimePattern_ = "%H:%M"; }

@@ -239,7 +239,9 @@ TEST_F(LoaderTest, FilesReadOnSeveralThreadsGiveWhatReadingThemOneByOneGives) {
             ChartData oneByOne;
             const LoadOutcome expected = TransactionLogLoader(mode, 1).Load(c.files, oneByOne);
             ASSERT_EQ(expected.error.has_value(), c.error != nullptr) << c.name;
-            if (c.error) EXPECT_EQ(expected.error->rfind(c.error, 0), 0u) << *expected.error;
+            if (c.error) {
+                EXPECT_EQ(expected.error->rfind(c.error, 0), 0u) << *expected.error;
+            }
             for (const unsigned threads : {2u, 3u, 4u}) {
                 SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)) + ", threads " +
                              std::to_string(threads));

@@ -1,14 +1,13 @@
 #include "ChartData.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "DateTime.h"
+#include "LocaleDateTimeText.h"
 
 namespace mirkal::viewer {
 
@@ -95,23 +94,8 @@ std::string TimeText(double dateTime) {
 
 std::string DateTimeText(double dateTime) {
     const LocalDateTime t = FromDateTimeValue(dateTime);
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    // The C locale's dates have two-digit years; a readable, unambiguous
-    // form is better there than imitating it.
-    const char* locale = std::setlocale(LC_TIME, nullptr);
-    const bool plainLocale = !locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0 ||
-                             std::strncmp(locale, "C.", 2) == 0;
     const bool hasTime = t.hour != 0 || t.minute != 0 || t.second != 0;
-    const char* format = plainLocale ? (hasTime ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d") : (hasTime ? "%x %X" : "%x");
-    char text[128];
-    const std::size_t length = std::strftime(text, sizeof text, format, &tm);
-    return std::string(text, length);
+    return FormatLocalDateTime(t, hasTime ? ShortDatePattern() + " " + LongTimePattern() : ShortDatePattern());
 }
 
 Mark MarkAt(const ChartData& data, std::size_t i, OffsetMode mode) {
