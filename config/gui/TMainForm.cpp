@@ -764,8 +764,8 @@ void TMainForm::bCheckDBClick() {
     }
     std::string error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto info = services_.infoReader->Read(record->ServerName + ":" + record->DatabaseName, S(edUser->text()),
-                                                 S(edPassword->text()), error);
+    const std::string connection = CheckConnectionString(record->ServerName, record->DatabaseName);
+    const auto info = services_.infoReader->Read(connection, S(edUser->text()), S(edPassword->text()), error);
     QApplication::restoreOverrideCursor();
     if (!info) {
         prompter_.Show(Prompter::Kind::Plain, Prompter::Buttons::Ok, "Error " + Q(error));

@@ -16,7 +16,7 @@ bool ParseCheckInfoReply(const unsigned char* reply, std::size_t size, DatabaseI
     bool first = true;
     while (at < size && reply[at] != isc_info_end) {
         const unsigned char item = reply[at];
-        if (item == isc_info_truncated || item == isc_info_error || at + 3 > size) return false;
+        if (item == isc_info_truncated || at + 3 > size) return false;
         const std::size_t length = static_cast<std::size_t>(reply[at + 1]) | (static_cast<std::size_t>(reply[at + 2]) << 8);
         const unsigned char* value = reply + at + 3;
         if (at + 3 + length > size) return false;
@@ -34,6 +34,9 @@ bool ParseCheckInfoReply(const unsigned char* reply, std::size_t size, DatabaseI
             if (length >= 2 && value[0] >= 1 && 2u + value[1] <= length)
                 info.version.assign(reinterpret_cast<const char*>(value + 2), value[1]);
             break;
+        // An item the server does not know comes back as an error cluster
+        // naming it; older servers answer the dialect item so.
+        case isc_info_error:
         default: break;
         }
         first = false;

@@ -37,6 +37,16 @@ TEST(CheckInfoReply, DecodesItemsAndDefaultsTheDialect) {
     EXPECT_EQ(oldInfo.odsMajor, 10);
     EXPECT_EQ(oldInfo.odsMinor, 1);
 
+    // A server that does not know the dialect item answers it with an error
+    // cluster (the item, then isc_infunk): still dialect 1, not a failure.
+    const unsigned char unknownDialect[] = {isc_info_error, 5, 0, 62, 0x0A, 0x00, 0x00, 0x14, 32, 1, 0, 10,
+                                            33, 1, 0, 0, 12, 6, 0, 1, 4, 'W', 'I', '-', 'V', 1};
+    DatabaseInfo unknownInfo;
+    ASSERT_TRUE(ParseCheckInfoReply(unknownDialect, sizeof unknownDialect, unknownInfo));
+    EXPECT_EQ(unknownInfo.dialect, 1);
+    EXPECT_EQ(unknownInfo.odsMajor, 10);
+    EXPECT_EQ(unknownInfo.version, "WI-V");
+
     const unsigned char truncated[] = {62, 1, 0, 3, 2};
     DatabaseInfo cut;
     EXPECT_FALSE(ParseCheckInfoReply(truncated, sizeof truncated, cut));

@@ -534,6 +534,11 @@ TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
     EXPECT_EQ(w.Record("employee").AccessMethod, 1);
     EXPECT_EQ(w.Record("employee").Password, "Rt7vNq2x") << "the check stores no credentials";
+
+    // No server name: a local attachment by path, as the collector makes it.
+    w.Record("employee").ServerName.clear();
+    form.bCheckDBClick();
+    EXPECT_EQ(w.reader.seen.back(), "employee|SYSDBA|typed");
 }
 
 // With MIRKAL_SCREENSHOT_DIR set, saves a picture of each page.
