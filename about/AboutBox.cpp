@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "HelpLinks.h"
@@ -145,6 +147,11 @@ TAboutBox::TAboutBox(AboutProduct product, QWidget* parent) : QDialog(parent) {
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
     FormCreate();
+
+    // Centred on the screen, not over the window that opened it.
+    adjustSize();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TAboutBox::FormCreate() {

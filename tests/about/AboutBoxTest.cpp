@@ -83,6 +83,17 @@ TEST(AboutBox, OkAndCloseButtonBothEndTheBox) {
     }
 }
 
+TEST(AboutBox, OpensCentredOnTheScreenNotOverItsWindow) {
+    QWidget window;
+    window.setGeometry(10, 10, 200, 100);
+    window.show();
+    TAboutBox box(AboutProduct::Configurator, &window);
+    box.show();
+    const QPoint offset = box.geometry().center() - window.screen()->availableGeometry().center();
+    // A few pixels of frame and polish aside.
+    EXPECT_LE(offset.manhattanLength(), 10) << offset.x() << "," << offset.y();
+}
+
 TEST(HelpLinks, HelpPageIsBesideTheExecutableNotTheWorkingDirectory) {
     QTemporaryDir elsewhere(QDir::tempPath() + "/dir with blanks XXXXXX");
     ASSERT_TRUE(elsewhere.isValid());
