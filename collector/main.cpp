@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "HomeDirectory.h"
+#include "InertTimer.h"
 #include "ServiceController.h"
 #include "ServiceInstaller.h"
 #include "SystemdServiceControl.h"
@@ -16,6 +17,7 @@
 #include "platform/LinuxEventLoop.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
+#include "platform/TerminationSignals.h"
 
 using namespace mirkal;
 
@@ -50,13 +52,15 @@ int main(int argc, char** argv) {
 
     try {
         SystemClock clock;
-        LinuxEventLoop loop;
         firebird::FirebirdCounterSource source;
         StampFormat stampFormat;
-        TMirkalSvc service(clock, loop, source, home, stampFormat);
-        service.SetIntervalOverride(options.interval);
 
         if (options.once) {
+            // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a
+            // sampling that hangs on an unresponsive server.
+            EndProcessOnTerminationSignals();
+            InertTimer timer;
+            TMirkalSvc service(clock, timer, source, home, stampFormat);
             service.ServiceStart();
             const auto line = service.SampleNow();
             service.ServiceStop();
@@ -64,6 +68,9 @@ int main(int argc, char** argv) {
             return line ? 0 : 1;
         }
 
+        LinuxEventLoop loop;
+        TMirkalSvc service(clock, loop, source, home, stampFormat);
+        service.SetIntervalOverride(options.interval);
         SdNotifyReporter reporter;
         ServiceController controller(service, reporter);
         try {

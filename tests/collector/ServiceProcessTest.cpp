@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -71,6 +73,18 @@ public:
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // The exit status, or nothing while the process still runs after `ms`.
+    std::optional<int> WaitForExit(int ms) {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            ::usleep(20000);
+        }
+        return std::nullopt;
+    }
 
 private:
     int socket_ = -1;
@@ -112,6 +126,39 @@ TEST(CollectorProcess, BadArgumentsAreNamed) {
     CollectorProcess mirkal(home, {"--interval", "0s"});
     EXPECT_EQ(mirkal.WaitForExit(), 2);
     EXPECT_NE(home.Read("stderr.txt").find("\"0s\""), std::string::npos);
+}
+
+TEST(CollectorProcess, OnceExitsNonZeroWithoutALine) {
+    TempHome home;
+    home.WriteIni("[DB1]\r\nEnabled=0\r\n");
+    CollectorProcess mirkal(home, {"--once"});
+    EXPECT_EQ(mirkal.WaitForExit(), 1);
+    EXPECT_EQ(home.Read("stdout.txt"), "");
+}
+
+// A server that takes the connection and never answers holds the sampling;
+// an interrupt must still end a one-off run.
+TEST(CollectorProcess, OnceCanBeInterruptedWhileTheServerIsSilent) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    TempHome home;
+    home.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=127.0.0.1/" + std::to_string(ntohs(address.sin_port)) +
+                  "\r\nDatabaseName=/silent.fdb\r\nAccessMethod=1\r\nPassword=pw\r\n");
+    CollectorProcess mirkal(home, {"--once"});
+    pollfd connecting{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&connecting, 1, 10000), 1) << "the collector never connected";
+    mirkal.Signal(SIGINT);
+    const auto status = mirkal.WaitForExit(5000);
+    ASSERT_TRUE(status.has_value()) << "still sampling after SIGINT";
+    EXPECT_NE(*status, 0);
+    ::close(listener);
 }
 
 // systemd itself cannot run here: a stand-in systemctl records its calls.
