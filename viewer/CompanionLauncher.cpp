@@ -36,7 +36,10 @@ CompanionProgram DastrelProgram() {
 }
 
 QString CompanionRootDir(const QString& application) {
-    const QSettings settings(QStringLiteral("Velkora"), application);
+    QSettings settings(QStringLiteral("Velkora"), application);
+    // Only the current user's own key of the program: neither the machine-wide
+    // store nor the maker's shared one counts.
+    settings.setFallbacksEnabled(false);
     return settings.value(QStringLiteral("RootDir")).toString();
 }
 

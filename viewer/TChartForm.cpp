@@ -151,7 +151,9 @@ void TChartForm::FormShow() {
 
 void TChartForm::BuildActions() {
     const auto action = [this](const char* name, const QString& hint, const QIcon& icon) {
-        auto* a = new QAction(icon, hint.isEmpty() ? QString::fromLatin1(name) : hint, this);
+        // Qt shows an action's text as its hint when it has none, so a button
+        // without a hint gets no text either.
+        auto* a = new QAction(icon, hint, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
         return a;

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTest>
 
 #include "ChartData.h"
@@ -38,6 +39,8 @@ protected:
         // Companion programs are looked up in a settings store of this test only.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.path() + "/settings");
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home_.path() + "/settings");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, home_.path() + "/system-settings");
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, home_.path() + "/system-settings");
     }
 
     void WriteSettings(const QString& commonKeys) {
@@ -100,6 +103,28 @@ TEST_F(ChartFormTest, StartUpState) {
     EXPECT_TRUE(form->lbStartTime->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
     EXPECT_EQ(form->cbZoomScroll->currentText(), "Horizontal");
     EXPECT_FALSE(form->cbCursor->isChecked());
+}
+
+TEST_F(ChartFormTest, ToolButtonHints) {
+    auto form = MakeForm();
+    const std::pair<QAction*, const char*> hints[] = {
+        {form->tbtnReload, "Reload current log file"},
+        {form->tbtnChangeDir, "Open directory with Mirkal log files"},
+        {form->tbtnRelative, "Relative (oldest)"},
+        {form->tbtnAbs, ""}, // has none
+        {form->tbtnAutoMin, "Automatic mimimum"},
+        {form->tbtnFull, "Main transaction data"},
+        {form->tbtnDynamic, "Next dynamic graph"},
+        {form->tbtnRAMin, "Real Active absolute/relative view"},
+        {form->PrintButton, "Print preview"},
+        {form->OptionsButton, "Options"},
+        {form->RunDastrel, "Run Dastrel"},
+        {form->HelpButton, "Help"},
+    };
+    for (const auto& [action, hint] : hints) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        EXPECT_EQ(form->ToolBar1->widgetForAction(action)->toolTip().toStdString(), hint);
+    }
 }
 
 TEST_F(ChartFormTest, ListsEntriesOfTheConfiguredExtensionDirectoriesToo) {
@@ -276,6 +301,11 @@ TEST_F(ChartFormTest, CursorOnAndOff) {
 }
 
 TEST_F(ChartFormTest, CompanionProgramsWithoutRootDirGiveTheirMessage) {
+    // Only the program's own key of the current user counts: a directory
+    // recorded for the whole machine or for the whole maker does not.
+    QSettings(QSettings::SystemScope, "Velkora", "Mirkal").setValue("RootDir", home_.path());
+    QSettings(QSettings::SystemScope, "Velkora", "Dastrel").setValue("RootDir", home_.path());
+    QSettings("Velkora").setValue("RootDir", home_.path());
     auto form = MakeForm();
     form->OptionsButton->trigger();
     form->RunDastrel->trigger();
