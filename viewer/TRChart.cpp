@@ -32,6 +32,15 @@ const SeriesLook kLooks[kSeriesCount] = {
 constexpr int kGrabDistance = 3; // pixels from a range line that start a drag
 constexpr double kOneMinute = 1.0 / 1440.0;
 
+// Transaction numbers and counts are whole: a step below one would print
+// the same rounded number at several ticks.
+class WholeNumberTicker : public QCPAxisTicker {
+protected:
+    double getTickStep(const QCPRange& range) override {
+        return std::max(1.0, std::ceil(QCPAxisTicker::getTickStep(range)));
+    }
+};
+
 } // namespace
 
 TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<ChartData>()) {
@@ -49,6 +58,7 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<
     ticker_ = QSharedPointer<PointLabelTicker>::create();
     xAxis->setTicker(ticker_);
     for (QCPAxis* axis : {yAxis, yAxis2}) {
+        axis->setTicker(QSharedPointer<WholeNumberTicker>::create());
         axis->setNumberFormat(QStringLiteral("f"));
         axis->setNumberPrecision(0);
     }
@@ -105,6 +115,7 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<
             [this](const QRect& rect, QMouseEvent*) { ZoomToPixelRect(rect); });
     connect(this, &QCustomPlot::beforeReplot, this, &TRChart::PlaceRangeLines);
     setMouseTracking(true);
+    ApplyAutomaticBounds(); // the empty chart looks as after a load of nothing
 }
 
 TRChart::~TRChart() = default;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -203,6 +204,28 @@ TEST_F(ChartFormTest, CurveSetButtonsSwitchSeries) {
     form->tbtnFull->trigger();
     for (std::size_t s = 0; s < kSeriesCount; ++s)
         EXPECT_EQ(form->Chart->SeriesActive(s), s != kNextDynamic) << SeriesTitle(s);
+}
+
+TEST_F(ChartFormTest, ValueAxesShowEachWholeNumberOnce) {
+    auto form = MakeForm();
+    TRChart* chart = form->Chart;
+    const auto expectDistinct = [chart](QCPAxis* axis, const char* what) {
+        SCOPED_TRACE(what);
+        chart->replot();
+        const QVector<QString> labels = axis->tickVectorLabels();
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+            << QStringList(labels.begin(), labels.end()).join(' ').toStdString();
+    };
+    // Nothing shown yet, and the right axis has no numbers while its series are off.
+    expectDistinct(chart->yAxis, "empty left axis");
+    EXPECT_FALSE(chart->yAxis2->tickLabels());
+
+    Select(*form, {"srv_employee_20080619.tmd"});
+    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked); // counts 0 to 5
+    EXPECT_TRUE(chart->yAxis2->tickLabels());
+    expectDistinct(chart->yAxis2, "active counts");
+    form->tbtnDynamic->trigger(); // no left series left
+    expectDistinct(chart->yAxis, "left axis without series");
 }
 
 TEST_F(ChartFormTest, ZoomByPercentage) {
