@@ -44,8 +44,9 @@ protected:
             fixture->Execute("insert into activity values (" + std::to_string(i) + ")");
     }
     void TearDown() override {
-        if (fixture)
+        if (fixture) {
             EXPECT_NO_THROW(fixture->DropDatabase());
+        }
     }
 
     void Sample(int method, const ConnectionSettings& c, TCounterSample& s) {
