@@ -35,16 +35,21 @@ CompanionProgram DastrelProgram() {
                 .arg(QString::fromLatin1(about::kDastrelDownloadPage))};
 }
 
-QString CompanionRootDir(const QString& application) {
+QVariant CompanionRootDir(const QString& application) {
     QSettings settings(QStringLiteral("Velkora"), application);
     // Only the current user's own key of the program: neither the machine-wide
     // store nor the maker's shared one counts.
     settings.setFallbacksEnabled(false);
-    return settings.value(QStringLiteral("RootDir")).toString();
+    return settings.value(QStringLiteral("RootDir"));
 }
 
 LaunchResult LaunchCompanion(const CompanionProgram& program) {
-    const QString rootDir = CompanionRootDir(program.application);
+    const QVariant value = CompanionRootDir(program.application);
+    // A list (an unquoted comma in the file) or other typed value is no
+    // directory; saying "not installed" would send the user the wrong way.
+    if (value.isValid() && value.typeId() != QMetaType::QString)
+        return {LaunchResult::Failed, QStringLiteral("Invalid data type for 'RootDir'.")};
+    const QString rootDir = value.toString();
     if (rootDir.isEmpty()) return {LaunchResult::NotInstalled, program.notInstalledMessage};
 
     const QString path = QDir(rootDir).filePath(program.executable);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 
 namespace mirkal::viewer {
 
@@ -23,6 +24,7 @@ struct LaunchResult {
 // program.
 LaunchResult LaunchCompanion(const CompanionProgram& program);
 
-QString CompanionRootDir(const QString& application);
+// The "RootDir" value as stored; invalid when missing.
+QVariant CompanionRootDir(const QString& application);
 
 } // namespace mirkal::viewer

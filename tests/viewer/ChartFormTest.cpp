@@ -338,6 +338,19 @@ TEST_F(ChartFormTest, CompanionProgramsWithoutRootDirGiveTheirMessage) {
     EXPECT_TRUE(errors_.isEmpty());
 }
 
+TEST_F(ChartFormTest, RootDirThatIsNoTextIsAnErrorNotAMissingProgram) {
+    // Unquoted, a comma makes the stored value a list.
+    QDir().mkpath(home_.path() + "/settings/Velkora");
+    QFile conf(home_.path() + "/settings/Velkora/Dastrel.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[General]\nRootDir=/opt/velkora, dastrel\n");
+    conf.close();
+    auto form = MakeForm();
+    form->RunDastrel->trigger();
+    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_EQ(errors_, QStringList{"Invalid data type for 'RootDir'."});
+}
+
 TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
     // A decoy named like the directory's first word must not be what starts.
     const QString root = home_.path() + "/Velkora Tools";
