@@ -2,11 +2,12 @@
 
 namespace mirkal {
 
-std::string QuoteSystemdWord(std::string_view word) {
+std::string QuoteSystemdWord(std::string_view word, SystemdWord kind) {
     std::string quoted = "\"";
     for (char c : word) {
         if (c == '\\' || c == '"') quoted += '\\';
         if (c == '%') quoted += '%';
+        if (c == '$' && kind == SystemdWord::Argument) quoted += '$';
         quoted += c;
     }
     quoted += '"';
@@ -14,8 +15,8 @@ std::string QuoteSystemdWord(std::string_view word) {
 }
 
 std::string SystemdUnitText(std::string_view executable, const std::optional<std::string>& home) {
-    std::string exec = QuoteSystemdWord(executable);
-    if (home) exec += " --home " + QuoteSystemdWord(*home);
+    std::string exec = QuoteSystemdWord(executable, SystemdWord::ProgramPath);
+    if (home) exec += " --home " + QuoteSystemdWord(*home, SystemdWord::Argument);
     std::string text;
     text += "[Unit]\n";
     text += "Description=Mirkal transaction counter collector (" + std::string(kServiceName) + ")\n";

@@ -13,7 +13,10 @@ inline constexpr std::string_view kDefaultUnitDirectory = "/etc/systemd/system";
 
 // A word of an ExecStart= line: quoted, with "\" and "\"" escaped and "%"
 // doubled, so blanks or specifiers in a path cannot change the command.
-std::string QuoteSystemdWord(std::string_view word);
+// Arguments also get "$" doubled: systemd expands variables in them, not in
+// the program path.
+enum class SystemdWord { ProgramPath, Argument };
+std::string QuoteSystemdWord(std::string_view word, SystemdWord kind);
 
 // executable: absolute path of mirkal; home: the directory it is to use for
 // mirkal.ini and mirkal.log (none: beside the executable).
