@@ -28,6 +28,11 @@ std::string SystemdUnitText(std::string_view executable, const std::optional<std
     text += "Type=notify\n";
     text += "NotifyAccess=main\n";
     text += "ExecStart=" + exec + "\n";
+    // An empty DataPath means the working directory: keep it beside mirkal.ini.
+    std::string workingDirectory = home ? *home : std::string(executable.substr(0, executable.rfind('/') + 1));
+    std::string escaped;
+    for (char c : workingDirectory) escaped += c == '%' ? std::string("%%") : std::string(1, c);
+    if (!escaped.empty()) text += "WorkingDirectory=" + escaped + "\n";
     text += "TimeoutStartSec=5\n";
     text += "Restart=no\n";
     text += "\n[Install]\n";
