@@ -128,6 +128,27 @@ TEST_F(ChartFormTest, ToolButtonHints) {
     }
 }
 
+TEST_F(ChartFormTest, DataDirectoryFromTheSettings) {
+    struct Case {
+        const char* name;
+        QString commonKeys, directory;
+    };
+    const Case cases[] = {
+        {"no key: the home directory", "LogExtention=log\r\n", home_.path() + "/"},
+        {"empty: the root", "DataPath=\r\n", "/"},
+        {"relative, separator added", "DataPath=logs\r\n", "logs/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.commonKeys);
+        EXPECT_EQ(MakeForm()->DataDirectory(), c.directory);
+    }
+    QFile::remove(home_.path() + "/mirkal.ini");
+    auto form = MakeForm();
+    EXPECT_EQ(form->DataDirectory(), home_.path() + "/");
+    EXPECT_EQ(form->LogExtension(), "tmd");
+}
+
 TEST_F(ChartFormTest, ListsEntriesOfTheConfiguredExtensionDirectoriesToo) {
     QDir(dataDir_).mkdir("old.log");
     QFile(dataDir_ + "/a_b_20080101.log").open(QIODevice::WriteOnly);
@@ -176,6 +197,23 @@ TEST_F(ChartFormTest, SelectingLoadsAndModeButtonsReload) {
     form->tbtnAutoMin->trigger();
     EXPECT_TRUE(form->tbtnAutoMin->isChecked());
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(ChartFormTest, RefreshingTheListKeepsTheCurvesUntilTheNextReload) {
+    auto form = MakeForm();
+    for (const char* item : {"Refreshfilelist1", "Reloadfilelist1", "Refreshlogfilelist1"}) {
+        SCOPED_TRACE(item);
+        Select(*form, {"srv_employee_20080619.tmd"});
+        QFile::copy(kData + "/srv_employee_20080619.tmd", dataDir_ + "/srv_new_" + item + "_20080701.tmd");
+        QAction* refresh = form->findChild<QAction*>(item);
+        ASSERT_TRUE(refresh);
+        refresh->trigger();
+        EXPECT_TRUE(form->FileList->findItems(QString("srv_new_") + item, Qt::MatchStartsWith).size() == 1);
+        EXPECT_TRUE(form->FileList->selectedItems().isEmpty());
+        EXPECT_EQ(form->Chart->Data().size(), 3u);
+    }
+    form->tbtnReload->trigger(); // nothing selected now
+    EXPECT_TRUE(form->Chart->Data().empty());
 }
 
 TEST_F(ChartFormTest, BadLineInTheSecondOfThreeFilesShowsAnErrorAndKeepsTheEarlierPoints) {
