@@ -266,6 +266,32 @@ TEST_F(ChartFormTest, ValueAxesShowEachWholeNumberOnce) {
     expectDistinct(chart->yAxis, "left axis without series");
 }
 
+TEST_F(ChartFormTest, RightAxisMinimumButton) {
+    auto form = MakeForm();
+    QCPAxis* right = form->Chart->yAxis2;
+    Select(*form, {"srv_employee_20080620.tmd"}); // active counts 1 and 2
+    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked);
+    EXPECT_EQ(right->range().lower, 1);
+    form->tbtnRAMin->trigger(); // down: from 0
+    EXPECT_EQ(right->range().lower, 0);
+    EXPECT_EQ(right->range().upper, 2);
+    form->tbtnRAMin->trigger(); // up: from the smallest value again
+    EXPECT_EQ(right->range().lower, 1);
+    EXPECT_TRUE(errors_.isEmpty());
+
+    // Counts below 0 only: a minimum of 0 is above the maximum.
+    QFile bad(dataDir_ + "/srv_neg_20080701.tmd");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("09:05,100,105,120,300,-3\r\n09:06,100,105,120,300,-2\r\n");
+    bad.close();
+    form->FillFileList();
+    Select(*form, {"srv_neg_20080701.tmd"});
+    form->tbtnRAMin->trigger();
+    EXPECT_EQ(errors_, QStringList{"Axis Minimum Value must be <= Maximum."});
+    EXPECT_FALSE(form->Chart->Bounds(right).automaticMinimum);
+    EXPECT_EQ(right->range().upper, -2);
+}
+
 TEST_F(ChartFormTest, ZoomByPercentage) {
     auto form = MakeForm();
     TRChart* chart = form->Chart;
