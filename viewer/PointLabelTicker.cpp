@@ -26,11 +26,16 @@ void PointLabelTicker::generate(const QCPRange& range, const QLocale&, QChar, in
     const std::size_t shown = std::min<std::size_t>(count, static_cast<std::size_t>(capacity_));
     ticks.reserve(static_cast<qsizetype>(shown));
     if (tickLabels) tickLabels->reserve(static_cast<qsizetype>(shown));
+    // Points bunch up (samples within one minute, a gap at night); a label
+    // closer to the last one than the room of one label would overlap it.
+    const double room = range.size() / capacity_ * 0.999;
     for (std::size_t k = 0; k < shown; ++k) {
         const std::size_t offset =
             shown == 1 ? 0 : static_cast<std::size_t>(std::llround(double(k) * double(count - 1) / double(shown - 1)));
         const std::size_t index = begin + offset;
-        ticks.append((*keys_)[index]);
+        const double key = (*keys_)[index];
+        if (!ticks.isEmpty() && key - ticks.constLast() < room) continue;
+        ticks.append(key);
         if (tickLabels) tickLabels->append(label_(index));
     }
 }
