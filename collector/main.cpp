@@ -21,9 +21,65 @@
 
 using namespace mirkal;
 
+namespace {
+
+int RunInstaller(const CollectorOptions& options, const std::string& home) {
+    // A home named on the command line or in the environment goes into the
+    // unit; otherwise the service uses its own directory.
+    std::optional<std::string> unitHome;
+    if (options.home || std::getenv(kHomeEnvironmentVariable))
+        unitHome = std::filesystem::absolute(home).lexically_normal().string();
+    SystemdServiceControl control(SystemdOptionsFromEnvironment(ExecutablePath(), unitHome));
+    const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
+    if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
+    return result.succeeded ? 0 : 1;
+}
+
+// One sample now, as a tick would take it; the exit status tells whether a
+// line was written.
+int RunOnce(const std::string& home) {
+    // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
+    // that hangs on an unresponsive server.
+    EndProcessOnTerminationSignals();
+    SystemClock clock;
+    firebird::FirebirdCounterSource source;
+    StampFormat stampFormat;
+    InertTimer timer;
+    TMirkalSvc service(clock, timer, source, home, stampFormat);
+    service.ServiceStart();
+    const auto line = service.SampleNow();
+    service.ServiceStop();
+    if (line) std::printf("%s\n", line->c_str());
+    return line ? 0 : 1;
+}
+
+// The service in the foreground, as systemd runs a Type=notify unit.
+int RunService(const CollectorOptions& options, const std::string& home) {
+    // The loop blocks the control signals first, before the client library
+    // can start threads of its own.
+    LinuxEventLoop loop;
+    SystemClock clock;
+    firebird::FirebirdCounterSource source;
+    StampFormat stampFormat;
+    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    service.SetIntervalOverride(options.interval);
+    SdNotifyReporter reporter;
+    ServiceController controller(service, reporter);
+    try {
+        controller.Start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Service failed on start: %s\n", e.what());
+        return 1;
+    }
+    loop.Run(
+        controller, [&] { service.TMTimer(); }, [](const char* message) { std::fprintf(stderr, "%s\n", message); });
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const ParsedCommandLine parsed = ParseCollectorCommandLine(args);
+    const ParsedCommandLine parsed = ParseCollectorCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), CollectorUsage("mirkal").c_str());
         return 2;
@@ -36,53 +92,10 @@ int main(int argc, char** argv) {
     // Error-log stamps use the locale's date and time formats.
     std::setlocale(LC_ALL, "");
     const std::string home = HomeDirectory(options.home);
-
-    if (options.install || options.uninstall) {
-        // A home named on the command line or in the environment goes into
-        // the unit; otherwise the service uses its own directory.
-        std::optional<std::string> unitHome;
-        if (options.home || std::getenv(kHomeEnvironmentVariable))
-            unitHome = std::filesystem::absolute(home).lexically_normal().string();
-        SystemdServiceControl control(SystemdOptionsFromEnvironment(ExecutablePath(), unitHome));
-        const InstallResult result =
-            options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
-        if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
-        return result.succeeded ? 0 : 1;
-    }
-
     try {
-        SystemClock clock;
-        firebird::FirebirdCounterSource source;
-        StampFormat stampFormat;
-
-        if (options.once) {
-            // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a
-            // sampling that hangs on an unresponsive server.
-            EndProcessOnTerminationSignals();
-            InertTimer timer;
-            TMirkalSvc service(clock, timer, source, home, stampFormat);
-            service.ServiceStart();
-            const auto line = service.SampleNow();
-            service.ServiceStop();
-            if (line) std::printf("%s\n", line->c_str());
-            return line ? 0 : 1;
-        }
-
-        LinuxEventLoop loop;
-        TMirkalSvc service(clock, loop, source, home, stampFormat);
-        service.SetIntervalOverride(options.interval);
-        SdNotifyReporter reporter;
-        ServiceController controller(service, reporter);
-        try {
-            controller.Start();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Service failed on start: %s\n", e.what());
-            return 1;
-        }
-        loop.Run(
-            controller, [&] { service.TMTimer(); },
-            [](const char* message) { std::fprintf(stderr, "%s\n", message); });
-        return 0;
+        if (options.install || options.uninstall) return RunInstaller(options, home);
+        if (options.once) return RunOnce(home);
+        return RunService(options, home);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mirkal: %s\n", e.what());
         return 1;
