@@ -65,6 +65,12 @@ std::optional<int32_t> ParseInteger32(std::string_view text) {
     return static_cast<int32_t>(*value);
 }
 
+std::string InvalidIntegerMessage(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+std::string InvalidTimeMessage(std::string_view text) { return "'" + std::string(text) + "' is not a valid time"; }
+
 std::string FormatInteger(int64_t value) { return std::to_string(value); }
 
 std::string FormatBoolean(bool value) { return value ? "1" : "0"; }

@@ -19,6 +19,11 @@ std::string FormatBoolean(bool value);
 std::string FormatTimeOfDay(double fraction);
 std::optional<double> ParseTimeOfDay(std::string_view text);
 
+// The messages for a text that is no integer, or no time of day; they name
+// the text.
+std::string InvalidIntegerMessage(std::string_view text);
+std::string InvalidTimeMessage(std::string_view text);
+
 // Blanks and control characters removed from both ends.
 std::string_view TrimBlanks(std::string_view text);
 

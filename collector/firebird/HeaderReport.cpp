@@ -33,7 +33,7 @@ int64_t ParseReportInteger(std::string_view text) {
     // ParseInteger64 also takes hex, which the report never holds.
     const auto value = decimal ? ParseInteger64(text) : std::nullopt;
     if (!value)
-        throw FirebirdError("'" + std::string(text) + "' is not a valid integer value");
+        throw FirebirdError(InvalidIntegerMessage(text));
     return *value;
 }
 

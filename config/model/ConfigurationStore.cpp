@@ -26,8 +26,6 @@ Configuration LoadConfiguration(const ProfileFile& file) {
     return config;
 }
 
-std::string InvalidIntegerMessage(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
-
 std::optional<std::string> ApplyConfiguration(ProfileFile& file, const CommonPage& common, const DatabaseTree& tree) {
     // Every value is checked before anything is written, so a bad number
     // cannot leave half a save behind.

@@ -40,6 +40,4 @@ std::optional<std::string> SaveConfiguration(const std::string& path, const Comm
 DBRecord NewDatabaseRecord(const std::string& databaseName, const std::string& serverName, double startTime,
                            double endTime, const std::string& password);
 
-std::string InvalidIntegerMessage(const std::string& text);
-
 } // namespace mirkal::config

@@ -14,8 +14,6 @@ bool FillsTimePattern(std::string_view text) {
     return true;
 }
 
-std::string InvalidTimeMessage(std::string_view text) { return "'" + std::string(text) + "' is not a valid time"; }
-
 std::string PanelTimeText(double fraction) { return FormatTimeOfDay(fraction).substr(0, 5); }
 
 TimeWindowProblem CheckTimeWindow(std::string_view leftText, std::string_view startText, std::string_view endText) {

@@ -10,8 +10,6 @@ std::optional<double> ParsePanelTime(std::string_view text);
 // The field's pattern: one or two digits for the hours, a colon, two for
 // the minutes. A field whose text does not fill it cannot be left.
 bool FillsTimePattern(std::string_view text);
-// Shown when a time text does not parse; names the text.
-std::string InvalidTimeMessage(std::string_view text);
 inline constexpr std::string_view kEndBeforeStartMessage = "End time can't be less then start time!";
 
 // Hours and minutes of a stored time, as a field shows it.

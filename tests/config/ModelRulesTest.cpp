@@ -4,6 +4,7 @@
 #include "DateTime.h"
 #include "IntervalTable.h"
 #include "TimeWindow.h"
+#include "ValueEncoding.h"
 
 using namespace mirkal;
 using namespace mirkal::config;

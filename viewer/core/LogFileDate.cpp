@@ -1,6 +1,7 @@
 #include "LogFileDate.h"
 
 #include "DateTime.h"
+#include "ValueEncoding.h"
 
 namespace mirkal::viewer {
 
@@ -16,7 +17,7 @@ bool ParseDatePart(std::string_view text, int& value, std::string& error) {
         }
         value = value * 10 + (c - '0');
     }
-    if (!ok) error = "'" + std::string(text) + "' is not a valid integer value";
+    if (!ok) error = InvalidIntegerMessage(text);
     return ok;
 }
 

@@ -5,14 +5,11 @@
 
 #include "CounterSample.h"
 #include "LogFileDate.h"
+#include "ValueEncoding.h"
 
 namespace mirkal::viewer {
 
 namespace {
-
-std::string Quoted(const char* begin, const char* end) {
-    return "'" + std::string(begin, end) + "'";
-}
 
 std::string Where(const std::string& path, std::size_t lineIndex) {
     return " (line " + std::to_string(lineIndex + 1) + " of \"" + path + "\")";
@@ -160,7 +157,7 @@ bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, 
         const char* comma = FindComma(rest, lineEnd);
         const char* valueEnd = comma ? comma : rest; // no comma: the value is empty
         if (!ParseCounter(rest, valueEnd, *target)) {
-            error = Quoted(rest, valueEnd) + " is not a valid integer value";
+            error = InvalidIntegerMessage(std::string_view(rest, valueEnd));
             return false;
         }
         if (comma) rest = comma + 1;
@@ -168,16 +165,16 @@ bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, 
     const char* comma = FindComma(rest, lineEnd);
     const char* nextEnd = comma ? comma : lineEnd;
     if (!ParseCounter(rest, nextEnd, current.NextTransaction)) {
-        error = Quoted(rest, nextEnd) + " is not a valid integer value";
+        error = InvalidIntegerMessage(std::string_view(rest, nextEnd));
         return false;
     }
     if (comma && !ParseCounter(comma + 1, lineEnd, current.ActiveCount)) {
-        error = Quoted(comma + 1, lineEnd) + " is not a valid integer value";
+        error = InvalidIntegerMessage(std::string_view(comma + 1, lineEnd));
         return false;
     }
     minutes = ParseTimeText(lineBegin, timeEnd);
     if (minutes < 0) {
-        error = Quoted(lineBegin, timeEnd) + " is not a valid time";
+        error = InvalidTimeMessage(std::string_view(lineBegin, timeEnd));
         return false;
     }
     return true;
