@@ -1,15 +1,11 @@
 #include "ProfileFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
+#include "AtomicFile.h"
 #include "ValueEncoding.h"
 
 namespace mirkal {
@@ -176,41 +172,9 @@ std::string ProfileFile::ToText() const {
 }
 
 bool ProfileFile::SaveAtomically(const std::string& path, unsigned mode, std::string* error) const {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + " \"" + path + "\": " + std::strerror(errno);
-        return false;
-    };
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return fail("Unable to write to");
-    ::fchmod(fd, mode);
-    const std::string text = ToText();
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            errno = saved;
-            return fail("Unable to write to");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        return fail("Unable to write to");
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        return fail("Unable to write to");
-    }
-    return true;
+    const int failure = WriteFileAtomically(path, ToText(), mode);
+    if (failure != 0 && error) *error = "Unable to write to \"" + path + "\": " + std::strerror(failure);
+    return failure == 0;
 }
 
 } // namespace mirkal

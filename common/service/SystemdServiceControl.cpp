@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "ProcessRunner.h"
 #include "SystemdUnit.h"
 
@@ -19,33 +19,6 @@ std::string Trimmed(std::string text) {
 }
 
 ServiceError ErrnoError(int code) { return ServiceError{code, std::strerror(code)}; }
-
-bool WriteWholeFile(const std::string& path, const std::string& text, int& error) {
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -149,8 +122,7 @@ std::optional<ServiceError> SystemdServiceControl::QueryStartType(std::uint32_t&
 }
 
 std::optional<ServiceError> SystemdServiceControl::Install(ServiceStartType startType) {
-    int error = 0;
-    if (!WriteWholeFile(UnitPath(), SystemdUnitText(options_.executable, options_.home), error))
+    if (const int error = WriteFileAtomically(UnitPath(), SystemdUnitText(options_.executable, options_.home), 0644))
         return ErrnoError(error);
     if (auto failed = Systemctl({"daemon-reload"})) return failed;
     if (startType == ServiceStartType::Automatic) return Systemctl({"enable", std::string(kServiceUnitName)});

@@ -1,0 +1,36 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirkal {
+
+int WriteFileAtomically(const std::string& path, std::string_view text, unsigned mode) {
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return errno;
+    auto fail = [&](bool open) {
+        const int saved = errno;
+        if (open) ::close(fd);
+        ::unlink(temp.c_str());
+        return saved;
+    };
+    ::fchmod(fd, mode);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(true);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail(true);
+    if (::close(fd) != 0) return fail(false);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(false);
+    return 0;
+}
+
+} // namespace mirkal
