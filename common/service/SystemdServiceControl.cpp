@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "ProcessRunner.h"
 #include "SystemdUnit.h"
+#include "TransactionLog.h"
 
 namespace mirkal {
 namespace {
@@ -79,9 +80,7 @@ SystemdServiceControl::SystemdServiceControl(SystemdServiceOptions options) : op
 }
 
 std::string SystemdServiceControl::UnitPath() const {
-    std::string dir = options_.unitDirectory;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    return dir + std::string(kServiceUnitName);
+    return WithTrailingSeparator(options_.unitDirectory) + std::string(kServiceUnitName);
 }
 
 std::optional<ServiceError> SystemdServiceControl::Systemctl(std::initializer_list<std::string> arguments,
