@@ -37,11 +37,8 @@ void TMirkalSvc::ServiceStart() {
 
     const ProfileFile ini = ProfileFile::LoadOrEmpty(SettingsFileName());
     const CommonSettings common = ReadCommonSettings(ini, Program::Collector, home_);
-    KeepLogOpen_ = common.KeepLogOpen;
-    LogExtention_ = common.LogExtention;
     MaxErrors_ = common.MaxErrors;
     PauseOnError_ = common.PauseOnError;
-    DataPath_ = common.DataPath;
 
     connection_ = {};
     if (auto monitored = FindMonitoredDatabase(ini, common)) {
@@ -57,8 +54,8 @@ void TMirkalSvc::ServiceStart() {
     }
 
     ErrorFile_ = std::make_unique<TErrorFile>(ErrorFileName(), clock_, stampFormat_);
-    LogFile_ = std::make_unique<TLogFile>(connection_.ServerName, connection_.DatabaseName, DataPath_, LogExtention_,
-                                          KeepLogOpen_, clock_);
+    LogFile_ = std::make_unique<TLogFile>(connection_.ServerName, connection_.DatabaseName, common.DataPath,
+                                          common.LogExtention, common.KeepLogOpen, clock_);
     TM_.SetEnabled(true);
     ErrorCount_ = 0;
 }

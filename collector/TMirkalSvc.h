@@ -65,9 +65,6 @@ private:
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;
     ConnectionSettings connection_;
-    std::string DataPath_;
-    bool KeepLogOpen_ = false;
-    std::string LogExtention_;
     int32_t MaxErrors_ = 5;
     int32_t ErrorCount_ = 0;
     int32_t PauseOnError_ = 600;
