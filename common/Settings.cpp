@@ -6,15 +6,16 @@
 namespace mirkal {
 
 CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, const std::string& programDir) {
+    // Starts with the defaults; each key read falls back to its own.
     CommonSettings s;
-    const std::string dataDefault = program == Program::Configurator ? std::string() : programDir;
-    s.DataPath = file.ReadString(keys::kCommon, keys::kDataPath, dataDefault);
-    s.LogExtention = file.ReadString(keys::kCommon, keys::kLogExtention, "tmd");
-    s.KeepLogOpen = file.ReadBool(keys::kCommon, keys::kKeepLogOpen, false);
-    s.MaxErrors = file.ReadInteger(keys::kCommon, keys::kMaxErrors, 5);
-    s.PauseOnError = file.ReadInteger(keys::kCommon, keys::kPauseOnError, 600);
-    s.DefaultPassword = file.ReadString(keys::kCommon, keys::kDefaultPassword, "");
-    s.NewDatabasePassword = file.ReadString(keys::kCommon, keys::kNewDatabasePassword, "");
+    if (program != Program::Configurator) s.DataPath = programDir;
+    s.DataPath = file.ReadString(keys::kCommon, keys::kDataPath, s.DataPath);
+    s.LogExtention = file.ReadString(keys::kCommon, keys::kLogExtention, s.LogExtention);
+    s.KeepLogOpen = file.ReadBool(keys::kCommon, keys::kKeepLogOpen, s.KeepLogOpen);
+    s.MaxErrors = file.ReadInteger(keys::kCommon, keys::kMaxErrors, s.MaxErrors);
+    s.PauseOnError = file.ReadInteger(keys::kCommon, keys::kPauseOnError, s.PauseOnError);
+    s.DefaultPassword = file.ReadString(keys::kCommon, keys::kDefaultPassword, s.DefaultPassword);
+    s.NewDatabasePassword = file.ReadString(keys::kCommon, keys::kNewDatabasePassword, s.NewDatabasePassword);
     return s;
 }
 
