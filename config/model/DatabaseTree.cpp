@@ -1,7 +1,6 @@
 #include "DatabaseTree.h"
 
 #include <algorithm>
-#include <locale>
 
 #include "ProfileFile.h"
 
@@ -108,11 +107,6 @@ std::vector<NodeId> DatabaseTree::DatabasesInOrder() const {
 void DatabaseTree::EnableOnly(NodeId database) {
     for (auto& [id, n] : nodes_)
         if (n.record) n.record->Enabled = (id == database);
-}
-
-bool LocaleCaptionLess(const std::string& a, const std::string& b) {
-    const auto& collate = std::use_facet<std::collate<char>>(std::locale());
-    return collate.compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size()) < 0;
 }
 
 } // namespace mirkal::config

@@ -67,7 +67,4 @@ private:
     NodeId nextId_ = 1;
 };
 
-// Default sort of captions: the collation of the process locale.
-bool LocaleCaptionLess(const std::string& a, const std::string& b);
-
 } // namespace mirkal::config
