@@ -508,10 +508,10 @@ void TMainForm::bAddDBClick() {
     const NodeId server = config_.tree.ServerOf(selected_);
     const auto answer = prompter_.AskText("Add database name", "DB name");
     if (!answer || answer->isEmpty()) return;
-    const auto start = ParsePanelTime(S(meStart->text()));
-    if (!start) return prompter_.Error(Q(InvalidTimeMessage(S(meStart->text()))));
-    const auto end = ParsePanelTime(S(meEnd->text()));
-    if (!end) return prompter_.Error(Q(InvalidTimeMessage(S(meEnd->text()))));
+    const auto start = TimeFieldValue(meStart);
+    if (!start) return;
+    const auto end = TimeFieldValue(meEnd);
+    if (!end) return;
     config_.tree.AddDatabase(server, NewDatabaseRecord(S(*answer), config_.tree.Node(server)->caption, *start, *end,
                                                        config_.NewDatabasePassword));
     RebuildTree();
@@ -621,17 +621,11 @@ void TMainForm::FillPanel(const DBRecord& record) {
 bool TMainForm::StorePanel(DBRecord& record) {
     record.UseTimeLimit = cbTimeLimit->isChecked();
     // A time that does not parse stops here; what came before stays stored.
-    const auto start = ParsePanelTime(S(meStart->text()));
-    if (!start) {
-        prompter_.Error(Q(InvalidTimeMessage(S(meStart->text()))));
-        return false;
-    }
+    const auto start = TimeFieldValue(meStart);
+    if (!start) return false;
     record.StartTime = *start;
-    const auto end = ParsePanelTime(S(meEnd->text()));
-    if (!end) {
-        prompter_.Error(Q(InvalidTimeMessage(S(meEnd->text()))));
-        return false;
-    }
+    const auto end = TimeFieldValue(meEnd);
+    if (!end) return false;
     record.EndTime = *end;
     if (cbStatMethod->currentIndex() >= 0) record.AccessMethod = cbStatMethod->currentIndex();
     record.LogInterval = IndexToInterval(IntervalPosition());
@@ -640,6 +634,13 @@ bool TMainForm::StorePanel(DBRecord& record) {
     record.UserName = S(edUser->text());
     record.Password = S(edPassword->text());
     return true;
+}
+
+std::optional<double> TMainForm::TimeFieldValue(QLineEdit* field) {
+    const std::string text = S(field->text());
+    const auto time = ParsePanelTime(text);
+    if (!time) prompter_.Error(Q(InvalidTimeMessage(text)));
+    return time;
 }
 
 void TMainForm::cbStatMethodChange() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -155,6 +156,8 @@ private:
     void SetRecordControlsEnabled(bool enabled);
     int IntervalPosition() const;
     void SetTimeFieldsEnabled(bool enabled);
+    // The field's time; one that does not parse is reported and gives none.
+    std::optional<double> TimeFieldValue(QLineEdit* field);
     void TimeFieldLeft(QLineEdit* field);
     void CheckTimeFields(QLineEdit* left);
 
