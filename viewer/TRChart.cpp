@@ -288,11 +288,11 @@ void TRChart::DragRangeLine(RangeLineId id, double value) {
 }
 
 void TRChart::PlaceRangeLines() {
-    for (RangeLine& line : rangeLines_) {
+    for (std::size_t i = 0; i < rangeLines_.size(); ++i) {
+        RangeLine& line = rangeLines_[i];
         // A line never leaves the visible range of its axis.
         if (line.hasValue) line.value = ClampToRange(line.value, VisibleRange(line.axis));
-        const double value = line.hasValue ? line.value
-                                           : (line.followsMaximum ? line.axis->range().upper : line.axis->range().lower);
+        const double value = RangeLineValue(RangeLineId(i));
         if (line.axis == xAxis) {
             line.item->point1->setCoords(value, 0);
             line.item->point2->setCoords(value, 1);
