@@ -492,17 +492,15 @@ void TChartForm::PrintButtonClick() {
     preview.exec();
 }
 
-void TChartForm::OptionsButtonClick() {
-    const LaunchResult result = LaunchCompanion(ConfiguratorProgram());
+void TChartForm::StartCompanion(const CompanionProgram& program) {
+    const LaunchResult result = LaunchCompanion(program);
     if (result.kind == LaunchResult::NotInstalled) showMessage(result.message);
     else if (result.kind == LaunchResult::Failed) showError(result.message);
 }
 
-void TChartForm::RunDastrelClick() {
-    const LaunchResult result = LaunchCompanion(DastrelProgram());
-    if (result.kind == LaunchResult::NotInstalled) showMessage(result.message);
-    else if (result.kind == LaunchResult::Failed) showError(result.message);
-}
+void TChartForm::OptionsButtonClick() { StartCompanion(ConfiguratorProgram()); }
+
+void TChartForm::RunDastrelClick() { StartCompanion(DastrelProgram()); }
 
 void TChartForm::cbCursorClick() {
     Chart->SetCursorActive(cbCursor->isChecked());

@@ -20,6 +20,7 @@ class QToolBar;
 namespace mirkal::viewer {
 
 class TRChart;
+struct CompanionProgram;
 
 // The viewer's main window: the log list, the chart with its tools and the
 // read-outs below it.
@@ -106,6 +107,8 @@ private:
     void SyncSeriesList();
     void SeriesListItemChanged(QListWidgetItem* item);
     void ShowFailure(const QString& message);
+    // Starts the program, or says why it could not.
+    void StartCompanion(const CompanionProgram& program);
 
     QString dataDirectory_;
     QString logExtension_ = QStringLiteral("tmd");
