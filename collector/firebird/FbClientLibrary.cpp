@@ -68,13 +68,11 @@ std::unique_ptr<FbClientLibrary> FbClientLibrary::Load(const std::vector<std::st
         }
         library->handle_ = handle;
         library->fileName_ = name;
-        if (!library->ResolveAll()) {
-            // A library without the calls is no client library; the process
-            // keeps it loaded, which is harmless, rather than risk unloading
-            // something it already used.
+        // A library without the calls is no client library; the process
+        // keeps it loaded, which is harmless, rather than risk unloading
+        // something it already used.
+        if (!library->ResolveAll())
             library->handle_ = nullptr;
-            return library;
-        }
         return library;
     }
     library->loadError_ = "Cannot load the Firebird client library: " + errors;
