@@ -5,11 +5,8 @@
 #include "FirebirdError.h"
 
 namespace mirkal::firebird {
-namespace {
 
 size_t ReadLength16(const unsigned char* at) { return static_cast<size_t>(at[0]) | static_cast<size_t>(at[1]) << 8; }
-
-} // namespace
 
 int64_t ReadInfoInteger(const unsigned char* value, size_t length) {
     if (length < 1 || length > 8)

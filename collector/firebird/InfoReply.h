@@ -7,6 +7,9 @@
 
 namespace mirkal::firebird {
 
+// The 2-byte little-endian length after an item of a reply.
+size_t ReadLength16(const unsigned char* at);
+
 // A little-endian signed integer of 1 to 8 bytes, as the engine writes the
 // values of information items (4 bytes up to 2^31, more above). 0 for any
 // other length.

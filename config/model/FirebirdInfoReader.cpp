@@ -17,7 +17,7 @@ bool ParseCheckInfoReply(const unsigned char* reply, std::size_t size, DatabaseI
     while (at < size && reply[at] != isc_info_end) {
         const unsigned char item = reply[at];
         if (item == isc_info_truncated || at + 3 > size) return false;
-        const std::size_t length = static_cast<std::size_t>(reply[at + 1]) | (static_cast<std::size_t>(reply[at + 2]) << 8);
+        const std::size_t length = firebird::ReadLength16(reply + at + 1);
         const unsigned char* value = reply + at + 3;
         if (at + 3 + length > size) return false;
         switch (item) {
