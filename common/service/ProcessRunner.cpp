@@ -11,9 +11,10 @@
 extern char** environ;
 
 namespace mirkal {
-namespace {
 
 ServiceError ErrnoError(int code) { return ServiceError{code, std::strerror(code)}; }
+
+namespace {
 
 struct Pipe {
     int fds[2] = {-1, -1};

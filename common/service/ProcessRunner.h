@@ -13,6 +13,9 @@ struct ProcessResult {
     std::string errorOutput;
 };
 
+// The error of a failed system call: errno and the system's description.
+ServiceError ErrnoError(int code);
+
 // Runs a program with its arguments, no shell in between, and collects its
 // output. The error is for a program that could not be run at all.
 std::optional<ServiceError> RunProgram(const std::string& program, const std::vector<std::string>& arguments,

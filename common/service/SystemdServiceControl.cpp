@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -18,8 +17,6 @@ std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     return text;
 }
-
-ServiceError ErrnoError(int code) { return ServiceError{code, std::strerror(code)}; }
 
 } // namespace
 
