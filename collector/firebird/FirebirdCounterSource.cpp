@@ -26,6 +26,16 @@ void Check(const FbClientLibrary& fb, ISC_STATUS result, const ISC_STATUS* statu
         throw FirebirdError(fb.StatusText(status));
 }
 
+// Attaches with the connection's string and credentials; the status of the
+// call, since method 1 reports it as a number and method 2 as text.
+ISC_STATUS AttachDatabase(const FbClientLibrary& fb, const ConnectionSettings& c, ISC_STATUS* status,
+                          isc_db_handle* database) {
+    const std::string parameters = DatabaseParameterBlock(c.UserName, c.Password);
+    const std::string connection = c.ConnectionString();
+    return fb.attach_database(status, CheckedLength(connection, "Connection string"), connection.c_str(), database,
+                              static_cast<short>(parameters.size()), parameters.data());
+}
+
 // The transaction existence block of isc_start_multiple, which <ibase.h>
 // does not declare.
 struct TransactionExistenceBlock {
@@ -113,12 +123,8 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
         c, e,
         [&] {
             fb = &Library();
-            const std::string parameters = DatabaseParameterBlock(c.UserName, c.Password);
-            const std::string connection = c.ConnectionString();
             ISC_STATUS_ARRAY status{};
-            const ISC_STATUS opened =
-                fb->attach_database(status, CheckedLength(connection, "Connection string"), connection.c_str(), &database,
-                                    static_cast<short>(parameters.size()), parameters.data());
+            const ISC_STATUS opened = AttachDatabase(*fb, c, status, &database);
             if (opened != 0) {
                 // The attach's own code, as DBAs look it up; no handle to detach.
                 database = 0;
@@ -151,12 +157,7 @@ void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCou
         [&] {
             fb = &Library();
             ISC_STATUS_ARRAY status{};
-            const std::string parameters = DatabaseParameterBlock(c.UserName, c.Password);
-            const std::string connection = c.ConnectionString();
-            Check(*fb,
-                  fb->attach_database(status, CheckedLength(connection, "Connection string"), connection.c_str(),
-                                      &database, static_cast<short>(parameters.size()), parameters.data()),
-                  status);
+            Check(*fb, AttachDatabase(*fb, c, status, &database), status);
 
             TransactionExistenceBlock teb{&database, static_cast<long>(kTempTablesTransactionBlock.size()),
                         kTempTablesTransactionBlock.data()};
