@@ -13,7 +13,7 @@
 #include "ServiceInstaller.h"
 #include "SystemdServiceControl.h"
 #include "TMirkalSvc.h"
-#include "firebird/FirebirdCounterSource.h"
+#include "FirebirdCounterSource.h"
 #include "platform/LinuxEventLoop.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
