@@ -6,8 +6,9 @@ namespace mirkal {
 
 // Writes text to a temporary file beside path and renames it over path, so
 // readers see the old file or the new one, never a mix. The file gets `mode`
-// whatever the umask. Gives 0, or the errno of the step that failed; no
-// temporary file is left behind.
+// whatever the umask (Windows has no modes). Gives 0, or the system error
+// code of the step that failed (see SystemErrorText); no temporary file is
+// left behind.
 int WriteFileAtomically(const std::string& path, std::string_view text, unsigned mode);
 
 } // namespace mirkal

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "AtomicFile.h"
+#include "SystemErrorText.h"
 #include "ValueEncoding.h"
 
 namespace mirkal {
@@ -173,7 +174,7 @@ std::string ProfileFile::ToText() const {
 
 bool ProfileFile::SaveAtomically(const std::string& path, unsigned mode, std::string* error) const {
     const int failure = WriteFileAtomically(path, ToText(), mode);
-    if (failure != 0 && error) *error = "Unable to write to \"" + path + "\": " + std::strerror(failure);
+    if (failure != 0 && error) *error = "Unable to write to \"" + path + "\": " + SystemErrorText(failure);
     return failure == 0;
 }
 

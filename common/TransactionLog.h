@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -7,12 +8,8 @@
 
 namespace mirkal {
 
-// Path separator that DataPath gets when it lacks one.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+// Path separator that DataPath gets when it lacks one: "\\" on Windows.
+inline constexpr char kPathSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 // DataPath with its trailing separator; empty stays empty (relative names).
 std::string WithTrailingSeparator(std::string_view directory);

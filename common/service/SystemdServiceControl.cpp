@@ -20,11 +20,6 @@ std::string Trimmed(std::string text) {
 
 } // namespace
 
-std::string ServiceError::Text() const {
-    if (code == 0 && description.empty()) return "A call to an OS function failed";
-    return "System Error.  Code: " + std::to_string(code) + ".\r\n" + description;
-}
-
 SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std::optional<std::string> home) {
     SystemdServiceOptions options;
     if (const char* systemctl = std::getenv("MIRKAL_SYSTEMCTL"); systemctl && *systemctl) options.systemctl = systemctl;

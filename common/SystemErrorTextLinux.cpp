@@ -1,0 +1,9 @@
+#include "SystemErrorText.h"
+
+#include <cstring>
+
+namespace mirkal {
+
+std::string SystemErrorText(int code) { return std::strerror(code); }
+
+} // namespace mirkal
