@@ -1,41 +1,13 @@
 #include "FbClientLibrary.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "SharedLibrary.h"
 
 namespace mirkal::firebird {
 namespace {
 
-void* OpenLibrary(const std::string& name, std::string& error) {
-#ifdef _WIN32
-    HMODULE module = LoadLibraryA(name.c_str());
-    if (!module)
-        error = name + ": error " + std::to_string(GetLastError());
-    return reinterpret_cast<void*>(module);
-#else
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* text = dlerror();
-        error = text ? text : name + ": cannot be loaded";
-    }
-    return handle;
-#endif
-}
-
-void* FindSymbol(void* library, const char* name) {
-#ifdef _WIN32
-    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
-#else
-    return dlsym(library, name);
-#endif
-}
-
 template <typename Function>
 bool Resolve(void* library, const char* name, Function& target, std::string& missing) {
-    target = reinterpret_cast<Function>(FindSymbol(library, name));
+    target = reinterpret_cast<Function>(FindSharedLibrarySymbol(library, name));
     if (!target && missing.empty())
         missing = name;
     return target != nullptr;
@@ -43,13 +15,7 @@ bool Resolve(void* library, const char* name, Function& target, std::string& mis
 
 } // namespace
 
-std::vector<std::string> FbClientLibrary::DefaultCandidates() {
-#ifdef _WIN32
-    return {"gds32.dll", "fbclient.dll"};
-#else
-    return {"libfbclient.so.2", "libfbclient.so", "libgds.so"};
-#endif
-}
+std::vector<std::string> FbClientLibrary::DefaultCandidates() { return ClientLibraryNames(); }
 
 const FbClientLibrary& FbClientLibrary::Instance() {
     static const std::unique_ptr<FbClientLibrary> instance = Load(DefaultCandidates());
@@ -61,7 +27,7 @@ std::unique_ptr<FbClientLibrary> FbClientLibrary::Load(const std::vector<std::st
     std::string errors;
     for (const std::string& name : candidates) {
         std::string error;
-        void* handle = OpenLibrary(name, error);
+        void* handle = OpenSharedLibrary(name, error);
         if (!handle) {
             errors += (errors.empty() ? "" : "; ") + error;
             continue;

@@ -1,0 +1,11 @@
+#pragma once
+#include "Clock.h"
+
+namespace mirkal {
+
+class WindowsClock : public Clock {
+public:
+    LocalDateTime Now() const override;
+};
+
+} // namespace mirkal

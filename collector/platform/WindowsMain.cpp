@@ -1,0 +1,213 @@
+// The collector's entry on Windows: started by the service manager it runs
+// the service MirkalSvc; started from a console it runs the same loop in the
+// foreground until Ctrl-C, or samples once with --once.
+#include <windows.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "FirebirdCounterSource.h"
+#include "HomeDirectory.h"
+#include "InertTimer.h"
+#include "ServiceController.h"
+#include "ServiceInstaller.h"
+#include "SystemErrorText.h"
+#include "SystemdUnit.h"
+#include "TMirkalSvc.h"
+#include "WindowsServiceControl.h"
+#include "platform/ScmStatusReporter.h"
+#include "platform/WindowsClock.h"
+#include "platform/WindowsEventLoop.h"
+#include "platform/WindowsEventLog.h"
+
+using namespace mirkal;
+
+namespace {
+
+const std::string kName(kServiceName);
+
+// What the command line of the process gave; ServiceMain runs on a thread
+// of the dispatcher and finds it here.
+CollectorOptions g_options;
+std::string g_home;
+
+int RunInstaller(const CollectorOptions& options, const std::string& home) {
+    // A home named on the command line or in the environment goes into the
+    // service's command line; otherwise the service uses its own directory.
+    std::optional<std::string> serviceHome;
+    if (options.home || std::getenv(kHomeEnvironmentVariable)) serviceHome = home;
+    WindowsServiceControl control({ExecutablePath(), serviceHome});
+    const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
+    if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
+    return result.succeeded ? 0 : 1;
+}
+
+// One sample now, as a tick would take it; the exit status tells whether a
+// line was written.
+int RunOnce(const std::string& home) {
+    WindowsClock clock;
+    firebird::FirebirdCounterSource source;
+    StampFormat stampFormat;
+    InertTimer timer;
+    TMirkalSvc service(clock, timer, source, home, stampFormat);
+    service.ServiceStart();
+    const auto line = service.SampleNow();
+    service.ServiceStop();
+    if (line) std::printf("%s\n", line->c_str());
+    return line ? 0 : 1;
+}
+
+// Starts the service module and runs its loop until the stop. False when the
+// start failed; `report` gets the start's failure and those of ticks.
+bool RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const CollectorOptions& options,
+                  const std::string& home, const std::function<void(const std::string&)>& report) {
+    WindowsClock clock;
+    firebird::FirebirdCounterSource source;
+    StampFormat stampFormat;
+    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    service.SetIntervalOverride(options.interval);
+    ServiceController controller(service, reporter);
+    try {
+        controller.Start();
+    } catch (const std::exception& e) {
+        report(std::string("Service failed on start: ") + e.what());
+        return false;
+    }
+    loop.Run(controller, [&] { service.TMTimer(); }, [&](const char* message) { report(message); });
+    return true;
+}
+
+struct ServiceContext {
+    WindowsEventLoop& loop;
+    ScmStatusReporter* reporter = nullptr;
+};
+
+// On the dispatcher's thread: report the pending state and hand the request
+// to the loop, which settles it between ticks.
+DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void* context) {
+    auto& service = *static_cast<ServiceContext*>(context);
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+        if (!service.reporter->RequestPending(SERVICE_RUNNING, SERVICE_STOP_PENDING))
+            service.reporter->RequestPending(SERVICE_PAUSED, SERVICE_STOP_PENDING);
+        service.loop.Post(ControlRequest::Stop);
+        return NO_ERROR;
+    case SERVICE_CONTROL_PAUSE:
+        if (service.reporter->RequestPending(SERVICE_RUNNING, SERVICE_PAUSE_PENDING))
+            service.loop.Post(ControlRequest::Pause);
+        return NO_ERROR;
+    case SERVICE_CONTROL_CONTINUE:
+        if (service.reporter->RequestPending(SERVICE_PAUSED, SERVICE_CONTINUE_PENDING))
+            service.loop.Post(ControlRequest::Continue);
+        return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+        return NO_ERROR;
+    default:
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+void WINAPI ServiceMain(DWORD argc, char** argv) {
+    // Start parameters (StartService, "sc start MirkalSvc --interval 5")
+    // add to the options of the installed command line.
+    CollectorOptions options = g_options;
+    const ParsedCommandLine start = ParseCollectorCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+    if (start.error.empty() && start.options.interval) options.interval = start.options.interval;
+
+    std::unique_ptr<WindowsEventLoop> loop;
+    try {
+        loop = std::make_unique<WindowsEventLoop>();
+    } catch (const std::exception& e) {
+        WriteEventLogError(kName, std::string("Service failed on start: ") + e.what());
+        return;
+    }
+    ServiceContext context{*loop};
+    SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExA(kName.c_str(), ControlHandler, &context);
+    if (!handle) return;
+    ScmStatusReporter reporter(handle);
+    context.reporter = &reporter;
+    reporter.StartPending();
+    if (!start.error.empty()) WriteEventLogError(kName, "Start parameters ignored: " + start.error);
+    const bool started = RunCollector(*loop, reporter, options, g_home,
+                                      [](const std::string& message) { WriteEventLogError(kName, message); });
+    reporter.Stopped(started ? 0 : 1);
+}
+
+std::atomic<WindowsEventLoop*> g_consoleLoop{nullptr};
+
+BOOL WINAPI ConsoleControl(DWORD) {
+    if (WindowsEventLoop* loop = g_consoleLoop.load()) loop->Post(ControlRequest::Stop);
+    return TRUE;
+}
+
+// A console has no service manager to report to.
+class ConsoleReporter : public ServiceStatusReporter {
+public:
+    void Started() override { std::fprintf(stderr, "%s running; Ctrl-C stops it.\n", kName.c_str()); }
+    void Paused() override {}
+    void Continued() override {}
+    void Stopping() override {}
+};
+
+int RunInConsole(const CollectorOptions& options, const std::string& home) {
+    WindowsEventLoop loop;
+    g_consoleLoop = &loop;
+    SetConsoleCtrlHandler(ConsoleControl, TRUE);
+    ConsoleReporter reporter;
+    const bool started = RunCollector(loop, reporter, options, home,
+                                      [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
+    SetConsoleCtrlHandler(ConsoleControl, FALSE);
+    g_consoleLoop = nullptr;
+    return started ? 0 : 1;
+}
+
+// Under the service manager the dispatcher returns at the service's stop;
+// started by hand it fails at once and the loop runs in the console.
+int RunService(const CollectorOptions& options, const std::string& home) {
+    g_options = options;
+    g_home = home;
+    std::string name = kName;
+    SERVICE_TABLE_ENTRYA table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
+    if (StartServiceCtrlDispatcherA(table)) return 0;
+    const int code = static_cast<int>(GetLastError());
+    if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
+        std::fprintf(stderr, "mirkal: %s\n", ServiceError{code, SystemErrorText(code)}.Text().c_str());
+        return 1;
+    }
+    return RunInConsole(options, home);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const ParsedCommandLine parsed = ParseCollectorCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), CollectorUsage("mirkal").c_str());
+        return 2;
+    }
+    const CollectorOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(CollectorUsage("mirkal").c_str(), stdout);
+        return 0;
+    }
+    // Error-log stamps use the locale's date and time formats.
+    std::setlocale(LC_ALL, "");
+    const std::string home = HomeDirectory(options.home);
+    try {
+        if (options.install || options.uninstall) return RunInstaller(options, home);
+        if (options.once) return RunOnce(home);
+        return RunService(options, home);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirkal: %s\n", e.what());
+        return 1;
+    }
+}
