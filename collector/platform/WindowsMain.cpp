@@ -2,6 +2,8 @@
 // the service MirkalSvc; started from a console it runs the same loop in the
 // foreground until Ctrl-C, or samples once with --once.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <clocale>
@@ -46,7 +48,10 @@ int RunInstaller(const CollectorOptions& options, const std::string& home) {
     if (options.home || std::getenv(kHomeEnvironmentVariable)) serviceHome = home;
     WindowsServiceControl control({ExecutablePath(), serviceHome});
     const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
-    if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
+    // The console's text mode turns each line break into CR LF itself.
+    std::string message = result.message;
+    for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;) message.erase(at, 1);
+    if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", message.c_str());
     return result.succeeded ? 0 : 1;
 }
 
@@ -170,20 +175,38 @@ int RunInConsole(const CollectorOptions& options, const std::string& home) {
     return started ? 0 : 1;
 }
 
-// Under the service manager the dispatcher returns at the service's stop;
-// started by hand it fails at once and the loop runs in the console.
+// The service manager starts its services itself: a process with another
+// parent runs in the console. Asking the dispatcher instead would do on
+// Windows, which refuses at once, but Wine's waits for ever.
+bool StartedByServiceManager() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    std::vector<PROCESSENTRY32> processes;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        processes.push_back(entry);
+        if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+    }
+    CloseHandle(snapshot);
+    for (const PROCESSENTRY32& p : processes)
+        if (p.th32ProcessID == parent) return lstrcmpiA(p.szExeFile, "services.exe") == 0;
+    return false;
+}
+
+// Under the service manager the dispatcher returns at the service's stop.
 int RunService(const CollectorOptions& options, const std::string& home) {
+    if (!StartedByServiceManager()) return RunInConsole(options, home);
     g_options = options;
     g_home = home;
     std::string name = kName;
     SERVICE_TABLE_ENTRYA table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
     if (StartServiceCtrlDispatcherA(table)) return 0;
     const int code = static_cast<int>(GetLastError());
-    if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
-        std::fprintf(stderr, "mirkal: %s\n", ServiceError{code, SystemErrorText(code)}.Text().c_str());
-        return 1;
-    }
-    return RunInConsole(options, home);
+    std::fprintf(stderr, "mirkal: %s\n", ServiceError{code, SystemErrorText(code)}.Text().c_str());
+    return 1;
 }
 
 } // namespace

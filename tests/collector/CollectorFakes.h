@@ -87,7 +87,8 @@ public:
         std::filesystem::create_directories(path_);
     }
     ~TempHome() { std::filesystem::remove_all(path_); }
-    std::string Dir() const { return path_.string() + "/"; }
+    // With the system's separator at its end.
+    std::string Dir() const { return (path_ / "").string(); }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
     void WriteIni(const std::string& text) const { std::ofstream(File("mirkal.ini"), std::ios::binary) << text; }
     std::string Read(const std::string& name) const {

@@ -4,6 +4,7 @@
 
 #include "CollectorFakes.h"
 #include "TMirkalSvc.h"
+#include "TransactionLog.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -157,7 +158,7 @@ TEST_F(ServiceTest, ALogThatCannotBeOpenedBecomesAnErrorEntryAndTheServiceGoesOn
     service.ServiceStart();
     service.TMTimer();
     const std::string log = ErrorLog();
-    EXPECT_NE(log.find("h, d.fdb\r\nCannot open file \"" + home.Dir() + "missing/h_d_20120301.tmd\""),
+    EXPECT_NE(log.find("h, d.fdb\r\nCannot open file \"" + home.Dir() + "missing" + kPathSeparator + "h_d_20120301.tmd\""),
               std::string::npos)
         << log;
     EXPECT_EQ(service.ErrorCount(), 1);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DateTime.h"
 #include "ProfileFile.h"
@@ -130,29 +130,33 @@ TEST(ProfileFileWrite, AnEmptyFileGrowsInWritingOrder) {
 }
 
 TEST(ProfileFileDisk, MissingFileReadsEmptyAndSavesReplaceTheFileWithOwnerOnlyMode) {
-    const auto dir = std::filesystem::temp_directory_path() / ("mirkal-ini-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    namespace fs = std::filesystem;
+    const auto dir = fs::temp_directory_path() / ("mirkal-ini-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
     const std::string path = (dir / "mirkal.ini").string();
     auto loaded = ProfileFile::Load(path);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->ToText(), "");
 
     { std::ofstream(path) << "[Common]\nKeep=1\n"; }
-    ::chmod(path.c_str(), 0644);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    // Windows keeps no owner, group and other bits: there the mode is not checked.
+    const bool systemHasModes = (fs::status(path).permissions() & fs::perms::group_read) != fs::perms::none;
     auto ini = *ProfileFile::Load(path);
     ini.WriteString("DB1", "Password", "secret");
     std::string error;
     ASSERT_TRUE(ini.SaveAtomically(path, 0600, &error)) << error;
     EXPECT_EQ(ProfileFile::LoadOrEmpty(path).Read("Common", "Keep"), "1");
     EXPECT_EQ(ProfileFile::LoadOrEmpty(path).Read("db1", "password"), "secret");
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
+    if (systemHasModes) {
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
 
-    EXPECT_FALSE(ini.SaveAtomically((dir / "missing" / "mirkal.ini").string(), 0600, &error));
-    EXPECT_NE(error.find("missing/mirkal.ini"), std::string::npos) << error;
-    std::filesystem::remove_all(dir);
+    const std::string missing = (dir / "missing" / "mirkal.ini").string();
+    EXPECT_FALSE(ini.SaveAtomically(missing, 0600, &error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -8,25 +8,27 @@ using namespace mirkal;
 namespace {
 
 TEST(TransactionLogName, ServerAndDatabasePartsAndTheDate) {
+    // The data path's separator is the system's: "\\" on Windows.
+    const std::string logs = std::string("/logs") + kPathSeparator;
     struct Row { const char* server; const char* database; const char* expected; };
     const Row rows[] = {
-        {"dbhost/3050", "C:\\Data\\Employee.gdb", "/logs/dbhost_Employee_20120301.tmd"},
-        {"dbhost", "C:\\Data\\Sales.2010.gdb", "/logs/dbhost_Sales_20120301.tmd"},
-        {"/x", "/opt/firebird/data/stock.fdb", "/logs//x_stock_20120301.tmd"},
-        {"dbhost", "D:\\db\\ledger", "/logs/dbhost_ledger_20120301.tmd"},
-        {"dbhost", "employee", "/logs/dbhost_employee_20120301.tmd"},
-        {"dbhost", "emp.old.gdb", "/logs/dbhost_emp.old_20120301.tmd"},
-        {"", "/var/lib/firebird/data/demo.fdb", "/logs/_demo_20120301.tmd"},
-        {"10.0.0.5/3051", "alias.fdb", "/logs/10.0.0.5_alias_20120301.tmd"},
+        {"dbhost/3050", "C:\\Data\\Employee.gdb", "dbhost_Employee_20120301.tmd"},
+        {"dbhost", "C:\\Data\\Sales.2010.gdb", "dbhost_Sales_20120301.tmd"},
+        {"/x", "/opt/firebird/data/stock.fdb", "/x_stock_20120301.tmd"},
+        {"dbhost", "D:\\db\\ledger", "dbhost_ledger_20120301.tmd"},
+        {"dbhost", "employee", "dbhost_employee_20120301.tmd"},
+        {"dbhost", "emp.old.gdb", "dbhost_emp.old_20120301.tmd"},
+        {"", "/var/lib/firebird/data/demo.fdb", "_demo_20120301.tmd"},
+        {"10.0.0.5/3051", "alias.fdb", "10.0.0.5_alias_20120301.tmd"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.database);
         EXPECT_EQ(TransactionLogFileName(WithTrailingSeparator("/logs"), row.server, row.database, 2012, 3, 1, "tmd"),
-                  row.expected);
+                  logs + row.expected);
     }
     EXPECT_EQ(TransactionLogFileName(WithTrailingSeparator(""), "h", "d.fdb", 2011, 9, 5, "log"), "h_d_20110905.log")
         << "an empty data path gives a relative name";
-    EXPECT_EQ(WithTrailingSeparator("/logs/"), "/logs/");
+    EXPECT_EQ(WithTrailingSeparator(logs), logs);
 }
 
 TEST(TransactionLogLine, TimeAndFiveCountersIncluding64BitValues) {
