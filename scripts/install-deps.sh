@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   xvfb xauth
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()

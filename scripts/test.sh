@@ -17,5 +17,9 @@ if [ -x "$root/scripts/firebird-test-server.sh" ]; then
   eval "$server_env"
 fi
 
-cd "$build"
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --output-on-failure -j "$(nproc)" --timeout 600
+(cd "$build" && QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ctest --output-on-failure -j "$(nproc)" --timeout 600)
+
+# The collector built for Windows, under Wine; MIRKAL_WINDOWS_TESTS=0 skips it.
+if [ "${MIRKAL_WINDOWS_TESTS:-1}" != 0 ]; then
+  BUILD_DIR=$build "$root/scripts/test-windows.sh"
+fi

@@ -150,7 +150,7 @@ TEST_F(ServiceScenario, InstallStartPauseContinueStopUninstall) {
     EXPECT_EQ(config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
     EXPECT_EQ(config->dwErrorControl, static_cast<DWORD>(SERVICE_ERROR_IGNORE));
     EXPECT_EQ(std::string(config->lpBinaryPathName),
-              "\"" + ExecutablePath() + "\" --home \"" + home.Dir().substr(0, home.Dir().size() - 1) + "\"");
+              "\"" + ExecutableDirectory() + "mirkal.exe\" --home \"" + home.Dir().substr(0, home.Dir().size() - 1) + "\"");
     ServiceState state{};
     ASSERT_FALSE(control.QueryState(state));
     EXPECT_EQ(state, ServiceState::Stopped);
