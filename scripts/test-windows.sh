@@ -24,11 +24,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The first call creates the prefix and starts the wineserver and the
-# service manager; with its output on a pipe it could hang, as the
-# wineserver would keep the pipe. -p keeps the session, and so its
-# services, up between the test programs.
+# The prefix first, in a session of its own: a session that also creates
+# the prefix can end up with two service managers. Then a persistent
+# session, which keeps its services up between the test programs, and its
+# service manager. Output goes nowhere: a pipe would be kept open by the
+# session's processes, and ctest would wait for it.
 "$wine_bin" wineboot -i >/dev/null 2>&1
+"$wineserver_bin" -w
 "$wineserver_bin" -p >/dev/null 2>&1
+"$wine_bin" wineboot >/dev/null 2>&1
 cd "$build"
 ctest --output-on-failure --timeout 300

@@ -139,9 +139,10 @@ TEST(ProfileFileDisk, MissingFileReadsEmptyAndSavesReplaceTheFileWithOwnerOnlyMo
     EXPECT_EQ(loaded->ToText(), "");
 
     { std::ofstream(path) << "[Common]\nKeep=1\n"; }
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     // Windows keeps no owner, group and other bits: there the mode is not checked.
-    const bool systemHasModes = (fs::status(path).permissions() & fs::perms::group_read) != fs::perms::none;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    const bool systemHasModes = (fs::status(path).permissions() & fs::perms::group_read) == fs::perms::none;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     auto ini = *ProfileFile::Load(path);
     ini.WriteString("DB1", "Password", "secret");
     std::string error;
