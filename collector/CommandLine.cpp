@@ -54,25 +54,33 @@ ParsedCommandLine ParseCollectorCommandLine(const std::vector<std::string>& args
     return parsed;
 }
 
-std::string CollectorUsage(const std::string& program) {
+ServiceHelp LinuxServiceHelp() {
+    return {"Without arguments it runs as the service MirkalSvc in the\n"
+            "foreground (systemd Type=notify): SIGTERM or SIGINT stop it, SIGUSR1 pauses\n"
+            "and SIGUSR2 continues it.\n",
+            "install and enable the systemd unit MirkalSvc.service that\n"
+            "                      runs this program",
+            "disable and remove that unit"};
+}
+
+std::string CollectorUsage(const std::string& program) { return CollectorUsage(program, LinuxServiceHelp()); }
+
+std::string CollectorUsage(const std::string& program, const ServiceHelp& service) {
     return "Usage: " + program + " [--home DIR] [--interval SECONDS] [--once]\n"
            "       " + program + " /INSTALL [/SILENT] [--home DIR]\n"
            "       " + program + " /UNINSTALL [/SILENT]\n"
            "\n"
            "Samples the transaction counters of the first enabled database of mirkal.ini\n"
            "and appends one line per sample to the day's transaction log; failures go to\n"
-           "mirkal.log. Without arguments it runs as the service MirkalSvc in the\n"
-           "foreground (systemd Type=notify): SIGTERM or SIGINT stop it, SIGUSR1 pauses\n"
-           "and SIGUSR2 continues it.\n"
+           "mirkal.log. " + service.running +
            "\n"
            "  --home DIR          directory of mirkal.ini and mirkal.log (default: $MIRKAL_HOME,\n"
            "                      else the directory of this program)\n"
            "  --interval SECONDS  sample every SECONDS (at least 1) instead of LogInterval\n"
            "  --once              take one sample now, print its line and exit; the exit\n"
            "                      status is non-zero when no line was written\n"
-           "  INSTALL             install and enable the systemd unit MirkalSvc.service that\n"
-           "                      runs this program (\"/\" or \"-\" in front, any case)\n"
-           "  UNINSTALL           disable and remove that unit\n"
+           "  INSTALL             " + service.install + " (\"/\" or \"-\" in front, any case)\n"
+           "  UNINSTALL           " + service.uninstall + "\n"
            "  SILENT              with INSTALL or UNINSTALL: print no result message\n"
            "  --help              show this text\n";
 }

@@ -23,6 +23,13 @@ struct ParsedCommandLine {
 
 // "INSTALL", "UNINSTALL" and "SILENT" take "/" or "-" in front, in any case.
 ParsedCommandLine ParseCollectorCommandLine(const std::vector<std::string>& args);
+// How the service runs and what INSTALL and UNINSTALL do, on one system.
+struct ServiceHelp {
+    std::string running;
+    std::string install;
+    std::string uninstall;
+};
 std::string CollectorUsage(const std::string& program);
+std::string CollectorUsage(const std::string& program, const ServiceHelp& service);
 
 } // namespace mirkal

@@ -27,41 +27,23 @@ void ScmStatusReporter::Report(DWORD state, DWORD serviceExitCode) {
     SetServiceStatus(handle_, &status_);
 }
 
-void ScmStatusReporter::StartPending() {
+void ScmStatusReporter::ReportLocked(DWORD state, DWORD serviceExitCode) {
     std::lock_guard<std::mutex> lock(lock_);
-    Report(SERVICE_START_PENDING);
+    Report(state, serviceExitCode);
 }
 
-void ScmStatusReporter::Started() {
-    std::lock_guard<std::mutex> lock(lock_);
-    Report(SERVICE_RUNNING);
-}
-
-void ScmStatusReporter::Paused() {
-    std::lock_guard<std::mutex> lock(lock_);
-    Report(SERVICE_PAUSED);
-}
-
-void ScmStatusReporter::Continued() {
-    std::lock_guard<std::mutex> lock(lock_);
-    Report(SERVICE_RUNNING);
-}
-
-void ScmStatusReporter::Stopping() {
-    std::lock_guard<std::mutex> lock(lock_);
-    Report(SERVICE_STOP_PENDING);
-}
+void ScmStatusReporter::StartPending() { ReportLocked(SERVICE_START_PENDING); }
+void ScmStatusReporter::Started() { ReportLocked(SERVICE_RUNNING); }
+void ScmStatusReporter::Paused() { ReportLocked(SERVICE_PAUSED); }
+void ScmStatusReporter::Continued() { ReportLocked(SERVICE_RUNNING); }
+void ScmStatusReporter::Stopping() { ReportLocked(SERVICE_STOP_PENDING); }
+void ScmStatusReporter::Stopped(DWORD serviceExitCode) { ReportLocked(SERVICE_STOPPED, serviceExitCode); }
 
 bool ScmStatusReporter::RequestPending(DWORD from, DWORD pending) {
     std::lock_guard<std::mutex> lock(lock_);
     if (status_.dwCurrentState != from) return false;
     Report(pending);
     return true;
-}
-
-void ScmStatusReporter::Stopped(DWORD serviceExitCode) {
-    std::lock_guard<std::mutex> lock(lock_);
-    Report(SERVICE_STOPPED, serviceExitCode);
 }
 
 } // namespace mirkal

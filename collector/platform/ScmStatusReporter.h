@@ -27,6 +27,7 @@ public:
 
 private:
     void Report(DWORD state, DWORD serviceExitCode = 0);
+    void ReportLocked(DWORD state, DWORD serviceExitCode = 0);
 
     SERVICE_STATUS_HANDLE handle_;
     std::mutex lock_;

@@ -36,6 +36,14 @@ namespace {
 
 const std::string kName(kServiceName);
 
+const ServiceHelp kWindowsHelp{
+    "Started by the service manager it runs as the\n"
+    "service MirkalSvc; started from a console it runs in the foreground until\n"
+    "Ctrl-C.\n",
+    "install the service MirkalSvc, started automatically, that\n"
+    "                      runs this program",
+    "remove that service"};
+
 // What the command line of the process gave; ServiceMain runs on a thread
 // of the dispatcher and finds it here.
 CollectorOptions g_options;
@@ -214,12 +222,12 @@ int RunService(const CollectorOptions& options, const std::string& home) {
 int main(int argc, char** argv) {
     const ParsedCommandLine parsed = ParseCollectorCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), CollectorUsage("mirkal").c_str());
+        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), CollectorUsage("mirkal", kWindowsHelp).c_str());
         return 2;
     }
     const CollectorOptions& options = parsed.options;
     if (options.help) {
-        std::fputs(CollectorUsage("mirkal").c_str(), stdout);
+        std::fputs(CollectorUsage("mirkal", kWindowsHelp).c_str(), stdout);
         return 0;
     }
     // Error-log stamps use the locale's date and time formats.
