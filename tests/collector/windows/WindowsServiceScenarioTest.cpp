@@ -206,4 +206,29 @@ TEST_F(ServiceScenario, InstallStartPauseContinueStopUninstall) {
     EXPECT_EQ(silent.output, "");
 }
 
+TEST_F(ServiceScenario, AFailedStartNeverReachesRunning) {
+    // Installed through the configurator's side of the interface this time.
+    WindowsServiceControl missingHome{{ExecutableDirectory() + "mirkal.exe", home.Dir() + "missing"}};
+    ASSERT_FALSE(missingHome.Install(ServiceStartType::Manual));
+    service = OpenServiceA(manager, kName, SERVICE_ALL_ACCESS);
+    ASSERT_NE(service, nullptr) << GetLastError();
+    std::uint32_t startType = 0;
+    ASSERT_FALSE(missingHome.QueryStartType(startType));
+    EXPECT_EQ(startType, static_cast<std::uint32_t>(SERVICE_DEMAND_START));
+
+    ASSERT_FALSE(missingHome.Start());
+    EXPECT_EQ(WaitForState(SERVICE_STOPPED), static_cast<DWORD>(SERVICE_STOPPED));
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(QueryServiceStatus(service, &status));
+    EXPECT_EQ(status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    EXPECT_FALSE(home.Exists("mirkal.log"));
+    // Deleted once no handle is open any more.
+    CloseServiceHandle(service);
+    service = nullptr;
+    ASSERT_FALSE(missingHome.Remove());
+    ServiceState state{};
+    ASSERT_FALSE(control.QueryState(state));
+    EXPECT_EQ(state, ServiceState::NotInstalled);
+}
+
 } // namespace
