@@ -1,47 +1,53 @@
 #pragma once
+#include <windows.h>
+
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "ServiceController.h"
-#include "ServiceTimer.h"
+#include "platform/WindowsHandle.h"
 
 namespace mirkal {
 
-// One thread, one loop, as on Linux: a waitable timer and an event for the
-// control requests are waited for together, requests first, so a stop or a
-// pause that arrives with a due tick is handled before it and a stop can
-// never release a writer while a tick runs.
-class WindowsEventLoop : public ServiceTimer {
+// The service's one loop thread, as on Linux: the control requests (posted
+// by the service manager's handler or a console's Ctrl-C) and every watched
+// handle (the timers, the samplings' hand-overs) are waited for together.
+// Requests come first in every round, so a pause or stop disarms the timers
+// before a tick that fell due at the same moment runs. Nothing run by the
+// loop may block on a server: samplings run on their own threads.
+class WindowsEventLoop {
 public:
+    // Throws std::runtime_error.
     WindowsEventLoop();
-    ~WindowsEventLoop() override;
-    WindowsEventLoop(const WindowsEventLoop&) = delete;
-    WindowsEventLoop& operator=(const WindowsEventLoop&) = delete;
 
-    void SetEnabled(bool enabled) override;
-    bool Enabled() const override { return enabled_; }
-    void SetInterval(int64_t milliseconds) override;
-    int64_t Interval() const override { return intervalMs_; }
+    // onReady runs on the loop thread when the handle is signalled; the
+    // handle stays the caller's, who unwatches it before closing it.
+    void Watch(HANDLE handle, std::function<void()> onReady);
+    void Unwatch(HANDLE handle);
 
-    // From any thread: the service manager's handler, a console's Ctrl-C.
+    // From any thread.
     void Post(ControlRequest request);
 
-    // Runs until the controller reports the stop. onTick runs for each timer
-    // event; a failure escaping it goes to onTickFailure and the loop goes on.
-    void Run(ServiceController& controller, const std::function<void()>& onTick,
-             const std::function<void(const char*)>& onTickFailure);
+    // Runs until onControl returns false. A failure escaping a watcher goes
+    // to onFailure and the loop goes on.
+    void Run(const std::function<bool(ControlRequest)>& onControl,
+             const std::function<void(const char*)>& onFailure);
 
 private:
-    void Arm();
-    void CloseHandles();
+    // False once onControl asked to stop.
+    bool HandleRequests(const std::function<bool(ControlRequest)>& onControl);
 
-    void* timer_ = nullptr;
-    void* requestsReady_ = nullptr;
+    WindowsHandle requestsReady_;
     std::mutex requestsLock_;
     std::deque<ControlRequest> requests_;
-    bool enabled_ = false;
-    int64_t intervalMs_ = 60000;
+    std::vector<std::pair<HANDLE, std::function<void()>>> watchers_;
 };
+
+// A system call's failure with the system's text: "SetWaitableTimer: Access is denied."
+std::runtime_error WindowsSystemError(const char* what);
 
 } // namespace mirkal

@@ -28,6 +28,7 @@
 #include "platform/ScmStatusReporter.h"
 #include "platform/WindowsClock.h"
 #include "platform/WindowsEventLoop.h"
+#include "platform/WindowsTimer.h"
 #include "platform/WindowsEventLog.h"
 
 using namespace mirkal;
@@ -85,7 +86,10 @@ bool RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const
     WindowsClock clock;
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
-    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    std::function<void()> tick;
+    WindowsTimer timer(loop, [&tick] { tick(); });
+    TMirkalSvc service(clock, timer, source, home, stampFormat);
+    tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     ServiceController controller(service, reporter);
     try {
@@ -94,7 +98,8 @@ bool RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const
         report(std::string("Service failed on start: ") + e.what());
         return false;
     }
-    loop.Run(controller, [&] { service.TMTimer(); }, [&](const char* message) { report(message); });
+    loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
+             [&report](const char* message) { report(message); });
     return true;
 }
 

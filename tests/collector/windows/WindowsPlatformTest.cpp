@@ -11,101 +11,77 @@
 #include "CollectorFakes.h"
 #include "FbClientLibrary.h"
 #include "HomeDirectory.h"
-#include "ServiceController.h"
 #include "SystemErrorText.h"
-#include "TMirkalSvc.h"
 #include "TransactionLog.h"
 #include "WindowsServiceControl.h"
 #include "platform/WindowsEventLoop.h"
+#include "platform/WindowsTimer.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
 
 namespace {
 
-class NoReporter : public ServiceStatusReporter {
-public:
-    void Started() override {}
-    void Paused() override {}
-    void Continued() override {}
-    void Stopping() override {}
-};
-
-// The service module over the real loop, with no database enabled, so a
-// tick touches nothing.
-class LoopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home.WriteIni("[DB1]\r\nEnabled=0\r\n");
-        controller.Start();
-    }
-    // Runs the loop until the stop; the ticks it ran.
-    int RunCountingTicks(const std::function<void(int)>& afterTick = {}) {
-        int ticks = 0;
-        loop.Run(
-            controller,
-            [&] {
-                ++ticks;
-                if (afterTick) afterTick(ticks);
-            },
-            [](const char* message) { ADD_FAILURE() << message; });
-        return ticks;
-    }
-
-    TempHome home;
-    FakeClock clock;
-    FedCounterSource source;
-    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+// A loop whose control requests pause and continue `controlled` as the
+// service does, and which records every failure.
+struct LoopTest : ::testing::Test {
     WindowsEventLoop loop;
-    TMirkalSvc service{clock, loop, source, home.Dir(), stamps};
-    NoReporter reporter;
-    ServiceController controller{service, reporter};
+    std::vector<std::string> failures;
+    ServiceTimer* controlled = nullptr;
+
+    void Run() {
+        loop.Run(
+            [this](ControlRequest request) {
+                if (request == ControlRequest::Stop) return false;
+                if (controlled) controlled->SetEnabled(request == ControlRequest::Continue);
+                return true;
+            },
+            [this](const char* message) { failures.emplace_back(message); });
+    }
 };
 
 TEST_F(LoopTest, TicksComeOnTheTimerUntilTheStop) {
-    loop.SetInterval(20);
-    const int ticks = RunCountingTicks([&](int n) {
-        if (n == 3) loop.Post(ControlRequest::Stop);
+    int ticks = 0;
+    WindowsTimer timer(loop, [&] {
+        if (++ticks == 3) loop.Post(ControlRequest::Stop);
     });
+    timer.SetInterval(20);
+    timer.SetEnabled(true);
+    Run();
     EXPECT_EQ(ticks, 3);
-    EXPECT_EQ(controller.CurrentState(), ServiceController::State::Stopped);
-    EXPECT_FALSE(loop.Enabled());
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(LoopTest, AStopOrPauseWaitingWithADueTickComesFirst) {
-    struct Row {
-        const char* name;
-        std::vector<ControlRequest> requests;
-    } rows[] = {
-        {"Stop", {ControlRequest::Stop}},
-        {"PauseThenStop", {ControlRequest::Pause, ControlRequest::Stop}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        if (controller.CurrentState() == ServiceController::State::Stopped) controller.Start();
-        loop.SetInterval(10);
-        Sleep(100); // the timer has expired: a tick is due
-        for (ControlRequest r : row.requests) loop.Post(r);
-        EXPECT_EQ(RunCountingTicks(), 0);
-    }
-}
-
-TEST_F(LoopTest, NoTickWhilePausedAndTicksAgainAfterContinue) {
-    loop.SetInterval(10);
-    loop.Post(ControlRequest::Pause);
-    // From another thread, as the service manager's handler sends them.
+    int ticks = 0;
+    int ticksWhilePaused = 0;
+    bool paused = false;
+    WindowsTimer timer(loop, [&] {
+        ++ticks;
+        if (paused) ++ticksWhilePaused;
+        if (ticks == 2) {
+            // The next tick falls due while this one runs; the pause posted
+            // now must be handled before it.
+            Sleep(120);
+            loop.Post(ControlRequest::Pause);
+            paused = true;
+        }
+        if (ticks == 4) loop.Post(ControlRequest::Stop);
+    });
+    controlled = &timer;
+    // From another thread, as the service manager's handler sends it.
     std::thread manager([&] {
-        Sleep(200);
+        Sleep(600);
+        EXPECT_EQ(ticks, 2) << "no tick while paused";
+        paused = false;
         loop.Post(ControlRequest::Continue);
     });
-    bool ranWhileRunning = true;
-    const int ticks = RunCountingTicks([&](int) {
-        ranWhileRunning = controller.CurrentState() == ServiceController::State::Running;
-        loop.Post(ControlRequest::Stop);
-    });
+    timer.SetInterval(50);
+    timer.SetEnabled(true);
+    Run();
     manager.join();
-    EXPECT_EQ(ticks, 1);
-    EXPECT_TRUE(ranWhileRunning) << "a tick ran while paused";
+    EXPECT_EQ(ticksWhilePaused, 0);
+    EXPECT_EQ(ticks, 4) << "the ticks resumed after continue";
 }
 
 TEST(WindowsFiles, AtomicWriteReplacesTheFileByteForByteAndLeavesNoTemporary) {
