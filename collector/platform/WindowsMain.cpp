@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -50,11 +51,25 @@ const ServiceHelp kWindowsHelp{
 CollectorOptions g_options;
 std::string g_home;
 
+// The ANSI call, so the path's bytes stay as they are.
+std::string FullPath(const std::string& path) {
+    std::string full(MAX_PATH, '\0');
+    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    if (n >= full.size()) {
+        full.resize(n);
+        GetFullPathNameA(path.c_str(), n, full.data(), nullptr);
+    }
+    full.resize(std::strlen(full.c_str()));
+    return full;
+}
+
 int RunInstaller(const CollectorOptions& options, const std::string& home) {
     // A home named on the command line or in the environment goes into the
     // service's command line; otherwise the service uses its own directory.
     std::optional<std::string> serviceHome;
-    if (options.home || std::getenv(kHomeEnvironmentVariable)) serviceHome = home;
+    if (options.home || std::getenv(kHomeEnvironmentVariable))
+        serviceHome = FullPath(home);
     WindowsServiceControl control({ExecutablePath(), serviceHome});
     const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
     // The console's text mode turns each line break into CR LF itself.
