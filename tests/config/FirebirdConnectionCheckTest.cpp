@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "FirebirdTestServer.h"
 
 using namespace mirkal::config;
+using mirkal::firebird::ParseCheckInfoReply;
 using mirkal::testing::FirebirdTestServer;
 
 TEST(CheckInfoReply, DecodesItemsAndDefaultsTheDialect) {
@@ -68,6 +70,9 @@ protected:
         attachment.DropDatabase();
     }
     std::string Connection() const { return server_->ServerName() + ":" + path_; }
+    mirkal::ConnectionSettings Settings(const std::string& password) const {
+        return {server_->ServerName(), path_, "SYSDBA", password};
+    }
 
     std::optional<FirebirdTestServer> server_;
     std::string path_;
@@ -76,7 +81,7 @@ protected:
 TEST_F(FirebirdConnectionCheck, ReportsFirebirdWithTheDatabaseInformationCall) {
     FirebirdInfoReader reader;
     std::string error;
-    const auto info = reader.Read(Connection(), "SYSDBA", server_->password, error);
+    const auto info = reader.Read(Settings(server_->password), 20, error);
     ASSERT_TRUE(info) << error;
     EXPECT_EQ(info->dialect, 3);
     EXPECT_GE(info->odsMajor, 12);
@@ -90,25 +95,24 @@ TEST_F(FirebirdConnectionCheck, ReportsFirebirdWithTheDatabaseInformationCall) {
                                " - Firebird API - isc_database_info\r\n");
 
     // Detached again: the database can be checked once more right away.
-    ASSERT_TRUE(reader.Read(Connection(), "SYSDBA", server_->password, error)) << error;
+    ASSERT_TRUE(reader.Read(Settings(server_->password), 20, error)) << error;
 }
 
 TEST_F(FirebirdConnectionCheck, FailuresCarryTheServersMessage) {
     FirebirdInfoReader reader;
     struct Case {
         const char* name;
-        std::string connection;
-        std::string password;
+        mirkal::ConnectionSettings settings;
         const char* fragment;
     };
     const Case cases[] = {
-        {"wrong password", Connection(), "wrong-" + server_->password, "user name and password are not defined"},
-        {"missing database", server_->ServerName() + ":" + path_ + ".missing", server_->password, "I/O error"},
+        {"wrong password", Settings("wrong-" + server_->password), "user name and password are not defined"},
+        {"missing database", {server_->ServerName(), path_ + ".missing", "SYSDBA", server_->password}, "I/O error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(reader.Read(c.connection, "SYSDBA", c.password, error));
+        EXPECT_FALSE(reader.Read(c.settings, 20, error));
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
     }
 }
@@ -134,8 +138,10 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
     form.SelectNode(form.Tree().Node(host)->children.at(0));
     ASSERT_TRUE(form.CurrentDBRecord());
 
+    const auto checked = [&form] { return QTest::qWaitFor([&form] { return !form.IsCheckRunning(); }, 30000); };
     form.edPassword->setText(QString::fromStdString("wrong-" + server_->password));
     form.bCheckDBClick();
+    ASSERT_TRUE(checked());
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().kind, Prompter::Kind::Plain);
     EXPECT_TRUE(prompter.Last().startsWith("Error ")) << prompter.Last().toStdString();
@@ -144,6 +150,7 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
 
     form.edPassword->setText(QString::fromStdString(server_->password));
     form.bCheckDBClick();
+    ASSERT_TRUE(checked());
     EXPECT_TRUE(prompter.Last().startsWith("Dialect 3\r\nODS 12.")) << prompter.Last().toStdString();
     EXPECT_TRUE(prompter.Last().endsWith(" - Services API\r\n - Firebird API - isc_database_info\r\n"));
     EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
