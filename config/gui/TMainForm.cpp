@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -26,33 +29,46 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <mutex>
+#include <thread>
+
 #include "DateTime.h"
+#include "EightBitText.h"
 #include "EnabledDatabaseDelegate.h"
 #include "Glyphs.h"
 #include "IntervalTable.h"
 #include "MainFormTexts.h"
 #include "SettingsKeys.h"
+#include "SystemdUnit.h"
 #include "TimeWindow.h"
 #include "ValueEncoding.h"
 
 namespace mirkal::config {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
+QString Q(const std::string& text) { return FromSettingsText(text); }
+std::string S(const QString& text) { return ToSettingsText(text); }
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 
+// Screen readers say the name; a control without a caption of its own gets
+// the text of its label or hint.
+template <typename W>
+W* Named(W* widget, const QString& name) {
+    widget->setAccessibleName(name);
+    return widget;
+}
+
 QToolButton* GlyphButton(Glyph glyph, const QString& hint, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = Named(new QToolButton(parent), hint);
     button->setIcon(GlyphIcon(glyph));
     button->setToolTip(hint);
     button->setAutoRaise(true);
     return button;
 }
 
-QLineEdit* TimeField(const QString& name, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+QLineEdit* TimeField(const QString& name, const QString& label, QWidget* parent) {
+    auto* field = Named(new QLineEdit(parent), label);
     field->setObjectName(name);
     // Hours in one or two digits, two for the minutes; blanks show as "_".
     field->setInputMask("90:00;_");
@@ -98,7 +114,22 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     connect(LogTimer, &QTimer::timeout, this, &TMainForm::LogTimerTimer);
     connect(OptionsTabs, &QTabWidget::currentChanged, this, [this] { OptionsTabsChange(); });
 
-    resize(632, 404 + menuBar()->sizeHint().height());
+    // The connection check runs on a thread of its own; the window looks
+    // for its answer and gives up at the connect limit or on Cancel.
+    bCancelCheck = Named(new QPushButton("Cancel", this), "Cancel connection check");
+    bCancelCheck->setObjectName("bCancelCheck");
+    bCancelCheck->setToolTip("Stop waiting for the connection check");
+    bCancelCheck->setVisible(false);
+    statusBar()->addPermanentWidget(bCancelCheck);
+    connect(bCancelCheck, &QPushButton::clicked, this, &TMainForm::CancelCheck);
+    checkPoll_ = new QTimer(this);
+    checkPoll_->setInterval(50);
+    connect(checkPoll_, &QTimer::timeout, this, &TMainForm::PollCheck);
+    checkLimit_ = new QTimer(this);
+    checkLimit_->setSingleShot(true);
+    connect(checkLimit_, &QTimer::timeout, this, &TMainForm::CheckTimedOut);
+
+    resize(632, 404 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -134,7 +165,7 @@ QWidget* TMainForm::CreateServiceBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 2, 6, 2);
     row->addWidget(new QLabel("Mirkal state: ", bar));
-    lbService = new QLabel("not installed", bar);
+    lbService = Named(new QLabel("not installed", bar), "Mirkal state");
     lbService->setObjectName("lbService");
     QFont bold = lbService->font();
     bold.setBold(true);
@@ -158,12 +189,13 @@ QWidget* TMainForm::CreateServiceBar() {
     bRestart->setEnabled(false);
     row->addStretch(1);
     row->addWidget(new QLabel("Start type", bar));
-    cbMirkalStart = new QComboBox(bar);
+    cbMirkalStart = Named(new QComboBox(bar), "Start type");
     cbMirkalStart->setObjectName("cbMirkalStart");
     cbMirkalStart->addItems({"Automatic", "Manual"});
     cbMirkalStart->setCurrentIndex(0);
     row->addWidget(cbMirkalStart);
     btnSvcInst = new QPushButton("Uninstall", bar);
+    btnSvcInst->setToolTip("Install or remove the collector service " + Q(std::string(kServiceUnitName)));
     btnSvcInst->setObjectName("btnSvcInst");
     row->addWidget(btnSvcInst);
 
@@ -183,16 +215,17 @@ QWidget* TMainForm::CreateCommonPage() {
     page->setObjectName("TabCommon");
     auto* form = new QFormLayout(page);
     auto* pathRow = new QHBoxLayout;
-    edDataPath = new QLineEdit(page);
+    edDataPath = Named(new QLineEdit(page), "Data Path");
     edDataPath->setObjectName("edDataPath");
     edDataPath->setToolTip("Path to store log files. If empty, current directory will be used");
-    bChooseDir = new QToolButton(page);
+    bChooseDir = Named(new QToolButton(page), "Choose data path");
+    bChooseDir->setToolTip(kChooseDirectoryTitle);
     bChooseDir->setObjectName("bChooseDir");
     bChooseDir->setText("...");
     pathRow->addWidget(edDataPath, 1);
     pathRow->addWidget(bChooseDir);
     form->addRow("Data Path", pathRow);
-    edLogExt = new QLineEdit(page);
+    edLogExt = Named(new QLineEdit(page), "Log file extention");
     edLogExt->setObjectName("edLogExt");
     edLogExt->setMaximumWidth(80);
     form->addRow("Log file extention", edLogExt);
@@ -200,16 +233,20 @@ QWidget* TMainForm::CreateCommonPage() {
     cbKeepLogOpen->setObjectName("cbKeepLogOpen");
     cbKeepLogOpen->setToolTip("If unchecked, log file will be reopened each time when statistics is written");
     form->addRow(QString(), cbKeepLogOpen);
-    edMaxErrors = new QLineEdit("5", page);
+    edMaxErrors = Named(new QLineEdit("5", page), "Error limit");
     edMaxErrors->setObjectName("edMaxErrors");
     edMaxErrors->setMaximumWidth(80);
     edMaxErrors->setToolTip("Number of errors, when Pause on error applied");
     form->addRow("Error limit", edMaxErrors);
-    edPauseOnError = new QLineEdit("600", page);
+    edPauseOnError = Named(new QLineEdit("600", page), "Pause on error");
     edPauseOnError->setObjectName("edPauseOnError");
     edPauseOnError->setMaximumWidth(80);
     edPauseOnError->setToolTip("Delay in seconds when Error limit is reached");
     form->addRow("Pause on error", edPauseOnError);
+    cbSampleAll = new QCheckBox("Sample every enabled database", page);
+    cbSampleAll->setObjectName("cbSampleAll");
+    cbSampleAll->setToolTip("If unchecked, the collector samples the first enabled database only");
+    form->addRow(QString(), cbSampleAll);
     connect(bChooseDir, &QToolButton::clicked, this, &TMainForm::bChooseDirClick);
     return page;
 }
@@ -217,8 +254,16 @@ QWidget* TMainForm::CreateCommonPage() {
 QWidget* TMainForm::CreateDatabasesPage() {
     auto* page = new QWidget(this);
     page->setObjectName("TabDatabases");
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(2, 2, 2, 2);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    // The user moves the border when long paths are cut.
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    splitter->setObjectName("DatabasesSplitter");
+    splitter->setChildrenCollapsible(false);
+    pageLayout->addWidget(splitter);
+    auto* treeSide = new QWidget(splitter);
+    auto* row = new QHBoxLayout(treeSide);
+    row->setContentsMargins(0, 0, 0, 0);
 
     auto* treeBar = new QVBoxLayout;
     bAddServer = GlyphButton(Glyph::AddServer, "Add server", page);
@@ -233,7 +278,7 @@ QWidget* TMainForm::CreateDatabasesPage() {
     treeBar->addStretch(1);
     row->addLayout(treeBar);
 
-    tvDatabases = new QTreeWidget(page);
+    tvDatabases = Named(new QTreeWidget(page), "Servers and databases");
     tvDatabases->setObjectName("tvDatabases");
     tvDatabases->setHeaderHidden(true);
     tvDatabases->setColumnCount(1);
@@ -259,11 +304,13 @@ QWidget* TMainForm::CreateDatabasesPage() {
     addMenuItem("Remove Database", &TMainForm::bRemoveDBClick);
     addMenuItem("Remove Server", &TMainForm::bRemoveServerClick);
 
-    auto* right = new QVBoxLayout;
+    auto* rightSide = new QWidget(splitter);
+    auto* right = new QVBoxLayout(rightSide);
+    right->setContentsMargins(0, 0, 0, 0);
     auto* info = new QGroupBox("Transaction info", page);
     auto* grid = new QGridLayout(info);
     grid->addWidget(new QLabel("Get statistics method", info), 0, 0);
-    cbStatMethod = new QComboBox(info);
+    cbStatMethod = Named(new QComboBox(info), "Get statistics method");
     cbStatMethod->setObjectName("cbStatMethod");
     cbStatMethod->addItems({"Services API", "Firebird - isc_database_info", "InterBase 7.x - temp sys tables"});
     cbStatMethod->setCurrentIndex(0);
@@ -275,7 +322,7 @@ QWidget* TMainForm::CreateDatabasesPage() {
     grid->addLayout(methodRow, 0, 1, 1, 3);
 
     grid->addWidget(new QLabel("Check interval", info), 1, 0);
-    cbInterval = new QComboBox(info);
+    cbInterval = Named(new QComboBox(info), "Check interval");
     cbInterval->setObjectName("cbInterval");
     cbInterval->setEditable(true);
     cbInterval->setInsertPolicy(QComboBox::NoInsert);
@@ -288,7 +335,7 @@ QWidget* TMainForm::CreateDatabasesPage() {
     cbRoundTime->setEnabled(false);
     cbRoundTime->setVisible(false);
     grid->addWidget(cbRoundTime, 1, 2, 1, 2);
-    lbTime = new QLabel("00:00:00", info);
+    lbTime = Named(new QLabel("00:00:00", info), "Current time");
     lbTime->setObjectName("lbTime");
     QFont bold = lbTime->font();
     bold.setBold(true);
@@ -298,8 +345,8 @@ QWidget* TMainForm::CreateDatabasesPage() {
     cbTimeLimit = new QCheckBox("Use time interval", info);
     cbTimeLimit->setObjectName("cbTimeLimit");
     grid->addWidget(cbTimeLimit, 3, 0);
-    meStart = TimeField("meStart", info);
-    meEnd = TimeField("meEnd", info);
+    meStart = TimeField("meStart", "Start time", info);
+    meEnd = TimeField("meEnd", "End time", info);
     meStart->setText("08:00");
     meEnd->setText("18:00");
     auto* times = new QHBoxLayout;
@@ -317,11 +364,11 @@ QWidget* TMainForm::CreateDatabasesPage() {
     cbEnable->setFont(bold);
     grid->addWidget(cbEnable, 4, 0);
     grid->addWidget(new QLabel("User name", info), 5, 0);
-    edUser = new QLineEdit("SYSDBA", info);
+    edUser = Named(new QLineEdit("SYSDBA", info), "User name");
     edUser->setObjectName("edUser");
     grid->addWidget(edUser, 5, 1);
     grid->addWidget(new QLabel("Password", info), 6, 0);
-    edPassword = new QLineEdit(info);
+    edPassword = Named(new QLineEdit(info), "Password");
     edPassword->setObjectName("edPassword");
     // Shown masked only; the real text never appears on screen.
     edPassword->setEchoMode(QLineEdit::Password);
@@ -335,7 +382,7 @@ QWidget* TMainForm::CreateDatabasesPage() {
     gbFullStatistics->setObjectName("gbFullStatistics");
     auto* full = new QHBoxLayout(gbFullStatistics);
     full->addWidget(new QCheckBox("Get full statistics", gbFullStatistics));
-    auto* fullInterval = new QComboBox(gbFullStatistics);
+    auto* fullInterval = Named(new QComboBox(gbFullStatistics), "Full statistics interval");
     fullInterval->addItems({"10 minutes", "20 minutes", "30 minutes", "1 hour", "2 hours", "3 hours", "4 hours",
                             "5 hours", "6 hours", "7 hours", "8 hours"});
     full->addWidget(fullInterval);
@@ -345,7 +392,10 @@ QWidget* TMainForm::CreateDatabasesPage() {
     gbFullStatistics->setEnabled(false);
     gbFullStatistics->setVisible(false);
     right->addWidget(gbFullStatistics);
-    row->addLayout(right, 2);
+    splitter->addWidget(treeSide);
+    splitter->addWidget(rightSide);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
 
     connect(bAddServer, &QToolButton::clicked, this, &TMainForm::bAddServerClick);
     connect(bRemoveServer, &QToolButton::clicked, this, &TMainForm::bRemoveServerClick);
@@ -377,7 +427,7 @@ QWidget* TMainForm::CreateErrorLogPage() {
     page->setObjectName("TabErrLog");
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
-    ErrLogView = new QPlainTextEdit(page);
+    ErrLogView = Named(new QPlainTextEdit(page), "Error log");
     ErrLogView->setObjectName("ErrLogView");
     ErrLogView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ErrLogView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -420,12 +470,20 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::LoadSettings() {
-    config_ = LoadConfiguration(ProfileFile::LoadOrEmpty(SettingsPath()));
+    std::string error;
+    const auto file = ProfileFile::Load(SettingsPath(), &error);
+    if (!file) {
+        // Shown empty, and never saved over: a save would lose what the file holds.
+        settingsReadError_ = error;
+        prompter_.Error(Q(error) + "\r\n" + kUnreadableSettingsNote);
+    }
+    config_ = LoadConfiguration(file ? *file : ProfileFile{});
     edDataPath->setText(Q(config_.common.DataPath));
     edLogExt->setText(Q(config_.common.LogExtention));
     cbKeepLogOpen->setChecked(config_.common.KeepLogOpen);
     edMaxErrors->setText(Q(config_.common.MaxErrors));
     edPauseOnError->setText(Q(config_.common.PauseOnError));
+    cbSampleAll->setChecked(config_.common.SampleAllDatabases);
     RebuildTree();
 }
 
@@ -455,10 +513,15 @@ void TMainForm::RebuildTree() {
         for (NodeId server : config_.tree.Servers()) {
             const TreeNode* node = config_.tree.Node(server);
             auto* item = new QTreeWidgetItem(tvDatabases, {Q(node->caption)});
+            item->setToolTip(0, Q(node->caption));
             item->setData(0, kNodeRole, server);
             item->setFlags(item->flags() | Qt::ItemIsEditable);
             for (NodeId child : node->children) {
-                auto* childItem = new QTreeWidgetItem(item, {Q(config_.tree.Node(child)->caption)});
+                // Two databases of one directory differ only at the end of
+                // the path, which a narrow tree cuts off.
+                const QString caption = Q(config_.tree.Node(child)->caption);
+                auto* childItem = new QTreeWidgetItem(item, {caption});
+                childItem->setToolTip(0, caption);
                 childItem->setData(0, kNodeRole, child);
                 childItem->setFlags(childItem->flags() | Qt::ItemIsEditable);
             }
@@ -472,11 +535,33 @@ void TMainForm::RebuildTree() {
 }
 
 void TMainForm::CurrentItemChanged(QTreeWidgetItem* current) {
-    if (rebuilding_) return;
-    // Leaving a database stores the panel into it; the move is never refused.
-    if (DBRecord* left = CurrentDBRecord()) StorePanel(*left);
+    if (rebuilding_ || NodeOf(current) == selected_) return;
+    if (DBRecord* left = CurrentDBRecord()) {
+        // A time field that cannot be stored keeps the selection where it
+        // is, so nothing typed for this database is lost.
+        if (const auto problem = PanelTimeProblem()) {
+            // The view finishes its own click first; then the move is undone.
+            QTimer::singleShot(0, this, [this] { SelectNode(selected_); });
+            problem->field->setFocus();
+            if (!fieldCheckPending_) {
+                prompter_.Beep();
+                prompter_.Error(problem->message);
+            }
+            return;
+        }
+        StorePanel(*left);
+    }
     selected_ = NodeOf(current);
     ShowNode(selected_);
+}
+
+std::optional<TMainForm::TimeFieldProblem> TMainForm::PanelTimeProblem() const {
+    for (QLineEdit* field : {meStart, meEnd}) {
+        const std::string text = S(field->text());
+        if (!FillsTimePattern(text)) return TimeFieldProblem{field, kInvalidInputValue};
+        if (!ParsePanelTime(text)) return TimeFieldProblem{field, Q(InvalidTimeMessage(text))};
+    }
+    return std::nullopt;
 }
 
 void TMainForm::SelectNode(NodeId node) {
@@ -559,6 +644,7 @@ void TMainForm::SetRecordControlsEnabled(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{cbStatMethod, bCheckDB, cbInterval, cbEnable, cbTimeLimit, edUser,
                                                       edPassword})
         w->setEnabled(enabled);
+    if (IsCheckRunning()) bCheckDB->setEnabled(false);
     if (!enabled) {
         cbRoundTime->setEnabled(false);
         SetTimeFieldsEnabled(false);
@@ -610,6 +696,8 @@ void TMainForm::FillPanel(const DBRecord& record) {
     }
     meStart->setText(Q(PanelTimeText(record.StartTime)));
     meEnd->setText(Q(PanelTimeText(record.EndTime)));
+    lastGoodTime_[meStart] = meStart->text();
+    lastGoodTime_[meEnd] = meEnd->text();
     if (cbEnable->isChecked() != enabled) {
         cbEnable->setChecked(enabled);
         cbEnableClick();
@@ -662,27 +750,45 @@ void TMainForm::cbTimeLimitClick() {
 void TMainForm::cbEnableClick() {
     DBRecord* record = CurrentDBRecord();
     if (!record) return;
-    // One monitored database: enabling this one disables all others.
-    if (cbEnable->isChecked())
+    // Unless the collector samples every enabled database, it monitors one:
+    // enabling this one disables all others.
+    if (cbEnable->isChecked() && !cbSampleAll->isChecked())
         config_.tree.EnableOnly(selected_);
     else
-        record->Enabled = false;
+        record->Enabled = cbEnable->isChecked();
     tvDatabases->viewport()->update();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == meStart || watched == meEnd) && event->type() == QEvent::FocusOut && !checkingTimeField_) {
+    if (watched != meStart && watched != meEnd) return QMainWindow::eventFilter(watched, event);
+    auto* field = static_cast<QLineEdit*>(watched);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (ParsePanelTime(S(field->text()))) lastGoodTime_[field] = field->text();
+        break;
+    case QEvent::KeyPress:
+        // Escape abandons the edit, as the invalid-input message says.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            field->setText(lastGoodTime_[field]);
+            return true;
+        }
+        break;
+    case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Another window or a popup taking the focus is no leaving.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            auto* field = static_cast<QLineEdit*>(watched);
+        if (!checkingTimeField_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            fieldCheckPending_ = true;
             QMetaObject::invokeMethod(this, [this, field] { TimeFieldLeft(field); }, Qt::QueuedConnection);
         }
+        break;
+    }
+    default: break;
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::TimeFieldLeft(QLineEdit* field) {
+    fieldCheckPending_ = false;
     checkingTimeField_ = true;
     if (!FillsTimePattern(S(field->text()))) {
         prompter_.Beep();
@@ -729,15 +835,20 @@ void TMainForm::bChooseDirClick() {
 // ---------------------------------------------------------------- save
 
 bool TMainForm::SaveAllClick() {
+    if (settingsReadError_) {
+        prompter_.Error(Q(*settingsReadError_) + "\r\n" + kUnreadableSettingsNote);
+        return false;
+    }
     if (DBRecord* record = CurrentDBRecord())
         if (!StorePanel(*record)) return false;
-    const CommonPage common{S(edDataPath->text()), S(edLogExt->text()), cbKeepLogOpen->isChecked(),
-                            S(edMaxErrors->text()), S(edPauseOnError->text())};
+    const CommonPage common{S(edDataPath->text()),   S(edLogExt->text()),       cbKeepLogOpen->isChecked(),
+                            S(edMaxErrors->text()),  S(edPauseOnError->text()), cbSampleAll->isChecked()};
     if (auto error = SaveConfiguration(SettingsPath(), common, config_.tree)) {
         prompter_.Error(Q(*error));
         return false;
     }
     config_.common = common;
+    statusBar()->showMessage("Saved to " + Q(SettingsPath()));
     return true;
 }
 
@@ -755,28 +866,90 @@ void TMainForm::SaveButtonClick() {
 
 // ---------------------------------------------------------------- connection check
 
+// What the check's thread hands back. The thread keeps it alive, so a check
+// the window gave up on ends harmlessly.
+struct TMainForm::PendingCheck {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<DatabaseInfo> info;
+    std::string error;
+};
+
 void TMainForm::bCheckDBClick() {
     DBRecord* record = CurrentDBRecord();
-    if (!record) return;
+    if (!record || IsCheckRunning()) return;
     if (edUser->text().isEmpty() || edPassword->text().isEmpty()) {
         prompter_.Information(kMissingCredentialsMessage);
         (edUser->text().isEmpty() ? edUser : edPassword)->setFocus();
         return;
     }
+    const ConnectionSettings connection{record->ServerName, record->DatabaseName, S(edUser->text()),
+                                        S(edPassword->text())};
+    const int limit = config_.ConnectTimeout > 0 ? config_.ConnectTimeout : CommonSettings{}.ConnectTimeout;
+    check_ = std::make_shared<PendingCheck>();
+    checkNode_ = selected_;
+    std::thread([reader = services_.infoReader, connection, limit, check = check_] {
+        std::string error;
+        auto info = reader->Read(connection, limit, error);
+        const std::lock_guard lock(check->mutex);
+        check->info = std::move(info);
+        check->error = std::move(error);
+        check->done = true;
+    }).detach();
+    bCheckDB->setEnabled(false);
+    bCancelCheck->setVisible(true);
+    statusBar()->showMessage("Checking the connection to " + Q(connection.ConnectionString()) + " ...");
+    checkPoll_->start();
+    // A little beyond the attach's own limit, so the client's message wins
+    // when it gives up in time.
+    checkLimitSeconds_ = limit;
+    checkLimit_->start((limit + 1) * 1000);
+}
+
+bool TMainForm::IsCheckRunning() const { return check_ != nullptr; }
+
+void TMainForm::EndCheck(const QString& status) {
+    check_.reset();
+    checkPoll_->stop();
+    checkLimit_->stop();
+    bCancelCheck->setVisible(false);
+    bCheckDB->setEnabled(CurrentDBRecord() != nullptr);
+    statusBar()->showMessage(status);
+}
+
+void TMainForm::CancelCheck() {
+    if (IsCheckRunning()) EndCheck("Connection check cancelled");
+}
+
+void TMainForm::CheckTimedOut() {
+    if (!IsCheckRunning()) return;
+    const int limit = checkLimitSeconds_;
+    EndCheck(QString());
+    prompter_.Show(Prompter::Kind::Plain, Prompter::Buttons::Ok,
+                   "Error The server did not answer within " + QString::number(limit) + " seconds");
+}
+
+void TMainForm::PollCheck() {
+    if (!IsCheckRunning()) return;
+    std::optional<DatabaseInfo> info;
     std::string error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string connection = CheckConnectionString(record->ServerName, record->DatabaseName);
-    const auto info = services_.infoReader->Read(connection, S(edUser->text()), S(edPassword->text()), error);
-    QApplication::restoreOverrideCursor();
+    {
+        const std::lock_guard lock(check_->mutex);
+        if (!check_->done) return;
+        info = std::move(check_->info);
+        error = std::move(check_->error);
+    }
+    const NodeId checked = checkNode_;
+    EndCheck(QString());
     if (!info) {
         prompter_.Show(Prompter::Kind::Plain, Prompter::Buttons::Ok, "Error " + Q(error));
         return;
     }
     const ConnectionReport report = BuildConnectionReport(*info);
-    cbStatMethod->setCurrentIndex(report.accessMethod);
+    if (selected_ == checked) cbStatMethod->setCurrentIndex(report.accessMethod);
     prompter_.Information(Q(report.text));
-    // The handler may have run while the record was removed: look it up again.
-    if (DBRecord* checked = CurrentDBRecord()) checked->AccessMethod = report.accessMethod;
+    // The database may have gone while the box was open: look it up again.
+    if (DBRecord* record = config_.tree.Record(checked)) record->AccessMethod = report.accessMethod;
 }
 
 // ---------------------------------------------------------------- service bar
@@ -854,7 +1027,7 @@ void TMainForm::OptionsTabsChange() {
     case ErrorLogContent::Status::Read: {
         QStringList lines;
         lines.reserve(static_cast<qsizetype>(content.lines.size()));
-        for (const auto& line : content.lines) lines << QString::fromLocal8Bit(line);
+        for (const auto& line : content.lines) lines << FromLogText(line);
         ErrLogView->setPlainText(lines.join('\n'));
         break;
     }

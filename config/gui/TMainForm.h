@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,11 @@ public:
     // Load and save.
     bool SaveAllClick();
     void SaveButtonClick();
-    // Connection check.
+    // Connection check: runs off the window's thread; the answer is shown
+    // when it arrives, unless the connect limit passed or Cancel was pressed.
     void bCheckDBClick();
+    bool IsCheckRunning() const;
+    void CancelCheck();
     // Service bar.
     void SetButtonState(int code);
     void bStartClick();
@@ -112,6 +116,7 @@ public:
     QCheckBox* cbKeepLogOpen = nullptr;
     QLineEdit* edMaxErrors = nullptr;
     QLineEdit* edPauseOnError = nullptr;
+    QCheckBox* cbSampleAll = nullptr;
     QToolButton* bAddServer = nullptr;
     QToolButton* bRemoveServer = nullptr;
     QToolButton* bAddDB = nullptr;
@@ -132,6 +137,7 @@ public:
     QPlainTextEdit* ErrLogView = nullptr;
     QPushButton* SaveAllButton = nullptr;
     QPushButton* SaveButton = nullptr;
+    QPushButton* bCancelCheck = nullptr;
     QTimer* TM = nullptr;
     QTimer* LogTimer = nullptr;
 
@@ -161,6 +167,18 @@ private:
     void TimeFieldLeft(QLineEdit* field);
     void CheckTimeFields(QLineEdit* left);
 
+    // The first time field whose text cannot be stored, and why.
+    struct TimeFieldProblem {
+        QLineEdit* field;
+        QString message;
+    };
+    std::optional<TimeFieldProblem> PanelTimeProblem() const;
+
+    struct PendingCheck;
+    void PollCheck();
+    void CheckTimedOut();
+    void EndCheck(const QString& status);
+
     void RebuildTree();
     NodeId NodeOf(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* ItemOf(NodeId node) const;
@@ -179,6 +197,18 @@ private:
     NodeId selected_ = 0;
     bool errorTabHighlighted_ = false;
     bool checkingTimeField_ = false;
+    // A field left is checked once the focus has moved; until then a refused
+    // selection change leaves the message to that check.
+    bool fieldCheckPending_ = false;
+    // What Escape restores in each time field.
+    std::map<const QLineEdit*, QString> lastGoodTime_;
+    // Why mirkal.ini could not be read; while set, nothing is saved over it.
+    std::optional<std::string> settingsReadError_;
+    std::shared_ptr<PendingCheck> check_;
+    NodeId checkNode_ = 0;
+    int checkLimitSeconds_ = 0;
+    QTimer* checkPoll_ = nullptr;
+    QTimer* checkLimit_ = nullptr;
     bool rebuilding_ = false;
 };
 

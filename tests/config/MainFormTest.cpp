@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,10 +14,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QSplitter>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -35,18 +40,54 @@ using S = ServiceState;
 
 namespace {
 
+// Answers on the check's thread; while held, it answers only when released,
+// as a server that accepts and then says nothing.
 class FakeInfoReader : public DatabaseInfoReader {
 public:
     std::optional<DatabaseInfo> info;
     std::string error = "connection refused";
     std::vector<std::string> seen;
-    std::optional<DatabaseInfo> Read(const std::string& connection, const std::string& user,
-                                     const std::string& password, std::string& errorOut) override {
-        seen.push_back(connection + "|" + user + "|" + password);
-        if (!info) errorOut = error;
-        return info;
+    std::vector<int> limits;
+    bool hold = false;
+
+    ~FakeInfoReader() override {
+        Release();
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return running_ == 0; });
     }
+    std::optional<DatabaseInfo> Read(const ConnectionSettings& c, int limit, std::string& errorOut) override {
+        std::unique_lock lock(mutex_);
+        ++running_;
+        seen.push_back(c.ConnectionString() + "|" + c.UserName + "|" + c.Password);
+        limits.push_back(limit);
+        released_.wait(lock, [this] { return !hold; });
+        if (!info) errorOut = error;
+        auto answer = info;
+        --running_;
+        idle_.notify_all();
+        return answer;
+    }
+    void Release() {
+        const std::lock_guard lock(mutex_);
+        hold = false;
+        released_.notify_all();
+    }
+    std::string LastSeen() {
+        const std::lock_guard lock(mutex_);
+        return seen.empty() ? std::string() : seen.back();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::condition_variable idle_;
+    int running_ = 0;
 };
+
+// The check answers on another thread: wait until the window took it.
+bool CheckFinished(TMainForm& form) {
+    return QTest::qWaitFor([&form] { return !form.IsCheckRunning(); }, 10000);
+}
 
 constexpr std::time_t kStart = 1'700'000'000;
 
@@ -237,14 +278,16 @@ TEST(MainForm, PanelIsStoredOnLeavingAndRefilledOnClick) {
     EXPECT_FALSE(form.cbEnable->isEnabled()) << "a server has no record to edit";
     EXPECT_FALSE(form.meStart->isEnabled());
 
-    // A time that does not parse stops the store at that field.
+    // A time that does not parse keeps the selection, and stores nothing yet.
     form.SelectNode(w.Node("employee"));
-    form.edUser->setText("NOT STORED");
+    form.edUser->setText("NOT YET STORED");
     form.meStart->setText("25:00");
     form.SelectNode(w.Node("alpha"));
+    QApplication::processEvents();
     EXPECT_EQ(w.prompter.Last(), "'25:00' is not a valid time");
     EXPECT_EQ(w.Record("employee").UserName, "SYSDBA");
-    EXPECT_EQ(form.SelectedNode(), w.Node("alpha")) << "the move is not refused";
+    EXPECT_EQ(form.SelectedNode(), w.Node("employee")) << "the move is refused";
+    EXPECT_EQ(form.edUser->text(), "NOT YET STORED");
 }
 
 TEST(MainForm, MethodAndIntervalChangesGoStraightToTheRecord) {
@@ -326,6 +369,181 @@ TEST(MainForm, AnUnfilledTimeFieldRefusesToBeLeft) {
     EXPECT_EQ(w.prompter.Last(), kInvalidInputValue);
     EXPECT_EQ(w.prompter.beeps, 1);
     EXPECT_TRUE(form.meStart->hasFocus());
+}
+
+TEST(MainForm, ARefusedLeaveKeepsTypedCredentialsAndEscapeRestoresTheTime) {
+    Window w;
+    TMainForm& form = w.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const NodeId one = w.Node("/db/one.fdb");
+    form.SelectNode(one);
+    form.edUser->setText("TYPED USER");
+    form.edPassword->setText("typed password");
+    QTest::mouseClick(form.meStart, Qt::LeftButton);
+    form.meStart->selectAll();
+    QTest::keyClicks(form.meStart, "7");
+    ASSERT_NE(form.meStart->text(), "07:30");
+
+    // A click on the server node: the selection stays, one message.
+    QTreeWidgetItem* server = form.tvDatabases->topLevelItem(0);
+    QTest::mouseClick(form.tvDatabases->viewport(), Qt::LeftButton, {},
+                      form.tvDatabases->visualItemRect(server).center());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(w.prompter.Texts(), std::vector<QString>{kInvalidInputValue});
+    EXPECT_EQ(form.SelectedNode(), one);
+    EXPECT_EQ(form.tvDatabases->currentItem()->text(0), "/db/one.fdb");
+    EXPECT_EQ(form.edUser->text(), "TYPED USER");
+    EXPECT_EQ(form.edPassword->text(), "typed password");
+    EXPECT_TRUE(form.meStart->hasFocus());
+
+    // Escape gives back the last good time; then the move goes through and
+    // stores what was typed.
+    QTest::keyClick(form.meStart, Qt::Key_Escape);
+    EXPECT_EQ(form.meStart->text(), "07:30");
+    form.SelectNode(w.Node("alpha"));
+    EXPECT_EQ(form.SelectedNode(), w.Node("alpha"));
+    EXPECT_EQ(w.Record("/db/one.fdb").UserName, "TYPED USER");
+    EXPECT_EQ(w.Record("/db/one.fdb").Password, "typed password");
+    EXPECT_EQ(w.Record("/db/one.fdb").StartTime, EncodeTime(7, 30, 0));
+}
+
+TEST(MainForm, EightBitTextGoesThroughTheWindowByteForByte) {
+    // Latin-1 "é" (E9) and UTF-8 "é" (C3 A9), and a byte that is no UTF-8 at all.
+    const std::string latin1Path = "/data/caf\xE9";
+    const std::string utf8Name = "/db/caf\xC3\xA9-\xE9\xFF.fdb";
+    const std::string password = "p\xE4ss-\xC3\xA4-\x80";
+    Window w("");
+    WriteText(w.dir.File("mirkal.ini"), "[Common]\r\nDataPath=" + latin1Path +
+                                            "\r\n[DATABASES]\r\nCount=1\r\n[DB1]\r\nServerName=h\xF6st\r\n"
+                                            "DatabaseName=" + utf8Name + "\r\nUserName=\xC3\x9Cser\r\nPassword=" +
+                                            password + "\r\n");
+    WriteText(w.dir.File("mirkal.log"), "h\xF6st, caf\xC3\xA9\r\n");
+    TMainForm& form = w.Open();
+    form.SelectNode(w.Node(utf8Name));
+    ASSERT_NE(form.CurrentDBRecord(), nullptr);
+    EXPECT_EQ(form.edUser->text(), QString::fromUtf8("\xC3\x9Cser")) << "valid UTF-8 shows as its characters";
+    ASSERT_TRUE(form.SaveAllClick());
+    const ProfileFile saved = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
+    EXPECT_EQ(*saved.Read("Common", "DataPath"), latin1Path);
+    EXPECT_EQ(*saved.Read("DB1", "ServerName"), "h\xF6st");
+    EXPECT_EQ(*saved.Read("DB1", "DatabaseName"), utf8Name);
+    EXPECT_EQ(*saved.Read("DB1", "UserName"), "\xC3\x9Cser");
+    EXPECT_EQ(*saved.Read("DB1", "Password"), password);
+
+    // The error log shows Latin-1 bytes as their characters.
+    form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    EXPECT_EQ(form.ErrLogView->toPlainText(), QString::fromUtf8("h\xC3\xB6st, caf\xC3\xA9"));
+}
+
+TEST(MainForm, AnUnreadableSettingsFileIsSaidAndNeverSavedOver) {
+    Window w("");
+    // Root reads any file, so a directory stands in for one it may not read.
+    std::filesystem::create_directory(w.dir.File("mirkal.ini"));
+    TMainForm& form = w.Open();
+    ASSERT_EQ(w.prompter.shown.size(), 1u);
+    EXPECT_TRUE(w.prompter.Last().contains("mirkal.ini\": Is a directory")) << w.prompter.Last().toStdString();
+    EXPECT_TRUE(w.prompter.Last().contains(kUnreadableSettingsNote));
+    EXPECT_FALSE(form.SaveAllClick());
+    EXPECT_TRUE(w.prompter.Last().contains(kUnreadableSettingsNote));
+    EXPECT_TRUE(std::filesystem::is_directory(w.dir.File("mirkal.ini")));
+}
+
+TEST(MainForm, SampleEveryEnabledDatabaseLeavesTheOthersEnabled) {
+    {
+        Window w;
+        TMainForm& form = w.Open();
+        EXPECT_FALSE(form.cbSampleAll->isChecked());
+        EXPECT_EQ(form.cbSampleAll->text(), "Sample every enabled database");
+        ASSERT_TRUE(form.SaveAllClick());
+        EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
+    }
+    Window w;
+    ProfileFile ini = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
+    ini.WriteString("Common", "SampleAllDatabases", "1");
+    WriteText(w.dir.File("mirkal.ini"), ini.ToText());
+    TMainForm& form = w.Open();
+    EXPECT_TRUE(form.cbSampleAll->isChecked());
+    form.SelectNode(w.Node("employee"));
+    form.cbEnable->click();
+    EXPECT_TRUE(w.Record("employee").Enabled);
+    EXPECT_TRUE(w.Record("/db/one.fdb").Enabled) << "the other enabled database stays enabled";
+    form.cbSampleAll->setChecked(false);
+    ASSERT_TRUE(form.SaveAllClick());
+    EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
+}
+
+TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
+    Window w;
+    TMainForm& form = w.Open();
+    ASSERT_TRUE(form.SaveAllClick());
+    EXPECT_EQ(form.statusBar()->currentMessage(), "Saved to " + QString::fromStdString(w.dir.File("mirkal.ini")));
+    const QTreeWidgetItem* database = form.tvDatabases->topLevelItem(0)->child(0);
+    EXPECT_EQ(database->toolTip(0), "/db/one.fdb");
+    EXPECT_NE(form.findChild<QSplitter*>("DatabasesSplitter"), nullptr);
+
+    // Every control a user can reach has a name a screen reader can say, and
+    // a button without a caption has a tooltip.
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                             qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                             qobject_cast<QPlainTextEdit*>(widget);
+        // Qt's own parts (menu-bar extension, scroll arrows, popups) aside.
+        if (!control || widget->objectName().isEmpty() || widget->objectName().startsWith("qt_") ||
+            qobject_cast<QTabBar*>(widget->parentWidget()))
+            continue;
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        const QString name = widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName();
+        EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        if (button && button->text().isEmpty()) EXPECT_FALSE(button->toolTip().isEmpty()) << name.toStdString();
+    }
+}
+
+TEST(MainForm, ARefusedStopOrPauseIsReported) {
+    Window w("", {S::Running});
+    TMainForm& form = w.Open();
+    w.service.sendError = ServiceError{4, "Failed to stop MirkalSvc.service: Access denied"};
+    for (QToolButton* button : {form.bStop, form.bPause}) {
+        w.prompter.shown.clear();
+        button->click();
+        EXPECT_EQ(w.prompter.Last(), "System Error.  Code: 4.\r\nFailed to stop MirkalSvc.service: Access denied");
+    }
+}
+
+TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
+    Window w;
+    ProfileFile ini = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
+    ini.WriteString("Common", "ConnectTimeout", "1");
+    WriteText(w.dir.File("mirkal.ini"), ini.ToText());
+    TMainForm& form = w.Open();
+    form.SelectNode(w.Node("employee"));
+    w.reader.info = DatabaseInfo{3, 12, 0, "LI-V3.0 Firebird 3.0"};
+
+    // Cancel: the window stops waiting and says nothing more.
+    w.reader.hold = true;
+    form.bCheckDBClick();
+    EXPECT_TRUE(form.IsCheckRunning()) << "the click returns while the server is silent";
+    EXPECT_FALSE(form.bCheckDB->isEnabled());
+    EXPECT_TRUE(form.bCancelCheck->isVisible() || !form.isVisible());
+    form.SelectNode(w.Node("/db/one.fdb"));
+    EXPECT_EQ(form.SelectedNode(), w.Node("/db/one.fdb")) << "the window goes on working";
+    form.bCancelCheck->click();
+    EXPECT_FALSE(form.IsCheckRunning());
+    EXPECT_TRUE(w.prompter.shown.empty());
+    w.reader.Release();
+    QTest::qWait(100);
+    EXPECT_TRUE(w.prompter.shown.empty()) << "a late answer after Cancel is dropped";
+    EXPECT_EQ(w.Record("employee").AccessMethod, 1) << "as loaded";
+
+    // The limit: the attach gets it, and the window gives up after it.
+    form.SelectNode(w.Node("employee"));
+    w.reader.hold = true;
+    form.bCheckDBClick();
+    EXPECT_EQ(w.reader.limits.back(), 1);
+    ASSERT_TRUE(CheckFinished(form));
+    EXPECT_EQ(w.prompter.Last(), "Error The server did not answer within 1 seconds");
+    w.reader.Release();
 }
 
 TEST(MainForm, ClosingAlwaysAsks) {
@@ -511,6 +729,7 @@ TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     TMainForm& form = w.Open();
     form.SelectNode(w.Node("alpha"));
     form.bCheckDBClick();
+    EXPECT_FALSE(form.IsCheckRunning());
     EXPECT_TRUE(w.reader.seen.empty()) << "a server node checks nothing";
 
     form.SelectNode(w.Node("employee"));
@@ -522,13 +741,16 @@ TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     form.edPassword->setText("typed");
     form.cbStatMethod->setCurrentIndex(2);
     form.bCheckDBClick();
+    ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.reader.seen.back(), "beta:employee|SYSDBA|typed") << "credentials from the panel";
+    EXPECT_EQ(w.reader.limits.back(), 20) << "the collector's default connect limit";
     EXPECT_EQ(w.prompter.shown.back().kind, Prompter::Kind::Plain);
     EXPECT_EQ(w.prompter.Last(), "Error connection refused");
     EXPECT_EQ(form.cbStatMethod->currentIndex(), 2);
 
     w.reader.info = DatabaseInfo{3, 12, 0, "LI-V6.3.11.33637 Firebird 3.0"};
     form.bCheckDBClick();
+    ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.prompter.Last(), "Dialect 3\r\nODS 12.0\r\nLI-V6.3.11.33637 Firebird 3.0\r\n\r\nAvailable Access "
                                  "methods:\r\n - Services API\r\n - Firebird API - isc_database_info\r\n");
     EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
@@ -538,6 +760,7 @@ TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     // No server name: a local attachment by path, as the collector makes it.
     w.Record("employee").ServerName.clear();
     form.bCheckDBClick();
+    ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.reader.seen.back(), "employee|SYSDBA|typed");
 }
 
