@@ -1,4 +1,10 @@
+#include <arpa/inet.h>
 #include <ibase.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <QApplication>
 #include <QComboBox>
@@ -155,4 +161,29 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
     EXPECT_TRUE(prompter.Last().endsWith(" - Services API\r\n - Firebird API - isc_database_info\r\n"));
     EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
     EXPECT_EQ(form.CurrentDBRecord()->AccessMethod, 1);
+}
+
+// A server that accepts the connection and never answers: the attach gives up
+// at the connect limit instead of the client's own minutes.
+TEST(FirebirdSilentServer, TheCheckEndsAtTheConnectLimit) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string server = "127.0.0.1/" + std::to_string(ntohs(address.sin_port));
+
+    FirebirdInfoReader reader;
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reader.Read({server, "/nowhere.fdb", "SYSDBA", "pw"}, 2, error));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 30) << "the limit was not applied";
+    EXPECT_FALSE(error.empty());
+    ::close(listener);
 }
