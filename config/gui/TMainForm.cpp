@@ -35,6 +35,7 @@
 #include "DateTime.h"
 #include "EightBitText.h"
 #include "EnabledDatabaseDelegate.h"
+#include "ErrorLogPage.h"
 #include "Glyphs.h"
 #include "IntervalTable.h"
 #include "MainFormTexts.h"
@@ -83,7 +84,8 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
       services_(std::move(services)),
       prompter_(*services_.prompter),
       panel_(*services_.service, services_.wait),
-      logWatch_(services_.homeDirectory + std::string(keys::kErrorLogFileName), *services_.clock) {
+      errorLog_(new ErrorLogPage(services_.homeDirectory + std::string(keys::kErrorLogFileName), *services_.clock,
+                                 prompter_, this)) {
     setWindowTitle(kApplicationTitle);
     setObjectName("MainForm");
     CreateMenu();
@@ -96,7 +98,7 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     OptionsTabs->setObjectName("OptionsTabs");
     TabCommon = CreateCommonPage();
     TabDatabases = CreateDatabasesPage();
-    TabErrLog = CreateErrorLogPage();
+    TabErrLog = errorLog_;
     OptionsTabs->addTab(TabCommon, "Common");
     OptionsTabs->addTab(TabDatabases, "Databases");
     OptionsTabs->addTab(TabErrLog, "Error log");
@@ -422,20 +424,6 @@ QWidget* TMainForm::CreateDatabasesPage() {
     return page;
 }
 
-QWidget* TMainForm::CreateErrorLogPage() {
-    auto* page = new QWidget(this);
-    page->setObjectName("TabErrLog");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    ErrLogView = Named(new QPlainTextEdit(page), "Error log");
-    ErrLogView->setObjectName("ErrLogView");
-    ErrLogView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ErrLogView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ErrLogView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(ErrLogView);
-    return page;
-}
-
 QWidget* TMainForm::CreateBottomBar() {
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
@@ -456,7 +444,7 @@ QWidget* TMainForm::CreateBottomBar() {
 
 void TMainForm::FormCreate() {
     // Time texts are "hh:mm:ss" whatever the locale (FormatTimeOfDay); the
-    // error-log stamp was set when logWatch_ was made.
+    // error-log stamp was set when the page's watch was made.
     LoadSettings();
     const PanelOutcome state = panel_.CheckService();
     Apply(state);
@@ -1015,28 +1003,15 @@ void TMainForm::SetErrorTabHighlighted(bool highlighted) {
 void TMainForm::OptionsTabsChange() {
     if (OptionsTabs->currentWidget() != TabErrLog) {
         // The text is held only while the page is shown.
-        ErrLogView->clear();
+        errorLog_->Clear();
         return;
     }
     SetErrorTabHighlighted(false);
-    ErrLogView->clear();
-    const ErrorLogContent content = ReadErrorLog(logWatch_.Path());
-    switch (content.status) {
-    case ErrorLogContent::Status::Unavailable: ErrLogView->setPlainText(kNoErrorsLine); break;
-    case ErrorLogContent::Status::Failed: prompter_.Error(Q(content.error)); return;
-    case ErrorLogContent::Status::Read: {
-        QStringList lines;
-        lines.reserve(static_cast<qsizetype>(content.lines.size()));
-        for (const auto& line : content.lines) lines << FromLogText(line);
-        ErrLogView->setPlainText(lines.join('\n'));
-        break;
-    }
-    }
-    ErrLogView->moveCursor(QTextCursor::End);
+    errorLog_->Load();
 }
 
 void TMainForm::LogTimerTimer() {
-    if (!logWatch_.Poll()) return;
+    if (!errorLog_->LogChanged()) return;
     if (OptionsTabs->currentWidget() == TabErrLog)
         OptionsTabsChange();
     else

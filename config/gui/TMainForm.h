@@ -32,6 +32,8 @@ class QWidget;
 
 namespace mirkal::config {
 
+class ErrorLogPage;
+
 // What the window needs from outside; tests put their own in.
 struct MainFormServices {
     // Directory of mirkal.ini and mirkal.log, with its trailing separator.
@@ -62,6 +64,7 @@ public:
     DBRecord* CurrentDBRecord();
     void SelectNode(NodeId node);
     bool IsErrorTabHighlighted() const;
+    ErrorLogPage& ErrorLog() { return *errorLog_; }
 
     // Tree and panel.
     void bAddServerClick();
@@ -134,7 +137,6 @@ public:
     QLineEdit* edUser = nullptr;
     QLineEdit* edPassword = nullptr;
     QGroupBox* gbFullStatistics = nullptr;
-    QPlainTextEdit* ErrLogView = nullptr;
     QPushButton* SaveAllButton = nullptr;
     QPushButton* SaveButton = nullptr;
     QPushButton* bCancelCheck = nullptr;
@@ -151,7 +153,6 @@ private:
     QWidget* CreateServiceBar();
     QWidget* CreateCommonPage();
     QWidget* CreateDatabasesPage();
-    QWidget* CreateErrorLogPage();
     QWidget* CreateBottomBar();
     void CreateMenu();
 
@@ -192,7 +193,7 @@ private:
     MainFormServices services_;
     Prompter& prompter_;
     ServicePanel panel_;
-    ErrorLogWatch logWatch_;
+    ErrorLogPage* errorLog_;
     Configuration config_;
     NodeId selected_ = 0;
     bool errorTabHighlighted_ = false;

@@ -30,6 +30,7 @@
 #include "FakePrompter.h"
 #include "FakeServiceControl.h"
 #include "MainFormTexts.h"
+#include "ErrorLogPage.h"
 #include "TMainForm.h"
 #include "ValueEncoding.h"
 
@@ -434,7 +435,7 @@ TEST(MainForm, EightBitTextGoesThroughTheWindowByteForByte) {
 
     // The error log shows Latin-1 bytes as their characters.
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
-    EXPECT_EQ(form.ErrLogView->toPlainText(), QString::fromUtf8("h\xC3\xB6st, caf\xC3\xA9"));
+    EXPECT_EQ(form.ErrorLog().Text(), QString::fromUtf8("h\xC3\xB6st, caf\xC3\xA9"));
 }
 
 TEST(MainForm, AnUnreadableSettingsFileIsSaidAndNeverSavedOver) {
@@ -690,9 +691,9 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
     const std::string log = w.dir.File("mirkal.log");
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
-    EXPECT_EQ(form.ErrLogView->toPlainText(), "There were no any errors yet.");
+    EXPECT_EQ(form.ErrorLog().Text(), "There were no any errors yet.");
     form.OptionsTabs->setCurrentWidget(form.TabDatabases);
-    EXPECT_TRUE(form.ErrLogView->toPlainText().isEmpty()) << "the text is held only while shown";
+    EXPECT_TRUE(form.ErrorLog().Text().isEmpty()) << "the text is held only while shown";
 
     // Written before the window opened: no highlight, but shown on opening.
     WriteText(log, "old entry\r\n");
@@ -710,16 +711,16 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
     EXPECT_FALSE(form.IsErrorTabHighlighted());
-    EXPECT_EQ(form.ErrLogView->toPlainText(), "old entry\nhost, db\nnew failure");
-    EXPECT_EQ(form.ErrLogView->textCursor().position(), form.ErrLogView->toPlainText().size());
+    EXPECT_EQ(form.ErrorLog().Text(), "old entry\nhost, db\nnew failure");
+    EXPECT_EQ(form.ErrorLog().CaretPosition(), form.ErrorLog().Text().size());
 
     // A change while the page is shown reloads it in place; typed text goes.
-    form.ErrLogView->appendPlainText("typed by the user");
+    form.ErrorLog().findChild<QPlainTextEdit*>()->appendPlainText("typed by the user");
     WriteText(log, "only entry\r\n");
     SetWriteTime(log, kStart + 8);
     w.clock.now = FakeClock::FromUnix(kStart + 10);
     form.LogTimerTimer();
-    EXPECT_EQ(form.ErrLogView->toPlainText(), "only entry");
+    EXPECT_EQ(form.ErrorLog().Text(), "only entry");
     EXPECT_FALSE(form.IsErrorTabHighlighted());
     EXPECT_EQ(ReadText(log), "only entry\r\n");
 }
