@@ -36,6 +36,7 @@
 #include "EightBitText.h"
 #include "EnabledDatabaseDelegate.h"
 #include "ErrorLogPage.h"
+#include "ServiceBar.h"
 #include "Glyphs.h"
 #include "IntervalTable.h"
 #include "MainFormTexts.h"
@@ -58,14 +59,6 @@ template <typename W>
 W* Named(W* widget, const QString& name) {
     widget->setAccessibleName(name);
     return widget;
-}
-
-QToolButton* GlyphButton(Glyph glyph, const QString& hint, QWidget* parent) {
-    auto* button = Named(new QToolButton(parent), hint);
-    button->setIcon(GlyphIcon(glyph));
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    return button;
 }
 
 QLineEdit* TimeField(const QString& name, const QString& label, QWidget* parent) {
@@ -93,7 +86,8 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 2, 4, 4);
-    layout->addWidget(CreateServiceBar());
+    serviceBar_ = new ServiceBar(panel_, prompter_, services_.openHelp, central);
+    layout->addWidget(serviceBar_);
     OptionsTabs = new QTabWidget(central);
     OptionsTabs->setObjectName("OptionsTabs");
     TabCommon = CreateCommonPage();
@@ -159,57 +153,6 @@ void TMainForm::CreateMenu() {
     QAction* about = help->addAction("About");
     about->setObjectName("About1");
     connect(about, &QAction::triggered, this, [this] { services_.showAbout(); });
-}
-
-QWidget* TMainForm::CreateServiceBar() {
-    auto* bar = new QFrame(this);
-    bar->setFrameShape(QFrame::StyledPanel);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(6, 2, 6, 2);
-    row->addWidget(new QLabel("Mirkal state: ", bar));
-    lbService = Named(new QLabel("not installed", bar), "Mirkal state");
-    lbService->setObjectName("lbService");
-    QFont bold = lbService->font();
-    bold.setBold(true);
-    lbService->setFont(bold);
-    lbService->setMinimumWidth(90);
-    row->addWidget(lbService);
-    bStart = GlyphButton(Glyph::Start, "Start service", bar);
-    bStop = GlyphButton(Glyph::Stop, "Stop service", bar);
-    bPause = GlyphButton(Glyph::Pause, "Pause service", bar);
-    bRestart = GlyphButton(Glyph::Restart, "Restart service", bar);
-    HelpButton = GlyphButton(Glyph::Help, "Help", bar);
-    bStart->setObjectName("bStart");
-    bStop->setObjectName("bStop");
-    bPause->setObjectName("bPause");
-    bRestart->setObjectName("bRestart");
-    HelpButton->setObjectName("HelpButton");
-    for (QToolButton* b : {bStart, bStop, bPause, bRestart, HelpButton}) row->addWidget(b);
-    // The look before the first refresh, kept when that refresh fails.
-    bStop->setEnabled(false);
-    bPause->setEnabled(false);
-    bRestart->setEnabled(false);
-    row->addStretch(1);
-    row->addWidget(new QLabel("Start type", bar));
-    cbMirkalStart = Named(new QComboBox(bar), "Start type");
-    cbMirkalStart->setObjectName("cbMirkalStart");
-    cbMirkalStart->addItems({"Automatic", "Manual"});
-    cbMirkalStart->setCurrentIndex(0);
-    row->addWidget(cbMirkalStart);
-    btnSvcInst = new QPushButton("Uninstall", bar);
-    btnSvcInst->setToolTip("Install or remove the collector service " + Q(std::string(kServiceUnitName)));
-    btnSvcInst->setObjectName("btnSvcInst");
-    row->addWidget(btnSvcInst);
-
-    connect(bStart, &QToolButton::clicked, this, &TMainForm::bStartClick);
-    connect(bStop, &QToolButton::clicked, this, &TMainForm::bStopClick);
-    connect(bPause, &QToolButton::clicked, this, &TMainForm::bPauseClick);
-    connect(bRestart, &QToolButton::clicked, this, &TMainForm::bRestartClick);
-    connect(HelpButton, &QToolButton::clicked, this, [this] { services_.openHelp(); });
-    connect(btnSvcInst, &QPushButton::clicked, this, &TMainForm::btnSvcInstClick);
-    // Only the user's choices: a selection made from code calls no service.
-    connect(cbMirkalStart, &QComboBox::activated, this, &TMainForm::cbMirkalStartChange);
-    return bar;
 }
 
 QWidget* TMainForm::CreateCommonPage() {
@@ -446,14 +389,7 @@ void TMainForm::FormCreate() {
     // Time texts are "hh:mm:ss" whatever the locale (FormatTimeOfDay); the
     // error-log stamp was set when the page's watch was made.
     LoadSettings();
-    const PanelOutcome state = panel_.CheckService();
-    Apply(state);
-    if (state.state) {
-        if (auto type = panel_.InitialStartType(*state.state)) {
-            QSignalBlocker block(cbMirkalStart);
-            cbMirkalStart->setCurrentIndex(*type == ServiceStartType::Automatic ? 0 : 1);
-        }
-    }
+    serviceBar_->ShowInitialState();
     ShowNode(0);
 }
 
@@ -842,14 +778,7 @@ bool TMainForm::SaveAllClick() {
 
 void TMainForm::SaveButtonClick() {
     if (!SaveAllClick()) return;
-    const PanelOutcome now = panel_.CheckService();
-    if (now.error) return Apply(now);
-    if (*now.state != ServiceState::Running && *now.state != ServiceState::Paused) return;
-    if (!prompter_.Show(Prompter::Kind::Confirmation, Prompter::Buttons::YesNo, kRestartQuestion)) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PanelOutcome restarted = panel_.Restart();
-    QApplication::restoreOverrideCursor();
-    Apply(restarted);
+    serviceBar_->OfferRestart();
 }
 
 // ---------------------------------------------------------------- connection check
@@ -941,51 +870,6 @@ void TMainForm::PollCheck() {
 }
 
 // ---------------------------------------------------------------- service bar
-
-void TMainForm::SetButtonState(int code) {
-    const auto look = LookOfState(code);
-    if (!look) return;
-    lbService->setText(look->stateText);
-    QPalette palette = lbService->palette();
-    if (look->colour)
-        palette.setColor(QPalette::WindowText,
-                         QColor((*look->colour >> 16) & 0xFF, (*look->colour >> 8) & 0xFF, *look->colour & 0xFF));
-    else
-        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-    lbService->setPalette(palette);
-    btnSvcInst->setText(look->installCaption);
-    bStart->setEnabled(look->start);
-    bStop->setEnabled(look->stop);
-    bPause->setEnabled(look->pause);
-    bRestart->setEnabled(look->restart);
-}
-
-void TMainForm::Apply(const PanelOutcome& outcome) {
-    if (outcome.error) {
-        prompter_.Error(Q(outcome.error->Text()));
-        return;
-    }
-    if (outcome.state) SetButtonState(static_cast<int>(*outcome.state));
-}
-
-ServiceStartType TMainForm::ChosenStartType() const {
-    return cbMirkalStart->currentIndex() == 1 ? ServiceStartType::Manual : ServiceStartType::Automatic;
-}
-
-void TMainForm::bStartClick() { Apply(panel_.StartClick()); }
-void TMainForm::bStopClick() { Apply(panel_.StopClick()); }
-void TMainForm::bPauseClick() { Apply(panel_.PauseClick()); }
-void TMainForm::bRestartClick() { Apply(panel_.RestartClick()); }
-
-void TMainForm::btnSvcInstClick() {
-    Apply(panel_.InstallOrRemove(ChosenStartType(), [this] {
-        return prompter_.Show(Prompter::Kind::Warning, Prompter::Buttons::YesCancel, kRemoveQuestion);
-    }));
-}
-
-void TMainForm::cbMirkalStartChange() {
-    if (auto error = panel_.ChangeStartType(ChosenStartType())) prompter_.Error(Q(error->Text()));
-}
 
 void TMainForm::TMTimer() { lbTime->setText(Q(FormatTimeOfDay(TimeOfDay(services_.clock->Now())))); }
 

@@ -33,6 +33,7 @@ class QWidget;
 namespace mirkal::config {
 
 class ErrorLogPage;
+class ServiceBar;
 
 // What the window needs from outside; tests put their own in.
 struct MainFormServices {
@@ -65,6 +66,7 @@ public:
     void SelectNode(NodeId node);
     bool IsErrorTabHighlighted() const;
     ErrorLogPage& ErrorLog() { return *errorLog_; }
+    ServiceBar& Services() { return *serviceBar_; }
 
     // Tree and panel.
     void bAddServerClick();
@@ -87,28 +89,12 @@ public:
     void bCheckDBClick();
     bool IsCheckRunning() const;
     void CancelCheck();
-    // Service bar.
-    void SetButtonState(int code);
-    void bStartClick();
-    void bStopClick();
-    void bPauseClick();
-    void bRestartClick();
-    void btnSvcInstClick();
-    void cbMirkalStartChange();
     // Error log.
     void OptionsTabsChange();
     void LogTimerTimer();
     void TMTimer();
 
     // Controls, named as the handlers refer to them.
-    QLabel* lbService = nullptr;
-    QToolButton* bStart = nullptr;
-    QToolButton* bStop = nullptr;
-    QToolButton* bPause = nullptr;
-    QToolButton* bRestart = nullptr;
-    QToolButton* HelpButton = nullptr;
-    QComboBox* cbMirkalStart = nullptr;
-    QPushButton* btnSvcInst = nullptr;
     QTabWidget* OptionsTabs = nullptr;
     QWidget* TabCommon = nullptr;
     QWidget* TabDatabases = nullptr;
@@ -150,7 +136,6 @@ protected:
 private:
     void FormCreate();
     void LoadSettings();
-    QWidget* CreateServiceBar();
     QWidget* CreateCommonPage();
     QWidget* CreateDatabasesPage();
     QWidget* CreateBottomBar();
@@ -185,8 +170,6 @@ private:
     QTreeWidgetItem* ItemOf(NodeId node) const;
     void CurrentItemChanged(QTreeWidgetItem* current);
 
-    void Apply(const PanelOutcome& outcome);
-    ServiceStartType ChosenStartType() const;
     void SetErrorTabHighlighted(bool highlighted);
     std::string SettingsPath() const;
 
@@ -194,6 +177,7 @@ private:
     Prompter& prompter_;
     ServicePanel panel_;
     ErrorLogPage* errorLog_;
+    ServiceBar* serviceBar_ = nullptr;
     Configuration config_;
     NodeId selected_ = 0;
     bool errorTabHighlighted_ = false;

@@ -31,6 +31,7 @@
 #include "FakeServiceControl.h"
 #include "MainFormTexts.h"
 #include "ErrorLogPage.h"
+#include "ServiceBar.h"
 #include "TMainForm.h"
 #include "ValueEncoding.h"
 
@@ -505,9 +506,9 @@ TEST(MainForm, ARefusedStopOrPauseIsReported) {
     Window w("", {S::Running});
     TMainForm& form = w.Open();
     w.service.sendError = ServiceError{4, "Failed to stop MirkalSvc.service: Access denied"};
-    for (QToolButton* button : {form.bStop, form.bPause}) {
+    for (void (ServiceBar::*click)() : {&ServiceBar::StopClick, &ServiceBar::PauseClick}) {
         w.prompter.shown.clear();
-        button->click();
+        (form.Services().*click)();
         EXPECT_EQ(w.prompter.Last(), "System Error.  Code: 4.\r\nFailed to stop MirkalSvc.service: Access denied");
     }
 }
@@ -598,7 +599,7 @@ TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
         EXPECT_EQ(w.prompter.Last(), kRestartQuestion);
         EXPECT_EQ(w.service.calls,
                   (std::vector<std::string>{"query", "query", "send 1", "query", "query", "start", "query"}));
-        EXPECT_EQ(form.lbService->text(), "running");
+        EXPECT_EQ(form.Services().CurrentLook().stateText, "running");
         EXPECT_EQ(w.waited, 2000);
     }
     {
@@ -630,12 +631,8 @@ TEST(MainForm, ServiceBarShowsTheStateFoundAtCreation) {
         SCOPED_TRACE(c.text);
         Window w("", {c.state});
         TMainForm& form = w.Open();
-        EXPECT_EQ(form.lbService->text(), c.text);
-        EXPECT_EQ(form.btnSvcInst->text(), c.install);
-        EXPECT_EQ(form.lbService->palette().color(QPalette::WindowText), c.colour);
-        EXPECT_EQ((std::vector<bool>{form.bStart->isEnabled(), form.bStop->isEnabled(), form.bPause->isEnabled(),
-                                     form.bRestart->isEnabled()}),
-                  (std::vector<bool>{c.start, c.stop, c.pause, c.restart}));
+        EXPECT_EQ(form.Services().CurrentLook(),
+                  (ServiceBar::Look{c.text, c.colour, c.install, c.start, c.stop, c.pause, c.restart}));
     }
 }
 
@@ -645,43 +642,41 @@ TEST(MainForm, ServiceBarKeepsItsFirstLookWhenTheManagerCannotBeAsked) {
     TMainForm& form = w.Open();
     EXPECT_EQ(w.prompter.Last(),
               "System Error.  Code: 1.\r\nSystem has not been booted with systemd as init system (PID 1).");
-    EXPECT_EQ(form.lbService->text(), "not installed");
-    EXPECT_EQ(form.btnSvcInst->text(), "Uninstall");
-    EXPECT_TRUE(form.bStart->isEnabled());
-    EXPECT_FALSE(form.bStop->isEnabled());
-    EXPECT_EQ(form.cbMirkalStart->currentText(), "Automatic");
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    EXPECT_EQ(form.Services().CurrentLook(),
+              (ServiceBar::Look{"not installed", windowText, "Uninstall", true, false, false, false}));
+    EXPECT_EQ(form.Services().StartTypeText(), "Automatic");
 }
 
 TEST(MainForm, ServiceBarButtonsAndStartType) {
     Window w("", {S::Stopped});
     w.service.startType = 3;
     TMainForm& form = w.Open();
-    EXPECT_EQ(form.cbMirkalStart->currentText(), "Manual");
+    EXPECT_EQ(form.Services().StartTypeText(), "Manual");
     EXPECT_EQ(std::count(w.service.calls.begin(), w.service.calls.end(), "set-start-type 2"), 0)
         << "a selection made from code calls no service";
 
     w.service.states = {S::Stopped, S::Stopped, S::Running};
-    form.bStart->click();
-    EXPECT_EQ(form.lbService->text(), "running");
+    form.Services().StartClick();
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "running");
 
     w.service.states = {S::Running};
     w.prompter.answers = {false};
     w.service.calls.clear();
-    form.btnSvcInst->click();
+    form.Services().InstallClick();
     EXPECT_EQ(w.prompter.Last(), kRemoveQuestion);
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query"}));
-    EXPECT_EQ(form.lbService->text(), "running") << "Cancel leaves the panel as it was";
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "running") << "Cancel leaves the panel as it was";
 
     w.service.states = {S::NotInstalled, S::Stopped};
     w.service.calls.clear();
-    form.btnSvcInst->click();
+    form.Services().InstallClick();
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query", "install 3", "query"}))
         << "removed elsewhere: installs without a question";
 
-    form.cbMirkalStart->setCurrentIndex(0);
-    emit form.cbMirkalStart->activated(0);
+    form.Services().ChooseStartType(0);
     EXPECT_EQ(w.service.calls.back(), "set-start-type 2");
-    form.HelpButton->click();
+    form.Services().HelpClick();
     EXPECT_EQ(w.helpOpened, 1);
 }
 
