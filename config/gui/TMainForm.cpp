@@ -35,6 +35,7 @@
 #include "DateTime.h"
 #include "EightBitText.h"
 #include "EnabledDatabaseDelegate.h"
+#include "CommonSettingsPage.h"
 #include "ErrorLogPage.h"
 #include "ServiceBar.h"
 #include "Glyphs.h"
@@ -90,7 +91,8 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     layout->addWidget(serviceBar_);
     OptionsTabs = new QTabWidget(central);
     OptionsTabs->setObjectName("OptionsTabs");
-    TabCommon = CreateCommonPage();
+    commonPage_ = new CommonSettingsPage(prompter_, this);
+    TabCommon = commonPage_;
     TabDatabases = CreateDatabasesPage();
     TabErrLog = errorLog_;
     OptionsTabs->addTab(TabCommon, "Common");
@@ -153,47 +155,6 @@ void TMainForm::CreateMenu() {
     QAction* about = help->addAction("About");
     about->setObjectName("About1");
     connect(about, &QAction::triggered, this, [this] { services_.showAbout(); });
-}
-
-QWidget* TMainForm::CreateCommonPage() {
-    auto* page = new QWidget(this);
-    page->setObjectName("TabCommon");
-    auto* form = new QFormLayout(page);
-    auto* pathRow = new QHBoxLayout;
-    edDataPath = Named(new QLineEdit(page), "Data Path");
-    edDataPath->setObjectName("edDataPath");
-    edDataPath->setToolTip("Path to store log files. If empty, current directory will be used");
-    bChooseDir = Named(new QToolButton(page), "Choose data path");
-    bChooseDir->setToolTip(kChooseDirectoryTitle);
-    bChooseDir->setObjectName("bChooseDir");
-    bChooseDir->setText("...");
-    pathRow->addWidget(edDataPath, 1);
-    pathRow->addWidget(bChooseDir);
-    form->addRow("Data Path", pathRow);
-    edLogExt = Named(new QLineEdit(page), "Log file extention");
-    edLogExt->setObjectName("edLogExt");
-    edLogExt->setMaximumWidth(80);
-    form->addRow("Log file extention", edLogExt);
-    cbKeepLogOpen = new QCheckBox("Keep log open", page);
-    cbKeepLogOpen->setObjectName("cbKeepLogOpen");
-    cbKeepLogOpen->setToolTip("If unchecked, log file will be reopened each time when statistics is written");
-    form->addRow(QString(), cbKeepLogOpen);
-    edMaxErrors = Named(new QLineEdit("5", page), "Error limit");
-    edMaxErrors->setObjectName("edMaxErrors");
-    edMaxErrors->setMaximumWidth(80);
-    edMaxErrors->setToolTip("Number of errors, when Pause on error applied");
-    form->addRow("Error limit", edMaxErrors);
-    edPauseOnError = Named(new QLineEdit("600", page), "Pause on error");
-    edPauseOnError->setObjectName("edPauseOnError");
-    edPauseOnError->setMaximumWidth(80);
-    edPauseOnError->setToolTip("Delay in seconds when Error limit is reached");
-    form->addRow("Pause on error", edPauseOnError);
-    cbSampleAll = new QCheckBox("Sample every enabled database", page);
-    cbSampleAll->setObjectName("cbSampleAll");
-    cbSampleAll->setToolTip("If unchecked, the collector samples the first enabled database only");
-    form->addRow(QString(), cbSampleAll);
-    connect(bChooseDir, &QToolButton::clicked, this, &TMainForm::bChooseDirClick);
-    return page;
 }
 
 QWidget* TMainForm::CreateDatabasesPage() {
@@ -402,12 +363,7 @@ void TMainForm::LoadSettings() {
         prompter_.Error(Q(error) + "\r\n" + kUnreadableSettingsNote);
     }
     config_ = LoadConfiguration(file ? *file : ProfileFile{});
-    edDataPath->setText(Q(config_.common.DataPath));
-    edLogExt->setText(Q(config_.common.LogExtention));
-    cbKeepLogOpen->setChecked(config_.common.KeepLogOpen);
-    edMaxErrors->setText(Q(config_.common.MaxErrors));
-    edPauseOnError->setText(Q(config_.common.PauseOnError));
-    cbSampleAll->setChecked(config_.common.SampleAllDatabases);
+    commonPage_->Fill(config_.common);
     RebuildTree();
 }
 
@@ -676,7 +632,7 @@ void TMainForm::cbEnableClick() {
     if (!record) return;
     // Unless the collector samples every enabled database, it monitors one:
     // enabling this one disables all others.
-    if (cbEnable->isChecked() && !cbSampleAll->isChecked())
+    if (cbEnable->isChecked() && !commonPage_->SampleAllDatabases())
         config_.tree.EnableOnly(selected_);
     else
         record->Enabled = cbEnable->isChecked();
@@ -749,13 +705,6 @@ void TMainForm::CheckTimeFields(QLineEdit* left) {
     }
 }
 
-void TMainForm::bChooseDirClick() {
-    auto dir = prompter_.ChooseDirectory(kChooseDirectoryTitle, edDataPath->text());
-    if (!dir) return;
-    while (dir->size() > 1 && dir->endsWith('/')) dir->chop(1);
-    edDataPath->setText(*dir);
-}
-
 // ---------------------------------------------------------------- save
 
 bool TMainForm::SaveAllClick() {
@@ -765,8 +714,7 @@ bool TMainForm::SaveAllClick() {
     }
     if (DBRecord* record = CurrentDBRecord())
         if (!StorePanel(*record)) return false;
-    const CommonPage common{S(edDataPath->text()),   S(edLogExt->text()),       cbKeepLogOpen->isChecked(),
-                            S(edMaxErrors->text()),  S(edPauseOnError->text()), cbSampleAll->isChecked()};
+    const CommonPage common = commonPage_->Values();
     if (auto error = SaveConfiguration(SettingsPath(), common, config_.tree)) {
         prompter_.Error(Q(*error));
         return false;

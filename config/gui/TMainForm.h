@@ -34,6 +34,7 @@ namespace mirkal::config {
 
 class ErrorLogPage;
 class ServiceBar;
+class CommonSettingsPage;
 
 // What the window needs from outside; tests put their own in.
 struct MainFormServices {
@@ -67,6 +68,7 @@ public:
     bool IsErrorTabHighlighted() const;
     ErrorLogPage& ErrorLog() { return *errorLog_; }
     ServiceBar& Services() { return *serviceBar_; }
+    CommonSettingsPage& Common() { return *commonPage_; }
 
     // Tree and panel.
     void bAddServerClick();
@@ -80,7 +82,6 @@ public:
     void cbEnableClick();
     void meStartExit();
     void meEndExit();
-    void bChooseDirClick();
     // Load and save.
     bool SaveAllClick();
     void SaveButtonClick();
@@ -99,13 +100,6 @@ public:
     QWidget* TabCommon = nullptr;
     QWidget* TabDatabases = nullptr;
     QWidget* TabErrLog = nullptr;
-    QLineEdit* edDataPath = nullptr;
-    QToolButton* bChooseDir = nullptr;
-    QLineEdit* edLogExt = nullptr;
-    QCheckBox* cbKeepLogOpen = nullptr;
-    QLineEdit* edMaxErrors = nullptr;
-    QLineEdit* edPauseOnError = nullptr;
-    QCheckBox* cbSampleAll = nullptr;
     QToolButton* bAddServer = nullptr;
     QToolButton* bRemoveServer = nullptr;
     QToolButton* bAddDB = nullptr;
@@ -136,7 +130,6 @@ protected:
 private:
     void FormCreate();
     void LoadSettings();
-    QWidget* CreateCommonPage();
     QWidget* CreateDatabasesPage();
     QWidget* CreateBottomBar();
     void CreateMenu();
@@ -178,6 +171,7 @@ private:
     ServicePanel panel_;
     ErrorLogPage* errorLog_;
     ServiceBar* serviceBar_ = nullptr;
+    CommonSettingsPage* commonPage_ = nullptr;
     Configuration config_;
     NodeId selected_ = 0;
     bool errorTabHighlighted_ = false;

@@ -31,6 +31,7 @@
 #include "FakeServiceControl.h"
 #include "MainFormTexts.h"
 #include "ErrorLogPage.h"
+#include "CommonSettingsPage.h"
 #include "ServiceBar.h"
 #include "TMainForm.h"
 #include "ValueEncoding.h"
@@ -156,9 +157,13 @@ TEST(MainForm, OpensOnDatabasesWithTheFileLoadedAndNothingSelected) {
     EXPECT_EQ(form.OptionsTabs->currentWidget(), form.TabDatabases);
     EXPECT_EQ(w.TreeWidgetCaptions(),
               (std::vector<std::string>{"alpha", "/db/one.fdb", "/db/three.fdb", "beta", "employee"}));
-    EXPECT_EQ(form.edDataPath->text(), "/var/lib/mirkal");
-    EXPECT_EQ(form.edMaxErrors->text(), "7");
-    EXPECT_TRUE(form.cbKeepLogOpen->isChecked());
+    const CommonPage common = form.Common().Values();
+    EXPECT_EQ(common.DataPath, "/var/lib/mirkal");
+    EXPECT_EQ(common.MaxErrors, "7");
+    EXPECT_TRUE(common.KeepLogOpen);
+    w.prompter.directory = QString("/srv/logs/");
+    form.Common().ChooseDataPath();
+    EXPECT_EQ(form.Common().Values().DataPath, "/srv/logs") << "without the trailing separator";
     EXPECT_EQ(form.SelectedNode(), 0u);
     EXPECT_FALSE(form.cbEnable->isEnabled()) << "no record to edit yet";
     EXPECT_EQ(form.edPassword->echoMode(), QLineEdit::Password);
@@ -456,8 +461,8 @@ TEST(MainForm, SampleEveryEnabledDatabaseLeavesTheOthersEnabled) {
     {
         Window w;
         TMainForm& form = w.Open();
-        EXPECT_FALSE(form.cbSampleAll->isChecked());
-        EXPECT_EQ(form.cbSampleAll->text(), "Sample every enabled database");
+        EXPECT_FALSE(form.Common().SampleAllDatabases());
+        EXPECT_EQ(form.Common().findChild<QCheckBox*>("cbSampleAll")->text(), "Sample every enabled database");
         ASSERT_TRUE(form.SaveAllClick());
         EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
     }
@@ -466,12 +471,14 @@ TEST(MainForm, SampleEveryEnabledDatabaseLeavesTheOthersEnabled) {
     ini.WriteString("Common", "SampleAllDatabases", "1");
     WriteText(w.dir.File("mirkal.ini"), ini.ToText());
     TMainForm& form = w.Open();
-    EXPECT_TRUE(form.cbSampleAll->isChecked());
+    EXPECT_TRUE(form.Common().SampleAllDatabases());
     form.SelectNode(w.Node("employee"));
     form.cbEnable->click();
     EXPECT_TRUE(w.Record("employee").Enabled);
     EXPECT_TRUE(w.Record("/db/one.fdb").Enabled) << "the other enabled database stays enabled";
-    form.cbSampleAll->setChecked(false);
+    CommonPage common = form.Common().Values();
+    common.SampleAllDatabases = false;
+    form.Common().Fill(common);
     ASSERT_TRUE(form.SaveAllClick());
     EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
 }
@@ -567,12 +574,15 @@ TEST(MainForm, SaveStoresThePanelAndKeepsTheOldFileOnABadNumber) {
     TMainForm& form = w.Open();
     const std::string path = w.dir.File("mirkal.ini");
     const std::string before = ReadText(path);
-    form.edMaxErrors->setText("lots");
+    CommonPage common = form.Common().Values();
+    common.MaxErrors = "lots";
+    form.Common().Fill(common);
     EXPECT_FALSE(form.SaveAllClick());
     EXPECT_EQ(w.prompter.Last(), "'lots' is not a valid integer value");
     EXPECT_EQ(ReadText(path), before);
 
-    form.edMaxErrors->setText("9");
+    common.MaxErrors = "9";
+    form.Common().Fill(common);
     form.SelectNode(w.Node("employee"));
     form.edPassword->setText("changed");
     ASSERT_TRUE(form.SaveAllClick());
