@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCollator>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -26,7 +25,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -34,7 +33,7 @@
 
 #include "DateTime.h"
 #include "EightBitText.h"
-#include "EnabledDatabaseDelegate.h"
+#include "DatabaseTreeModel.h"
 #include "CommonSettingsPage.h"
 #include "ErrorLogPage.h"
 #include "ServiceBar.h"
@@ -52,7 +51,6 @@ namespace {
 QString Q(const std::string& text) { return FromSettingsText(text); }
 std::string S(const QString& text) { return ToSettingsText(text); }
 
-constexpr int kNodeRole = Qt::UserRole + 1;
 
 // Screen readers say the name; a control without a caption of its own gets
 // the text of its label or hint.
@@ -78,6 +76,7 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
       services_(std::move(services)),
       prompter_(*services_.prompter),
       panel_(*services_.service, services_.wait),
+      model_(new DatabaseTreeModel(config_.tree, this)),
       errorLog_(new ErrorLogPage(services_.homeDirectory + std::string(keys::kErrorLogFileName), *services_.clock,
                                  prompter_, this)) {
     setWindowTitle(kApplicationTitle);
@@ -184,18 +183,12 @@ QWidget* TMainForm::CreateDatabasesPage() {
     treeBar->addStretch(1);
     row->addLayout(treeBar);
 
-    tvDatabases = Named(new QTreeWidget(page), "Servers and databases");
+    tvDatabases = Named(new QTreeView(page), "Servers and databases");
     tvDatabases->setObjectName("tvDatabases");
     tvDatabases->setHeaderHidden(true);
-    tvDatabases->setColumnCount(1);
+    tvDatabases->setModel(model_);
     tvDatabases->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     tvDatabases->setContextMenuPolicy(Qt::ActionsContextMenu);
-    tvDatabases->setItemDelegate(new EnabledDatabaseDelegate(
-        [this](const QModelIndex& index) {
-            const DBRecord* record = config_.tree.Record(index.data(kNodeRole).toUInt());
-            return record && record->Enabled;
-        },
-        tvDatabases));
     row->addWidget(tvDatabases, 1);
     auto addMenuItem = [this](const QString& caption, void (TMainForm::*handler)()) {
         auto* action = new QAction(caption, tvDatabases);
@@ -307,15 +300,11 @@ QWidget* TMainForm::CreateDatabasesPage() {
     connect(bRemoveServer, &QToolButton::clicked, this, &TMainForm::bRemoveServerClick);
     connect(bAddDB, &QToolButton::clicked, this, &TMainForm::bAddDBClick);
     connect(bRemoveDB, &QToolButton::clicked, this, &TMainForm::bRemoveDBClick);
-    connect(tvDatabases, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { CurrentItemChanged(current); });
-    connect(tvDatabases, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    connect(tvDatabases->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { CurrentNodeChanged(model_->NodeOf(current)); });
+    connect(tvDatabases, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         // A click refills the panel, also on the node already selected.
-        if (!rebuilding_ && NodeOf(item) == selected_) ShowNode(selected_);
-    });
-    connect(tvDatabases, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
-        if (rebuilding_) return;
-        tvDatabasesEdited(NodeOf(item), item->text(0));
+        if (model_->NodeOf(index) == selected_) ShowNode(selected_);
     });
     connect(cbStatMethod, &QComboBox::activated, this, &TMainForm::cbStatMethodChange);
     connect(cbInterval, &QComboBox::currentIndexChanged, this, &TMainForm::cbIntervalChange);
@@ -362,9 +351,13 @@ void TMainForm::LoadSettings() {
         settingsReadError_ = error;
         prompter_.Error(Q(error) + "\r\n" + kUnreadableSettingsNote);
     }
-    config_ = LoadConfiguration(file ? *file : ProfileFile{});
+    Configuration loaded = LoadConfiguration(file ? *file : ProfileFile{});
+    config_.common = loaded.common;
+    config_.NewDatabasePassword = loaded.NewDatabasePassword;
+    config_.ConnectTimeout = loaded.ConnectTimeout;
     commonPage_->Fill(config_.common);
-    RebuildTree();
+    model_->Replace(std::move(loaded.tree));
+    tvDatabases->expandAll();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -377,45 +370,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- tree
 
-NodeId TMainForm::NodeOf(const QTreeWidgetItem* item) const { return item ? item->data(0, kNodeRole).toUInt() : 0; }
-
-QTreeWidgetItem* TMainForm::ItemOf(NodeId node) const {
-    for (QTreeWidgetItemIterator it(tvDatabases); *it; ++it)
-        if (NodeOf(*it) == node) return *it;
-    return nullptr;
-}
-
-void TMainForm::RebuildTree() {
-    rebuilding_ = true;
-    {
-        QSignalBlocker block(tvDatabases);
-        tvDatabases->clear();
-        for (NodeId server : config_.tree.Servers()) {
-            const TreeNode* node = config_.tree.Node(server);
-            auto* item = new QTreeWidgetItem(tvDatabases, {Q(node->caption)});
-            item->setToolTip(0, Q(node->caption));
-            item->setData(0, kNodeRole, server);
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
-            for (NodeId child : node->children) {
-                // Two databases of one directory differ only at the end of
-                // the path, which a narrow tree cuts off.
-                const QString caption = Q(config_.tree.Node(child)->caption);
-                auto* childItem = new QTreeWidgetItem(item, {caption});
-                childItem->setToolTip(0, caption);
-                childItem->setData(0, kNodeRole, child);
-                childItem->setFlags(childItem->flags() | Qt::ItemIsEditable);
-            }
-        }
-        tvDatabases->expandAll();
-        if (selected_ && !config_.tree.Node(selected_)) selected_ = 0;
-        tvDatabases->setCurrentItem(ItemOf(selected_));
-    }
-    rebuilding_ = false;
-    tvDatabases->viewport()->update();
-}
-
-void TMainForm::CurrentItemChanged(QTreeWidgetItem* current) {
-    if (rebuilding_ || NodeOf(current) == selected_) return;
+void TMainForm::CurrentNodeChanged(NodeId current) {
+    if (changingTree_ || current == selected_) return;
     if (DBRecord* left = CurrentDBRecord()) {
         // A time field that cannot be stored keeps the selection where it
         // is, so nothing typed for this database is lost.
@@ -431,7 +387,7 @@ void TMainForm::CurrentItemChanged(QTreeWidgetItem* current) {
         }
         StorePanel(*left);
     }
-    selected_ = NodeOf(current);
+    selected_ = current;
     ShowNode(selected_);
 }
 
@@ -445,10 +401,7 @@ std::optional<TMainForm::TimeFieldProblem> TMainForm::PanelTimeProblem() const {
 }
 
 void TMainForm::SelectNode(NodeId node) {
-    if (QTreeWidgetItem* item = ItemOf(node))
-        tvDatabases->setCurrentItem(item);
-    else
-        tvDatabases->setCurrentItem(nullptr);
+    tvDatabases->setCurrentIndex(model_->IndexOf(node));
 }
 
 DBRecord* TMainForm::CurrentDBRecord() { return config_.tree.Record(selected_); }
@@ -461,8 +414,7 @@ void TMainForm::bAddServerClick() {
         SelectNode(existing);
         return;
     }
-    config_.tree.AddServer(S(*answer));
-    RebuildTree();
+    model_->AddServer(S(*answer));
 }
 
 void TMainForm::bAddDBClick() {
@@ -477,9 +429,9 @@ void TMainForm::bAddDBClick() {
     if (!start) return;
     const auto end = TimeFieldValue(meEnd);
     if (!end) return;
-    config_.tree.AddDatabase(server, NewDatabaseRecord(S(*answer), config_.tree.Node(server)->caption, *start, *end,
-                                                       config_.NewDatabasePassword));
-    RebuildTree();
+    model_->AddDatabase(server, NewDatabaseRecord(S(*answer), config_.tree.Node(server)->caption, *start, *end,
+                                                  config_.NewDatabasePassword));
+    tvDatabases->expand(model_->IndexOf(server));
 }
 
 void TMainForm::bRemoveDBClick() {
@@ -487,10 +439,7 @@ void TMainForm::bRemoveDBClick() {
     if (!record) return;
     const QString question = "Do you want to remove database \r\n" + Q(record->DatabaseName) + "\r\n from monitoring?";
     if (!prompter_.Show(Prompter::Kind::Confirmation, Prompter::Buttons::YesNo, question)) return;
-    config_.tree.Remove(selected_);
-    selected_ = 0;
-    RebuildTree();
-    ShowNode(0);
+    RemoveNode(selected_);
 }
 
 void TMainForm::bRemoveServerClick() {
@@ -502,20 +451,20 @@ void TMainForm::bRemoveServerClick() {
     const QString question =
         "Do you want to remove server " + Q(config_.tree.Node(server)->caption) + " and all its databases from monitoring?";
     if (!prompter_.Show(Prompter::Kind::Confirmation, Prompter::Buttons::YesNo, question)) return;
-    config_.tree.Remove(server);
-    selected_ = 0;
-    RebuildTree();
-    ShowNode(0);
+    RemoveNode(server);
 }
 
-void TMainForm::tvDatabasesEdited(NodeId node, const QString& caption) {
-    if (!config_.tree.Node(node)) return;
-    QCollator collator;
-    config_.tree.Rename(node, S(caption), [&collator](const std::string& a, const std::string& b) {
-        return collator.compare(Q(a), Q(b)) < 0;
-    });
-    // Not inside the item's own signal: the rebuild deletes the item.
-    QTimer::singleShot(0, this, [this] { RebuildTree(); });
+void TMainForm::tvDatabasesEdited(NodeId node, const QString& caption) { model_->Rename(node, S(caption)); }
+
+void TMainForm::RemoveNode(NodeId node) {
+    // Nothing is selected afterwards; what the panel held for the removed
+    // database goes with it, so the selection is cleared without a store.
+    changingTree_ = true;
+    tvDatabases->selectionModel()->clear();
+    selected_ = 0;
+    model_->Remove(node);
+    changingTree_ = false;
+    ShowNode(0);
 }
 
 // ---------------------------------------------------------------- panel
@@ -636,7 +585,7 @@ void TMainForm::cbEnableClick() {
         config_.tree.EnableOnly(selected_);
     else
         record->Enabled = cbEnable->isChecked();
-    tvDatabases->viewport()->update();
+    model_->EnabledChanged();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

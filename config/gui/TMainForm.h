@@ -26,13 +26,13 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QWidget;
 
 namespace mirkal::config {
 
 class ErrorLogPage;
+class DatabaseTreeModel;
 class ServiceBar;
 class CommonSettingsPage;
 
@@ -61,6 +61,7 @@ public:
 
     // Model access for the window's users and tests.
     DatabaseTree& Tree() { return config_.tree; }
+    DatabaseTreeModel& TreeModel() { return *model_; }
     NodeId SelectedNode() const { return selected_; }
     // The record of the selected node; none for a server or no selection.
     DBRecord* CurrentDBRecord();
@@ -104,7 +105,7 @@ public:
     QToolButton* bRemoveServer = nullptr;
     QToolButton* bAddDB = nullptr;
     QToolButton* bRemoveDB = nullptr;
-    QTreeWidget* tvDatabases = nullptr;
+    QTreeView* tvDatabases = nullptr;
     QComboBox* cbStatMethod = nullptr;
     QToolButton* bCheckDB = nullptr;
     QComboBox* cbInterval = nullptr;
@@ -158,10 +159,8 @@ private:
     void CheckTimedOut();
     void EndCheck(const QString& status);
 
-    void RebuildTree();
-    NodeId NodeOf(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* ItemOf(NodeId node) const;
-    void CurrentItemChanged(QTreeWidgetItem* current);
+    void CurrentNodeChanged(NodeId current);
+    void RemoveNode(NodeId node);
 
     void SetErrorTabHighlighted(bool highlighted);
     std::string SettingsPath() const;
@@ -169,10 +168,11 @@ private:
     MainFormServices services_;
     Prompter& prompter_;
     ServicePanel panel_;
+    Configuration config_;
+    DatabaseTreeModel* model_;
     ErrorLogPage* errorLog_;
     ServiceBar* serviceBar_ = nullptr;
     CommonSettingsPage* commonPage_ = nullptr;
-    Configuration config_;
     NodeId selected_ = 0;
     bool errorTabHighlighted_ = false;
     bool checkingTimeField_ = false;
@@ -188,7 +188,7 @@ private:
     int checkLimitSeconds_ = 0;
     QTimer* checkPoll_ = nullptr;
     QTimer* checkLimit_ = nullptr;
-    bool rebuilding_ = false;
+    bool changingTree_ = false;
 };
 
 } // namespace mirkal::config

@@ -18,7 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -136,9 +136,16 @@ struct Window {
         for (NodeId id : form->Tree().TreeOrder()) result.push_back(form->Tree().Node(id)->caption);
         return result;
     }
+    // What the tree view shows, walked through its model.
     std::vector<std::string> TreeWidgetCaptions() {
         std::vector<std::string> result;
-        for (QTreeWidgetItemIterator it(form->tvDatabases); *it; ++it) result.push_back((*it)->text(0).toStdString());
+        const QAbstractItemModel* model = form->tvDatabases->model();
+        for (int s = 0; s < model->rowCount(); ++s) {
+            const QModelIndex server = model->index(s, 0);
+            result.push_back(server.data().toString().toStdString());
+            for (int d = 0; d < model->rowCount(server); ++d)
+                result.push_back(model->index(d, 0, server).data().toString().toStdString());
+        }
         return result;
     }
 };
@@ -243,8 +250,7 @@ TEST(MainForm, RenamingUpdatesRecordsAndSortsTheLevel) {
     TMainForm& form = w.Open();
     const NodeId alpha = w.Node("alpha");
     // As the tree's in-place editor does it.
-    QTreeWidgetItem* item = form.tvDatabases->topLevelItem(0);
-    item->setText(0, "zulu");
+    form.tvDatabases->model()->setData(form.tvDatabases->model()->index(0, 0), "zulu");
     QApplication::processEvents();
     EXPECT_EQ(w.Record("/db/one.fdb").ServerName, "zulu");
     EXPECT_EQ(w.Record("/db/three.fdb").ServerName, "zulu");
@@ -271,7 +277,7 @@ TEST(MainForm, PanelIsStoredOnLeavingAndRefilledOnClick) {
     EXPECT_EQ(form.edUser->text(), "MONITOR");
 
     form.edUser->setText("TYPED");
-    const QRect rect = form.tvDatabases->visualItemRect(form.tvDatabases->currentItem());
+    const QRect rect = form.tvDatabases->visualRect(form.tvDatabases->currentIndex());
     QTest::mouseClick(form.tvDatabases->viewport(), Qt::LeftButton, {}, rect.center());
     EXPECT_EQ(form.edUser->text(), "MONITOR") << "a click on the selected node refills the panel";
 
@@ -393,14 +399,13 @@ TEST(MainForm, ARefusedLeaveKeepsTypedCredentialsAndEscapeRestoresTheTime) {
     ASSERT_NE(form.meStart->text(), "07:30");
 
     // A click on the server node: the selection stays, one message.
-    QTreeWidgetItem* server = form.tvDatabases->topLevelItem(0);
-    QTest::mouseClick(form.tvDatabases->viewport(), Qt::LeftButton, {},
-                      form.tvDatabases->visualItemRect(server).center());
+    const QModelIndex server = form.tvDatabases->model()->index(0, 0);
+    QTest::mouseClick(form.tvDatabases->viewport(), Qt::LeftButton, {}, form.tvDatabases->visualRect(server).center());
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(w.prompter.Texts(), std::vector<QString>{kInvalidInputValue});
     EXPECT_EQ(form.SelectedNode(), one);
-    EXPECT_EQ(form.tvDatabases->currentItem()->text(0), "/db/one.fdb");
+    EXPECT_EQ(form.tvDatabases->currentIndex().data().toString(), "/db/one.fdb");
     EXPECT_EQ(form.edUser->text(), "TYPED USER");
     EXPECT_EQ(form.edPassword->text(), "typed password");
     EXPECT_TRUE(form.meStart->hasFocus());
@@ -488,8 +493,8 @@ TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
     TMainForm& form = w.Open();
     ASSERT_TRUE(form.SaveAllClick());
     EXPECT_EQ(form.statusBar()->currentMessage(), "Saved to " + QString::fromStdString(w.dir.File("mirkal.ini")));
-    const QTreeWidgetItem* database = form.tvDatabases->topLevelItem(0)->child(0);
-    EXPECT_EQ(database->toolTip(0), "/db/one.fdb");
+    const QAbstractItemModel* model = form.tvDatabases->model();
+    EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data(Qt::ToolTipRole).toString(), "/db/one.fdb");
     EXPECT_NE(form.findChild<QSplitter*>("DatabasesSplitter"), nullptr);
 
     // Every control a user can reach has a name a screen reader can say, and
