@@ -17,6 +17,8 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "FakeServiceControl.h"
+#include "ControlLookup.h"
+#include "DatabasesPage.h"
 #include "TMainForm.h"
 
 #include "ConnectionCheck.h"
@@ -24,6 +26,7 @@
 #include "FirebirdTestServer.h"
 
 using namespace mirkal::config;
+using mirkal::config::test::Control;
 using mirkal::firebird::ParseCheckInfoReply;
 using mirkal::testing::FirebirdTestServer;
 
@@ -137,30 +140,30 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
     MainFormServices services{dir.Path(), &service, &prompter, &reader, &clock, [](int) {}, [] {}, [] {}, [] {}};
     TMainForm form(services);
     prompter.texts = {QString::fromStdString(server_->ServerName()), QString::fromStdString(path_)};
-    form.bAddServerClick();
-    const NodeId host = form.Tree().FindServerNode(server_->ServerName());
-    form.SelectNode(host);
-    form.bAddDBClick();
-    form.SelectNode(form.Tree().Node(host)->children.at(0));
-    ASSERT_TRUE(form.CurrentDBRecord());
+    form.Databases().bAddServerClick();
+    const NodeId host = form.Databases().Tree().FindServerNode(server_->ServerName());
+    form.Databases().SelectNode(host);
+    form.Databases().bAddDBClick();
+    form.Databases().SelectNode(form.Databases().Tree().Node(host)->children.at(0));
+    ASSERT_TRUE(form.Databases().CurrentDBRecord());
 
-    const auto checked = [&form] { return QTest::qWaitFor([&form] { return !form.IsCheckRunning(); }, 30000); };
-    form.edPassword->setText(QString::fromStdString("wrong-" + server_->password));
-    form.bCheckDBClick();
+    const auto checked = [&form] { return QTest::qWaitFor([&form] { return !form.Databases().IsCheckRunning(); }, 30000); };
+    Control<QLineEdit>(form, "edPassword")->setText(QString::fromStdString("wrong-" + server_->password));
+    form.Databases().bCheckDBClick();
     ASSERT_TRUE(checked());
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().kind, Prompter::Kind::Plain);
     EXPECT_TRUE(prompter.Last().startsWith("Error ")) << prompter.Last().toStdString();
     EXPECT_TRUE(prompter.Last().contains("user name and password are not defined")) << prompter.Last().toStdString();
-    EXPECT_EQ(form.CurrentDBRecord()->AccessMethod, 0);
+    EXPECT_EQ(form.Databases().CurrentDBRecord()->AccessMethod, 0);
 
-    form.edPassword->setText(QString::fromStdString(server_->password));
-    form.bCheckDBClick();
+    Control<QLineEdit>(form, "edPassword")->setText(QString::fromStdString(server_->password));
+    form.Databases().bCheckDBClick();
     ASSERT_TRUE(checked());
     EXPECT_TRUE(prompter.Last().startsWith("Dialect 3\r\nODS 12.")) << prompter.Last().toStdString();
     EXPECT_TRUE(prompter.Last().endsWith(" - Services API\r\n - Firebird API - isc_database_info\r\n"));
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
-    EXPECT_EQ(form.CurrentDBRecord()->AccessMethod, 1);
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 1);
+    EXPECT_EQ(form.Databases().CurrentDBRecord()->AccessMethod, 1);
 }
 
 // A server that accepts the connection and never answers: the attach gives up

@@ -33,6 +33,8 @@
 #include "ErrorLogPage.h"
 #include "CommonSettingsPage.h"
 #include "ServiceBar.h"
+#include "ControlLookup.h"
+#include "DatabasesPage.h"
 #include "TMainForm.h"
 #include "ValueEncoding.h"
 
@@ -89,7 +91,7 @@ private:
 
 // The check answers on another thread: wait until the window took it.
 bool CheckFinished(TMainForm& form) {
-    return QTest::qWaitFor([&form] { return !form.IsCheckRunning(); }, 10000);
+    return QTest::qWaitFor([&form] { return !form.Databases().IsCheckRunning(); }, 10000);
 }
 
 constexpr std::time_t kStart = 1'700'000'000;
@@ -126,20 +128,20 @@ struct Window {
         return *form;
     }
     NodeId Node(const std::string& caption) {
-        for (NodeId id : form->Tree().TreeOrder())
-            if (form->Tree().Node(id)->caption == caption) return id;
+        for (NodeId id : form->Databases().Tree().TreeOrder())
+            if (form->Databases().Tree().Node(id)->caption == caption) return id;
         return 0;
     }
-    DBRecord& Record(const std::string& caption) { return *form->Tree().Record(Node(caption)); }
+    DBRecord& Record(const std::string& caption) { return *form->Databases().Tree().Record(Node(caption)); }
     std::vector<std::string> Captions() {
         std::vector<std::string> result;
-        for (NodeId id : form->Tree().TreeOrder()) result.push_back(form->Tree().Node(id)->caption);
+        for (NodeId id : form->Databases().Tree().TreeOrder()) result.push_back(form->Databases().Tree().Node(id)->caption);
         return result;
     }
     // What the tree view shows, walked through its model.
     std::vector<std::string> TreeWidgetCaptions() {
         std::vector<std::string> result;
-        const QAbstractItemModel* model = form->tvDatabases->model();
+        const QAbstractItemModel* model = Control<QTreeView>(*form, "tvDatabases")->model();
         for (int s = 0; s < model->rowCount(); ++s) {
             const QModelIndex server = model->index(s, 0);
             result.push_back(server.data().toString().toStdString());
@@ -171,27 +173,27 @@ TEST(MainForm, OpensOnDatabasesWithTheFileLoadedAndNothingSelected) {
     w.prompter.directory = QString("/srv/logs/");
     form.Common().ChooseDataPath();
     EXPECT_EQ(form.Common().Values().DataPath, "/srv/logs") << "without the trailing separator";
-    EXPECT_EQ(form.SelectedNode(), 0u);
-    EXPECT_FALSE(form.cbEnable->isEnabled()) << "no record to edit yet";
-    EXPECT_EQ(form.edPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form.lbTime->text(), "00:00:00");
+    EXPECT_EQ(form.Databases().SelectedNode(), 0u);
+    EXPECT_FALSE(Control<QCheckBox>(form, "cbEnable")->isEnabled()) << "no record to edit yet";
+    EXPECT_EQ(Control<QLineEdit>(form, "edPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Control<QLabel>(form, "lbTime")->text(), "00:00:00");
     form.TMTimer();
-    EXPECT_EQ(form.lbTime->text(), QString::fromStdString(FormatTimeOfDay(TimeOfDay(w.clock.now))));
+    EXPECT_EQ(Control<QLabel>(form, "lbTime")->text(), QString::fromStdString(FormatTimeOfDay(TimeOfDay(w.clock.now))));
 }
 
 TEST(MainForm, AddServerFindsExistingNamesIgnoringAsciiCase) {
     Window w;
     TMainForm& form = w.Open();
     w.prompter.texts = {QString("ALPHA"), QString("gamma"), QString(""), std::nullopt};
-    form.bAddServerClick();
+    form.Databases().bAddServerClick();
     EXPECT_EQ(w.prompter.Last(), kAlreadyExist);
-    EXPECT_EQ(form.SelectedNode(), w.Node("alpha")) << "the existing server is selected";
-    form.bAddServerClick();
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("alpha")) << "the existing server is selected";
+    form.Databases().bAddServerClick();
     EXPECT_EQ(w.TreeWidgetCaptions().back(), "gamma") << "a new server comes last";
-    EXPECT_EQ(form.SelectedNode(), w.Node("alpha")) << "and is not selected";
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("alpha")) << "and is not selected";
     const auto before = w.Captions();
-    form.bAddServerClick();  // empty answer
-    form.bAddServerClick();  // cancelled
+    form.Databases().bAddServerClick();  // empty answer
+    form.Databases().bAddServerClick();  // cancelled
     EXPECT_EQ(w.Captions(), before);
     EXPECT_EQ(w.prompter.asked.front(), "Add server name|Server name");
 }
@@ -199,15 +201,15 @@ TEST(MainForm, AddServerFindsExistingNamesIgnoringAsciiCase) {
 TEST(MainForm, AddDatabaseGoesUnderTheSelectedNodesServerWithPanelTimes) {
     Window w;
     TMainForm& form = w.Open();
-    form.bAddDBClick();
+    form.Databases().bAddDBClick();
     EXPECT_EQ(w.prompter.Last(), kNoServerSelected);
 
-    form.SelectNode(w.Node("employee"));
-    form.cbTimeLimit->click();
-    form.meStart->setText("09:15");
-    form.meEnd->setText("17:45");
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QCheckBox>(form, "cbTimeLimit")->click();
+    Control<QLineEdit>(form, "meStart")->setText("09:15");
+    Control<QLineEdit>(form, "meEnd")->setText("17:45");
     w.prompter.texts = {QString("new.fdb")};
-    form.bAddDBClick();
+    form.Databases().bAddDBClick();
     EXPECT_EQ(w.Captions(), (std::vector<std::string>{"alpha", "/db/one.fdb", "/db/three.fdb", "beta", "employee",
                                                       "new.fdb"}));
     const DBRecord& added = w.Record("new.fdb");
@@ -217,29 +219,29 @@ TEST(MainForm, AddDatabaseGoesUnderTheSelectedNodesServerWithPanelTimes) {
     EXPECT_EQ(added.LogInterval, 0);
     EXPECT_EQ(added.AccessMethod, 0);
     EXPECT_EQ(added.Password, "Rt7vNq2xK") << "from NewDatabasePassword of Common";
-    EXPECT_EQ(form.SelectedNode(), w.Node("employee"));
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("employee"));
 }
 
 TEST(MainForm, RemoveDatabaseAndRemoveServerAskFirst) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("alpha"));
-    form.bRemoveDBClick();
+    form.Databases().SelectNode(w.Node("alpha"));
+    form.Databases().bRemoveDBClick();
     EXPECT_TRUE(w.prompter.shown.empty()) << "Remove Database with a server selected does nothing";
 
-    form.SelectNode(w.Node("/db/three.fdb"));
+    form.Databases().SelectNode(w.Node("/db/three.fdb"));
     w.prompter.answers = {false};
-    form.bRemoveDBClick();
+    form.Databases().bRemoveDBClick();
     EXPECT_EQ(w.prompter.Last(), "Do you want to remove database \r\n/db/three.fdb\r\n from monitoring?");
     EXPECT_NE(w.Node("/db/three.fdb"), 0u);
-    form.bRemoveDBClick();
+    form.Databases().bRemoveDBClick();
     EXPECT_EQ(w.Node("/db/three.fdb"), 0u);
-    EXPECT_EQ(form.SelectedNode(), 0u);
+    EXPECT_EQ(form.Databases().SelectedNode(), 0u);
 
-    form.bRemoveServerClick();
+    form.Databases().bRemoveServerClick();
     EXPECT_EQ(w.prompter.Last(), kNoServerSelected);
-    form.SelectNode(w.Node("/db/one.fdb"));
-    form.bRemoveServerClick();
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    form.Databases().bRemoveServerClick();
     EXPECT_EQ(w.prompter.Last(), "Do you want to remove server alpha and all its databases from monitoring?");
     EXPECT_EQ(w.Captions(), (std::vector<std::string>{"beta", "employee"}));
     EXPECT_EQ(w.TreeWidgetCaptions(), w.Captions());
@@ -250,71 +252,71 @@ TEST(MainForm, RenamingUpdatesRecordsAndSortsTheLevel) {
     TMainForm& form = w.Open();
     const NodeId alpha = w.Node("alpha");
     // As the tree's in-place editor does it.
-    form.tvDatabases->model()->setData(form.tvDatabases->model()->index(0, 0), "zulu");
+    Control<QTreeView>(form, "tvDatabases")->model()->setData(Control<QTreeView>(form, "tvDatabases")->model()->index(0, 0), "zulu");
     QApplication::processEvents();
     EXPECT_EQ(w.Record("/db/one.fdb").ServerName, "zulu");
     EXPECT_EQ(w.Record("/db/three.fdb").ServerName, "zulu");
     EXPECT_EQ(w.Record("employee").ServerName, "beta");
     EXPECT_EQ(w.TreeWidgetCaptions(),
               (std::vector<std::string>{"beta", "employee", "zulu", "/db/one.fdb", "/db/three.fdb"}));
-    form.tvDatabasesEdited(w.Node("/db/one.fdb"), "x.fdb");
+    form.Databases().tvDatabasesEdited(w.Node("/db/one.fdb"), "x.fdb");
     QApplication::processEvents();
     EXPECT_EQ(w.Record("x.fdb").DatabaseName, "x.fdb");
     EXPECT_EQ(w.Record("x.fdb").ServerName, "zulu");
-    EXPECT_EQ(form.Tree().Node(alpha)->children.front(), w.Node("/db/three.fdb"));
+    EXPECT_EQ(form.Databases().Tree().Node(alpha)->children.front(), w.Node("/db/three.fdb"));
 }
 
 TEST(MainForm, PanelIsStoredOnLeavingAndRefilledOnClick) {
     Window w;
     TMainForm& form = w.Open();
     form.show();
-    form.SelectNode(w.Node("/db/one.fdb"));
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 2);
-    EXPECT_EQ(form.cbInterval->currentText(), "1 minute") << "90 s is not in the table";
-    EXPECT_EQ(form.meStart->text(), "07:30");
-    EXPECT_TRUE(form.meStart->isEnabled());
-    EXPECT_TRUE(form.meStart->font().bold());
-    EXPECT_EQ(form.edUser->text(), "MONITOR");
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 2);
+    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "1 minute") << "90 s is not in the table";
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30");
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->isEnabled());
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->font().bold());
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR");
 
-    form.edUser->setText("TYPED");
-    const QRect rect = form.tvDatabases->visualRect(form.tvDatabases->currentIndex());
-    QTest::mouseClick(form.tvDatabases->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(form.edUser->text(), "MONITOR") << "a click on the selected node refills the panel";
+    Control<QLineEdit>(form, "edUser")->setText("TYPED");
+    const QRect rect = Control<QTreeView>(form, "tvDatabases")->visualRect(Control<QTreeView>(form, "tvDatabases")->currentIndex());
+    QTest::mouseClick(Control<QTreeView>(form, "tvDatabases")->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR") << "a click on the selected node refills the panel";
 
-    form.edUser->setText("OTHER");
-    form.meEnd->setText("20:00");
-    form.SelectNode(w.Node("beta"));
+    Control<QLineEdit>(form, "edUser")->setText("OTHER");
+    Control<QLineEdit>(form, "meEnd")->setText("20:00");
+    form.Databases().SelectNode(w.Node("beta"));
     const DBRecord& one = w.Record("/db/one.fdb");
     EXPECT_EQ(one.UserName, "OTHER");
     EXPECT_EQ(one.EndTime, EncodeTime(20, 0, 0));
     EXPECT_EQ(one.LogInterval, 60);
-    EXPECT_FALSE(form.cbEnable->isEnabled()) << "a server has no record to edit";
-    EXPECT_FALSE(form.meStart->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(form, "cbEnable")->isEnabled()) << "a server has no record to edit";
+    EXPECT_FALSE(Control<QLineEdit>(form, "meStart")->isEnabled());
 
     // A time that does not parse keeps the selection, and stores nothing yet.
-    form.SelectNode(w.Node("employee"));
-    form.edUser->setText("NOT YET STORED");
-    form.meStart->setText("25:00");
-    form.SelectNode(w.Node("alpha"));
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QLineEdit>(form, "edUser")->setText("NOT YET STORED");
+    Control<QLineEdit>(form, "meStart")->setText("25:00");
+    form.Databases().SelectNode(w.Node("alpha"));
     QApplication::processEvents();
     EXPECT_EQ(w.prompter.Last(), "'25:00' is not a valid time");
     EXPECT_EQ(w.Record("employee").UserName, "SYSDBA");
-    EXPECT_EQ(form.SelectedNode(), w.Node("employee")) << "the move is refused";
-    EXPECT_EQ(form.edUser->text(), "NOT YET STORED");
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("employee")) << "the move is refused";
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "NOT YET STORED");
 }
 
 TEST(MainForm, MethodAndIntervalChangesGoStraightToTheRecord) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("employee"));
-    form.cbInterval->setCurrentIndex(4);
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QComboBox>(form, "cbInterval")->setCurrentIndex(4);
     EXPECT_EQ(w.Record("employee").LogInterval, 600);
-    EXPECT_TRUE(form.cbRoundTime->isEnabled());
-    form.cbInterval->setEditText("7 minutes");
+    EXPECT_TRUE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
+    Control<QComboBox>(form, "cbInterval")->setEditText("7 minutes");
     EXPECT_EQ(w.Record("employee").LogInterval, 60) << "typed text that is no item";
-    EXPECT_FALSE(form.cbRoundTime->isEnabled());
-    form.cbStatMethod->setCurrentIndex(2);
-    form.cbStatMethodChange();
+    EXPECT_FALSE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
+    Control<QComboBox>(form, "cbStatMethod")->setCurrentIndex(2);
+    form.Databases().cbStatMethodChange();
     EXPECT_EQ(w.Record("employee").AccessMethod, 2);
 }
 
@@ -322,15 +324,15 @@ TEST(MainForm, EnablingOneDatabaseDisablesAllOthers) {
     Window w;
     TMainForm& form = w.Open();
     w.Record("employee").Enabled = true;  // two enabled, as a hand-edited file may have
-    form.SelectNode(w.Node("/db/three.fdb"));
-    ASSERT_FALSE(form.cbEnable->isChecked());
-    form.cbEnable->click();
+    form.Databases().SelectNode(w.Node("/db/three.fdb"));
+    ASSERT_FALSE(Control<QCheckBox>(form, "cbEnable")->isChecked());
+    Control<QCheckBox>(form, "cbEnable")->click();
     EXPECT_TRUE(w.Record("/db/three.fdb").Enabled);
     EXPECT_FALSE(w.Record("/db/one.fdb").Enabled);
     EXPECT_FALSE(w.Record("employee").Enabled);
 
     w.Record("employee").Enabled = true;
-    form.cbEnable->click();
+    Control<QCheckBox>(form, "cbEnable")->click();
     EXPECT_FALSE(w.Record("/db/three.fdb").Enabled);
     EXPECT_TRUE(w.Record("employee").Enabled) << "unchecking touches the selected database only";
 }
@@ -338,7 +340,7 @@ TEST(MainForm, EnablingOneDatabaseDisablesAllOthers) {
 TEST(MainForm, TimeWindowIsCheckedWhenAFieldIsLeft) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("/db/one.fdb"));
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
     struct Case {
         const char* name;
         const char* start;
@@ -356,9 +358,9 @@ TEST(MainForm, TimeWindowIsCheckedWhenAFieldIsLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.prompter.shown.clear();
-        form.meStart->setText(c.start);
-        form.meEnd->setText(c.end);
-        c.leaveStart ? form.meStartExit() : form.meEndExit();
+        Control<QLineEdit>(form, "meStart")->setText(c.start);
+        Control<QLineEdit>(form, "meEnd")->setText(c.end);
+        c.leaveStart ? form.Databases().meStartExit() : form.Databases().meEndExit();
         if (c.message) {
             ASSERT_EQ(w.prompter.shown.size(), 1u);
             EXPECT_EQ(w.prompter.Last(), c.message);
@@ -374,14 +376,14 @@ TEST(MainForm, AnUnfilledTimeFieldRefusesToBeLeft) {
     TMainForm& form = w.Open();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.SelectNode(w.Node("/db/one.fdb"));
-    form.meStart->setFocus();
-    form.meStart->setText("1");
-    form.edUser->setFocus(Qt::TabFocusReason);
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    Control<QLineEdit>(form, "meStart")->setFocus();
+    Control<QLineEdit>(form, "meStart")->setText("1");
+    Control<QLineEdit>(form, "edUser")->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(w.prompter.Last(), kInvalidInputValue);
     EXPECT_EQ(w.prompter.beeps, 1);
-    EXPECT_TRUE(form.meStart->hasFocus());
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->hasFocus());
 }
 
 TEST(MainForm, ARefusedLeaveKeepsTypedCredentialsAndEscapeRestoresTheTime) {
@@ -390,32 +392,32 @@ TEST(MainForm, ARefusedLeaveKeepsTypedCredentialsAndEscapeRestoresTheTime) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     const NodeId one = w.Node("/db/one.fdb");
-    form.SelectNode(one);
-    form.edUser->setText("TYPED USER");
-    form.edPassword->setText("typed password");
-    QTest::mouseClick(form.meStart, Qt::LeftButton);
-    form.meStart->selectAll();
-    QTest::keyClicks(form.meStart, "7");
-    ASSERT_NE(form.meStart->text(), "07:30");
+    form.Databases().SelectNode(one);
+    Control<QLineEdit>(form, "edUser")->setText("TYPED USER");
+    Control<QLineEdit>(form, "edPassword")->setText("typed password");
+    QTest::mouseClick(Control<QLineEdit>(form, "meStart"), Qt::LeftButton);
+    Control<QLineEdit>(form, "meStart")->selectAll();
+    QTest::keyClicks(Control<QLineEdit>(form, "meStart"), "7");
+    ASSERT_NE(Control<QLineEdit>(form, "meStart")->text(), "07:30");
 
     // A click on the server node: the selection stays, one message.
-    const QModelIndex server = form.tvDatabases->model()->index(0, 0);
-    QTest::mouseClick(form.tvDatabases->viewport(), Qt::LeftButton, {}, form.tvDatabases->visualRect(server).center());
+    const QModelIndex server = Control<QTreeView>(form, "tvDatabases")->model()->index(0, 0);
+    QTest::mouseClick(Control<QTreeView>(form, "tvDatabases")->viewport(), Qt::LeftButton, {}, Control<QTreeView>(form, "tvDatabases")->visualRect(server).center());
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(w.prompter.Texts(), std::vector<QString>{kInvalidInputValue});
-    EXPECT_EQ(form.SelectedNode(), one);
-    EXPECT_EQ(form.tvDatabases->currentIndex().data().toString(), "/db/one.fdb");
-    EXPECT_EQ(form.edUser->text(), "TYPED USER");
-    EXPECT_EQ(form.edPassword->text(), "typed password");
-    EXPECT_TRUE(form.meStart->hasFocus());
+    EXPECT_EQ(form.Databases().SelectedNode(), one);
+    EXPECT_EQ(Control<QTreeView>(form, "tvDatabases")->currentIndex().data().toString(), "/db/one.fdb");
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "TYPED USER");
+    EXPECT_EQ(Control<QLineEdit>(form, "edPassword")->text(), "typed password");
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->hasFocus());
 
     // Escape gives back the last good time; then the move goes through and
     // stores what was typed.
-    QTest::keyClick(form.meStart, Qt::Key_Escape);
-    EXPECT_EQ(form.meStart->text(), "07:30");
-    form.SelectNode(w.Node("alpha"));
-    EXPECT_EQ(form.SelectedNode(), w.Node("alpha"));
+    QTest::keyClick(Control<QLineEdit>(form, "meStart"), Qt::Key_Escape);
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30");
+    form.Databases().SelectNode(w.Node("alpha"));
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("alpha"));
     EXPECT_EQ(w.Record("/db/one.fdb").UserName, "TYPED USER");
     EXPECT_EQ(w.Record("/db/one.fdb").Password, "typed password");
     EXPECT_EQ(w.Record("/db/one.fdb").StartTime, EncodeTime(7, 30, 0));
@@ -433,9 +435,9 @@ TEST(MainForm, EightBitTextGoesThroughTheWindowByteForByte) {
                                             password + "\r\n");
     WriteText(w.dir.File("mirkal.log"), "h\xF6st, caf\xC3\xA9\r\n");
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node(utf8Name));
-    ASSERT_NE(form.CurrentDBRecord(), nullptr);
-    EXPECT_EQ(form.edUser->text(), QString::fromUtf8("\xC3\x9Cser")) << "valid UTF-8 shows as its characters";
+    form.Databases().SelectNode(w.Node(utf8Name));
+    ASSERT_NE(form.Databases().CurrentDBRecord(), nullptr);
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), QString::fromUtf8("\xC3\x9Cser")) << "valid UTF-8 shows as its characters";
     ASSERT_TRUE(form.SaveAllClick());
     const ProfileFile saved = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
     EXPECT_EQ(*saved.Read("Common", "DataPath"), latin1Path);
@@ -477,8 +479,8 @@ TEST(MainForm, SampleEveryEnabledDatabaseLeavesTheOthersEnabled) {
     WriteText(w.dir.File("mirkal.ini"), ini.ToText());
     TMainForm& form = w.Open();
     EXPECT_TRUE(form.Common().SampleAllDatabases());
-    form.SelectNode(w.Node("employee"));
-    form.cbEnable->click();
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QCheckBox>(form, "cbEnable")->click();
     EXPECT_TRUE(w.Record("employee").Enabled);
     EXPECT_TRUE(w.Record("/db/one.fdb").Enabled) << "the other enabled database stays enabled";
     CommonPage common = form.Common().Values();
@@ -493,7 +495,7 @@ TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
     TMainForm& form = w.Open();
     ASSERT_TRUE(form.SaveAllClick());
     EXPECT_EQ(form.statusBar()->currentMessage(), "Saved to " + QString::fromStdString(w.dir.File("mirkal.ini")));
-    const QAbstractItemModel* model = form.tvDatabases->model();
+    const QAbstractItemModel* model = Control<QTreeView>(form, "tvDatabases")->model();
     EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data(Qt::ToolTipRole).toString(), "/db/one.fdb");
     EXPECT_NE(form.findChild<QSplitter*>("DatabasesSplitter"), nullptr);
 
@@ -531,19 +533,19 @@ TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
     ini.WriteString("Common", "ConnectTimeout", "1");
     WriteText(w.dir.File("mirkal.ini"), ini.ToText());
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("employee"));
+    form.Databases().SelectNode(w.Node("employee"));
     w.reader.info = DatabaseInfo{3, 12, 0, "LI-V3.0 Firebird 3.0"};
 
     // Cancel: the window stops waiting and says nothing more.
     w.reader.hold = true;
-    form.bCheckDBClick();
-    EXPECT_TRUE(form.IsCheckRunning()) << "the click returns while the server is silent";
-    EXPECT_FALSE(form.bCheckDB->isEnabled());
-    EXPECT_TRUE(form.bCancelCheck->isVisible() || !form.isVisible());
-    form.SelectNode(w.Node("/db/one.fdb"));
-    EXPECT_EQ(form.SelectedNode(), w.Node("/db/one.fdb")) << "the window goes on working";
-    form.bCancelCheck->click();
-    EXPECT_FALSE(form.IsCheckRunning());
+    form.Databases().bCheckDBClick();
+    EXPECT_TRUE(form.Databases().IsCheckRunning()) << "the click returns while the server is silent";
+    EXPECT_FALSE(Control<QToolButton>(form, "bCheckDB")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(form, "bCancelCheck")->isVisible() || !form.isVisible());
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("/db/one.fdb")) << "the window goes on working";
+    Control<QPushButton>(form, "bCancelCheck")->click();
+    EXPECT_FALSE(form.Databases().IsCheckRunning());
     EXPECT_TRUE(w.prompter.shown.empty());
     w.reader.Release();
     QTest::qWait(100);
@@ -551,9 +553,9 @@ TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
     EXPECT_EQ(w.Record("employee").AccessMethod, 1) << "as loaded";
 
     // The limit: the attach gets it, and the window gives up after it.
-    form.SelectNode(w.Node("employee"));
+    form.Databases().SelectNode(w.Node("employee"));
     w.reader.hold = true;
-    form.bCheckDBClick();
+    form.Databases().bCheckDBClick();
     EXPECT_EQ(w.reader.limits.back(), 1);
     ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.prompter.Last(), "Error The server did not answer within 1 seconds");
@@ -588,8 +590,8 @@ TEST(MainForm, SaveStoresThePanelAndKeepsTheOldFileOnABadNumber) {
 
     common.MaxErrors = "9";
     form.Common().Fill(common);
-    form.SelectNode(w.Node("employee"));
-    form.edPassword->setText("changed");
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QLineEdit>(form, "edPassword")->setText("changed");
     ASSERT_TRUE(form.SaveAllClick());
     const ProfileFile saved = ProfileFile::LoadOrEmpty(path);
     EXPECT_EQ(*saved.Read("Common", "MaxErrors"), "9");
@@ -738,39 +740,39 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
 TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("alpha"));
-    form.bCheckDBClick();
-    EXPECT_FALSE(form.IsCheckRunning());
+    form.Databases().SelectNode(w.Node("alpha"));
+    form.Databases().bCheckDBClick();
+    EXPECT_FALSE(form.Databases().IsCheckRunning());
     EXPECT_TRUE(w.reader.seen.empty()) << "a server node checks nothing";
 
-    form.SelectNode(w.Node("employee"));
-    form.edPassword->setText("");
-    form.bCheckDBClick();
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QLineEdit>(form, "edPassword")->setText("");
+    form.Databases().bCheckDBClick();
     EXPECT_EQ(w.prompter.Last(), kMissingCredentialsMessage);
     EXPECT_TRUE(w.reader.seen.empty());
 
-    form.edPassword->setText("typed");
-    form.cbStatMethod->setCurrentIndex(2);
-    form.bCheckDBClick();
+    Control<QLineEdit>(form, "edPassword")->setText("typed");
+    Control<QComboBox>(form, "cbStatMethod")->setCurrentIndex(2);
+    form.Databases().bCheckDBClick();
     ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.reader.seen.back(), "beta:employee|SYSDBA|typed") << "credentials from the panel";
     EXPECT_EQ(w.reader.limits.back(), 20) << "the collector's default connect limit";
     EXPECT_EQ(w.prompter.shown.back().kind, Prompter::Kind::Plain);
     EXPECT_EQ(w.prompter.Last(), "Error connection refused");
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 2);
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 2);
 
     w.reader.info = DatabaseInfo{3, 12, 0, "LI-V6.3.11.33637 Firebird 3.0"};
-    form.bCheckDBClick();
+    form.Databases().bCheckDBClick();
     ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.prompter.Last(), "Dialect 3\r\nODS 12.0\r\nLI-V6.3.11.33637 Firebird 3.0\r\n\r\nAvailable Access "
                                  "methods:\r\n - Services API\r\n - Firebird API - isc_database_info\r\n");
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 1);
     EXPECT_EQ(w.Record("employee").AccessMethod, 1);
     EXPECT_EQ(w.Record("employee").Password, "Rt7vNq2x") << "the check stores no credentials";
 
     // No server name: a local attachment by path, as the collector makes it.
     w.Record("employee").ServerName.clear();
-    form.bCheckDBClick();
+    form.Databases().bCheckDBClick();
     ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.reader.seen.back(), "employee|SYSDBA|typed");
 }
@@ -784,7 +786,7 @@ TEST(MainForm, Screenshots) {
               "12.12.2026 10:00:01\r\nalpha, /db/one.fdb\r\nUnable to complete network request to host \"alpha\".\r\n");
     TMainForm& form = w.Open();
     form.show();
-    form.SelectNode(w.Node("/db/one.fdb"));
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
     form.TMTimer();
     QApplication::processEvents();
     form.grab().save(QString(out) + "/config-databases.png");
