@@ -1,48 +1,28 @@
 #include "TMainForm.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCheckBox>
+#include <QGuiApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFocusEvent>
-#include <QKeyEvent>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
-#include <mutex>
-#include <thread>
-
+#include "CommonSettingsPage.h"
+#include "DatabasesPage.h"
 #include "DateTime.h"
 #include "EightBitText.h"
-#include "DatabasesPage.h"
-#include "CommonSettingsPage.h"
 #include "ErrorLogPage.h"
-#include "ServiceBar.h"
 #include "Glyphs.h"
-#include "IntervalTable.h"
 #include "MainFormTexts.h"
+#include "ServiceBar.h"
 #include "SettingsKeys.h"
-#include "SystemdUnit.h"
-#include "TimeWindow.h"
 #include "ValueEncoding.h"
 
 namespace mirkal::config {

@@ -1,7 +1,5 @@
 #pragma once
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,23 +8,11 @@
 #include "Clock.h"
 #include "ConfigurationStore.h"
 #include "ConnectionCheck.h"
-#include "ErrorLogWatch.h"
 #include "Prompter.h"
 #include "ServicePanel.h"
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
 class QTimer;
-class QToolButton;
-class QTreeView;
 class QWidget;
 
 namespace mirkal::config {

@@ -512,7 +512,9 @@ TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
         const auto* button = qobject_cast<QAbstractButton*>(widget);
         const QString name = widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName();
         EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
-        if (button && button->text().isEmpty()) EXPECT_FALSE(button->toolTip().isEmpty()) << name.toStdString();
+        if (button && button->text().isEmpty()) {
+            EXPECT_FALSE(button->toolTip().isEmpty()) << name.toStdString();
+        }
     }
 }
 
