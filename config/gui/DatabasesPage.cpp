@@ -213,6 +213,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     splitter->addWidget(rightSide);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({200, 400});
 
     connect(bAddServer, &QToolButton::clicked, this, &DatabasesPage::bAddServerClick);
     connect(bRemoveServer, &QToolButton::clicked, this, &DatabasesPage::bRemoveServerClick);
