@@ -142,6 +142,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     cbInterval = Named(new QComboBox(info), "Check interval");
     cbInterval->setObjectName("cbInterval");
     cbInterval->setEditable(true);
+    cbInterval->lineEdit()->setAccessibleName("Check interval");
     cbInterval->setInsertPolicy(QComboBox::NoInsert);
     for (const auto& entry : kIntervalTable) cbInterval->addItem(QString::fromUtf8(entry.caption.data(), entry.caption.size()));
     cbInterval->setCurrentIndex(-1);

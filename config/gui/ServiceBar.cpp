@@ -18,6 +18,7 @@ namespace mirkal::config {
 ServiceBar::ServiceBar(ServicePanel& panel, Prompter& prompter, std::function<void()> openHelp, QWidget* parent)
     : QFrame(parent), panel_(panel), prompter_(prompter), openHelp_(std::move(openHelp)) {
     setFrameShape(QFrame::StyledPanel);
+    setAccessibleName("Collector service");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 6, 2);
     row->addWidget(new QLabel("Mirkal state: ", this));
