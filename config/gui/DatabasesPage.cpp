@@ -63,11 +63,10 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
       sampleAll_(std::move(sampleAll)),
       model_(new DatabaseTreeModel(config_.tree, this)) {
     setObjectName("TabDatabases");
-    QWidget* page = this;
-    auto* pageLayout = new QHBoxLayout(page);
+    auto* pageLayout = new QHBoxLayout(this);
     pageLayout->setContentsMargins(2, 2, 2, 2);
     // The user moves the border when long paths are cut.
-    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName("DatabasesSplitter");
     splitter->setChildrenCollapsible(false);
     pageLayout->addWidget(splitter);
@@ -76,10 +75,10 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     row->setContentsMargins(0, 0, 0, 0);
 
     auto* treeBar = new QVBoxLayout;
-    bAddServer = GlyphButton(Glyph::AddServer, "Add server", page);
-    bRemoveServer = GlyphButton(Glyph::RemoveServer, "Remove server from list", page);
-    bAddDB = GlyphButton(Glyph::AddDatabase, "Add database", page);
-    bRemoveDB = GlyphButton(Glyph::RemoveDatabase, "Remove database from list", page);
+    bAddServer = GlyphButton(Glyph::AddServer, "Add server", this);
+    bRemoveServer = GlyphButton(Glyph::RemoveServer, "Remove server from list", this);
+    bAddDB = GlyphButton(Glyph::AddDatabase, "Add database", this);
+    bRemoveDB = GlyphButton(Glyph::RemoveDatabase, "Remove database from list", this);
     bAddServer->setObjectName("bAddServer");
     bRemoveServer->setObjectName("bRemoveServer");
     bAddDB->setObjectName("bAddDB");
@@ -88,7 +87,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     treeBar->addStretch(1);
     row->addLayout(treeBar);
 
-    tvDatabases = Named(new QTreeView(page), "Servers and databases");
+    tvDatabases = Named(new QTreeView(this), "Servers and databases");
     tvDatabases->setObjectName("tvDatabases");
     tvDatabases->setHeaderHidden(true);
     tvDatabases->setModel(model_);
@@ -111,7 +110,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     auto* rightSide = new QWidget(splitter);
     auto* right = new QVBoxLayout(rightSide);
     right->setContentsMargins(0, 0, 0, 0);
-    auto* info = new QGroupBox("Transaction info", page);
+    auto* info = new QGroupBox("Transaction info", this);
     auto* grid = new QGridLayout(info);
     grid->addWidget(new QLabel("Get statistics method", info), 0, 0);
     cbStatMethod = Named(new QComboBox(info), "Get statistics method");
@@ -120,7 +119,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     cbStatMethod->setCurrentIndex(0);
     bCheckDB = GlyphButton(Glyph::Check, "Check server or database connection", info);
     bCheckDB->setObjectName("bCheckDB");
-    // The check runs on a thread of its own; the page looks for its answer
+    // The check runs on a thread of its own; the this looks for its answer
     // and gives up at the connect limit or on Cancel.
     bCancelCheck = Named(new QPushButton("Cancel", info), "Cancel connection check");
     bCancelCheck->setObjectName("bCancelCheck");
@@ -196,7 +195,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     right->addWidget(info, 1);
 
     // Kept for its look; nothing reads it and none of it is saved.
-    gbFullStatistics = new QGroupBox("Full statistics", page);
+    gbFullStatistics = new QGroupBox("Full statistics", this);
     gbFullStatistics->setObjectName("gbFullStatistics");
     auto* full = new QHBoxLayout(gbFullStatistics);
     full->addWidget(new QCheckBox("Get full statistics", gbFullStatistics));
