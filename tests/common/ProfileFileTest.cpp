@@ -154,6 +154,21 @@ TEST(ProfileFileDisk, MissingFileReadsEmptyAndSavesReplaceTheFileWithOwnerOnlyMo
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
 
+    // Saved through a chain of links, relative and absolute: the links stay.
+    // Links on Windows need rights a test does not have; checked where there are modes.
+    if (systemHasModes) {
+        fs::create_directory(dir / "real");
+        fs::rename(path, dir / "real" / "target.ini");
+        fs::create_symlink("real/target.ini", dir / "hop.ini");
+        fs::create_symlink(dir / "hop.ini", path);
+        ini.WriteString("Common", "Keep", "2");
+        ASSERT_TRUE(ini.SaveAtomically(path, 0600, &error)) << error;
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_TRUE(fs::is_symlink(dir / "hop.ini"));
+        EXPECT_EQ(ProfileFile::LoadOrEmpty((dir / "real" / "target.ini").string()).Read("Common", "Keep"), "2");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 1) << "no temporary file left";
+    }
+
     const std::string missing = (dir / "missing" / "mirkal.ini").string();
     EXPECT_FALSE(ini.SaveAtomically(missing, 0600, &error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
