@@ -28,6 +28,7 @@
 #include "ProfileFile.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
+#include "ChartTitle.h"
 #include "TRChart.h"
 #include "TransactionLogLoader.h"
 #include "ViewMath.h"
@@ -120,7 +121,7 @@ TChartForm::TChartForm(const QString& homeDirectory, QWidget* parent) : QMainWin
     layout->addWidget(BuildBottomPanel());
     setCentralWidget(centre);
 
-    connect(Chart, &TRChart::rangeLineDragged, this, &TChartForm::RangeLineDragged);
+    connect(Chart, &TRChart::rangeLineMoved, this, &TChartForm::RangeLineDragged);
     connect(Chart, &TRChart::cursorChanged, this, &TChartForm::ctMarkerChange);
 
     FormCreate(homeDirectory);
@@ -398,20 +399,36 @@ void TChartForm::ShowFailure(const QString& message) {
     showError(message.endsWith('.') ? message : message + '.');
 }
 
-void TChartForm::FileListClick() {
+std::vector<std::string> TChartForm::SelectedPaths() const {
     std::vector<std::string> paths;
     for (int row = 0; row < FileList->count(); ++row)
-        if (FileList->item(row)->isSelected()) paths.push_back((dataDirectory_ + FileList->item(row)->text()).toStdString());
+        if (FileList->item(row)->isSelected())
+            paths.push_back(QFile::encodeName(dataDirectory_ + FileList->item(row)->text()).toStdString());
+    return paths;
+}
 
+void TChartForm::FileListClick() {
+    // The counters are read once per selection; the offset modes are
+    // derived from them without touching the disk again.
+    auto samples = std::make_shared<LogSamples>();
+    TransactionLogLoader().Load(SelectedPaths(), *samples);
+    samples_ = std::move(samples);
+    ShowSamples();
+}
+
+void TChartForm::ShowSamples() {
     const OffsetMode mode = CurrentMode();
     auto data = std::make_shared<ChartData>();
-    const LoadOutcome outcome = TransactionLogLoader(mode).Load(paths, *data);
+    const LoadOutcome outcome = DeriveChartData(*samples_, mode, *data);
+    std::vector<std::string> paths;
+    for (const LogSamples::File& file : samples_->files) paths.push_back(file.path);
+    Chart->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(paths, *data)));
     Chart->SetData(data, mode);
     if (outcome.nextMove) lbNext->setText(QString::number(*outcome.nextMove));
     Chart->Repaint();
     if (outcome.error) {
         // The points read so far stay; the range lines and their labels keep their values.
-        ShowFailure(QString::fromStdString(*outcome.error));
+        ShowFailure(QString::fromLocal8Bit(*outcome.error));
         return;
     }
 
@@ -451,12 +468,12 @@ void TChartForm::mChooseDirClick() {
     FillFileList();
 }
 
-void TChartForm::setRelativeExecute() { FileListClick(); }
+void TChartForm::setRelativeExecute() { ShowSamples(); }
 
-void TChartForm::setAbsExecute() { FileListClick(); }
+void TChartForm::setAbsExecute() { ShowSamples(); }
 
 void TChartForm::setAutoMinExecute() {
-    FileListClick();
+    ShowSamples();
     Chart->Bounds(Chart->yAxis).automaticMinimum = tbtnAutoMin->isChecked();
     QString error;
     if (!Chart->SetStoredMinimum(Chart->yAxis, 0, error)) ShowFailure(error);
@@ -472,6 +489,9 @@ void TChartForm::setVisibleTransExecute() {
 
 void TChartForm::setRealMinExecute() {
     Chart->Bounds(Chart->yAxis2).automaticMinimum = !tbtnRAMin->isChecked();
+    // Reset zoom leaves the right axis as it is; this button is the way
+    // back to a right axis that shows all of its series.
+    Chart->Bounds(Chart->yAxis2).automaticMaximum = true;
     QString error;
     if (!Chart->SetStoredMinimum(Chart->yAxis2, 0, error)) ShowFailure(error);
     Chart->Repaint();

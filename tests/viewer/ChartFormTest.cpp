@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include "ChartData.h"
+#include "ViewMath.h"
 #include "TChartForm.h"
 #include "TRChart.h"
 
@@ -197,6 +199,72 @@ TEST_F(ChartFormTest, SelectingLoadsAndModeButtonsReload) {
     form->tbtnAutoMin->trigger();
     EXPECT_TRUE(form->tbtnAutoMin->isChecked());
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+
+    // A mode switch works on the counters already read: the file may be gone.
+    ASSERT_TRUE(QFile::remove(dataDir_ + "/srv_employee_20080619.tmd"));
+    form->tbtnRelative->trigger();
+    EXPECT_EQ(form->Chart->Data().size(), 3u);
+    EXPECT_EQ(form->Chart->Data().y[kNext][0], 200);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+// Drags a zoom rectangle over the chart between two pixels.
+void DragZoom(TRChart* chart, QPoint from, QPoint to) {
+    QTest::mousePress(chart, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), chart->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(chart, &move);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+}
+
+bool ShowsAll(TRChart* chart, QCPAxis* axis, std::size_t series) {
+    const auto& values = chart->Data().y[series];
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return axis->range().lower <= double(*low) && double(*high) <= axis->range().upper;
+}
+
+TEST_F(ChartFormTest, NoZoomLeavesTheSelectedDataInvisibleForGood) {
+    auto form = MakeForm();
+    TRChart* chart = form->Chart;
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"});
+    const QRect plot = chart->axisRect()->rect();
+
+    // Both directions, a rectangle, reset, then the dynamic curve: it shows.
+    form->cbZoomScroll->setCurrentIndex(1);
+    DragZoom(chart, plot.topLeft() + QPoint(40, 40), plot.center());
+    EXPECT_LT(chart->xAxis->range().size(), 1.0);
+    form->tbtnReset->trigger();
+    form->tbtnDynamic->trigger();
+    EXPECT_TRUE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
+    EXPECT_TRUE(chart->yAxis2->tickLabels());
+
+    // A zoom of the shown right axis stays after reset; its minimum button brings all back.
+    DragZoom(chart, plot.topLeft() + QPoint(10, plot.height() / 2), plot.bottomRight() - QPoint(10, 10));
+    form->tbtnReset->trigger();
+    EXPECT_FALSE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
+    form->tbtnRAMin->trigger();
+    EXPECT_TRUE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
+    EXPECT_EQ(chart->yAxis2->range().lower, 0);
+}
+
+TEST_F(ChartFormTest, RangeLineReadOutsFollowTheLinesThroughZoomAndReset) {
+    auto form = MakeForm();
+    TRChart* chart = form->Chart;
+    Select(*form, {"srv_employee_20080619.tmd"});
+    form->cbZoomScroll->setCurrentIndex(1);
+    const auto expectReadOutsAtTheLines = [&] {
+        EXPECT_EQ(form->lbStartTime->text(), DateTimeLabel(chart->RangeLineValue(TRChart::ctStartTime)));
+        EXPECT_EQ(form->lbEndTime->text(), DateTimeLabel(chart->RangeLineValue(TRChart::ctEndTime)));
+        EXPECT_EQ(form->lbTranLow->text().toStdString(), FloorText(chart->RangeLineValue(TRChart::ctTranLow)));
+        EXPECT_EQ(form->lbTranHigh->text().toStdString(), FloorText(chart->RangeLineValue(TRChart::ctTranHigh)));
+        EXPECT_EQ(form->lbTranDiff->text().toStdString(),
+                  DifferenceText(chart->RangeLineValue(TRChart::ctTranLow), chart->RangeLineValue(TRChart::ctTranHigh)));
+    };
+    const double start = chart->RangeLineValue(TRChart::ctStartTime);
+    form->tbtnZoomIn->trigger();
+    EXPECT_GT(chart->RangeLineValue(TRChart::ctStartTime), start); // pushed in by the zoom
+    expectReadOutsAtTheLines();
+    form->tbtnReset->trigger();
+    expectReadOutsAtTheLines();
 }
 
 TEST_F(ChartFormTest, RefreshingTheListKeepsTheCurvesUntilTheNextReload) {
@@ -311,6 +379,7 @@ TEST_F(ChartFormTest, ZoomByPercentage) {
     form->tbtnZoomOut->trigger();
     EXPECT_EQ(range(chart->xAxis), R(20, 980));
 
+    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked); // the right axis zooms only when in use
     form->cbZoomScroll->setCurrentIndex(1); // Both
     form->tbtnZoomIn->trigger();
     EXPECT_EQ(range(chart->yAxis), R(50, 450));

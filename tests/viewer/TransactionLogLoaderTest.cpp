@@ -32,13 +32,13 @@ protected:
         return path.string();
     }
 
-    static std::vector<double> Column(const ChartData& data, std::size_t series) { return data.y[series]; }
+    static std::vector<std::int64_t> Column(const ChartData& data, std::size_t series) { return data.y[series]; }
 
     fs::path dir_;
 };
 
-std::vector<double> Row(const ChartData& data, std::size_t point) {
-    std::vector<double> row;
+std::vector<std::int64_t> Row(const ChartData& data, std::size_t point) {
+    std::vector<std::int64_t> row;
     for (std::size_t s = 0; s < kSeriesCount; ++s) row.push_back(data.y[s][point]);
     return row;
 }
@@ -48,7 +48,7 @@ TEST_F(LoaderTest, OffsetModesShiftTheFourCounters) {
     struct Case {
         const char* name;
         OffsetMode mode;
-        std::vector<double> first, second;
+        std::vector<std::int64_t> first, second;
     };
     const Case cases[] = {
         {"automatic minimum", OffsetMode::AutomaticMinimum, {100, 105, 120, 300, 4, 0}, {100, 106, 121, 350, 5, 50}},
@@ -58,7 +58,7 @@ TEST_F(LoaderTest, OffsetModesShiftTheFourCounters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChartData data;
-        const LoadOutcome outcome = TransactionLogLoader(c.mode).Load({log}, data);
+        const LoadOutcome outcome = LoadChart({log}, c.mode, data);
         ASSERT_FALSE(outcome.error) << *outcome.error;
         ASSERT_EQ(data.size(), 2u);
         EXPECT_EQ(Row(data, 0), c.first);
@@ -72,24 +72,23 @@ TEST_F(LoaderTest, RelativeOffsetFollowsEachLineWhileAbsoluteKeepsTheFirst) {
     // the snapshot is the older one on the second line.
     const std::string log = WriteLog("s_d_20080619.tmd", "09:05,100,105,120,300,4\n09:06,200,150,210,400,4\n");
     ChartData relative, absolute;
-    TransactionLogLoader(OffsetMode::Relative).Load({log}, relative);
-    TransactionLogLoader(OffsetMode::Absolute).Load({log}, absolute);
-    EXPECT_EQ(Row(relative, 1), (std::vector<double>{50, 0, 60, 250, 4, 100}));
-    EXPECT_EQ(Row(absolute, 1), (std::vector<double>{100, 50, 110, 300, 4, 100}));
+    LoadChart({log}, OffsetMode::Relative, relative);
+    LoadChart({log}, OffsetMode::Absolute, absolute);
+    EXPECT_EQ(Row(relative, 1), (std::vector<std::int64_t>{50, 0, 60, 250, 4, 100}));
+    EXPECT_EQ(Row(absolute, 1), (std::vector<std::int64_t>{100, 50, 110, 300, 4, 100}));
 }
 
 TEST_F(LoaderTest, SampleFilesGiveTimesLabelsAndNextDynamicPerFile) {
     ChartData data;
-    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum)
-                                    .Load({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080620.tmd"},
-                                          data);
+    const LoadOutcome outcome = LoadChart(
+        {kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080620.tmd"}, OffsetMode::AutomaticMinimum, data);
     ASSERT_FALSE(outcome.error) << *outcome.error;
     ASSERT_EQ(data.size(), 5u);
 
     struct Expected {
         const char* label;
-        double nextDynamic;
-        double realActive;
+        std::int64_t nextDynamic;
+        std::int64_t realActive;
     };
     const Expected expected[] = {
         {"2008-06-19 09:05:00", 0, 4}, // line 0 carries the date
@@ -114,13 +113,13 @@ TEST_F(LoaderTest, AbsoluteModeSharesTheFirstFilesBaseUnlessItIsZero) {
     const std::string b = WriteLog("s_d_20080620.tmd", "09:05,200,210,220,400,4\n");
     const std::string zero = WriteLog("s_d_20080618.tmd", "09:05,0,5,6,7,1\n");
     ChartData data;
-    TransactionLogLoader(OffsetMode::Absolute).Load({a, b}, data);
-    EXPECT_EQ(data.y[kOldest], (std::vector<double>{0, 100}));
+    LoadChart({a, b}, OffsetMode::Absolute, data);
+    EXPECT_EQ(data.y[kOldest], (std::vector<std::int64_t>{0, 100}));
 
     // A base of 0 counts as not set: the next file sets its own.
-    TransactionLogLoader(OffsetMode::Absolute).Load({zero, b}, data);
-    EXPECT_EQ(data.y[kOldest], (std::vector<double>{0, 0}));
-    EXPECT_EQ(data.y[kNext], (std::vector<double>{7, 200}));
+    LoadChart({zero, b}, OffsetMode::Absolute, data);
+    EXPECT_EQ(data.y[kOldest], (std::vector<std::int64_t>{0, 0}));
+    EXPECT_EQ(data.y[kNext], (std::vector<std::int64_t>{7, 200}));
 }
 
 TEST_F(LoaderTest, CountersBeyondThirtyTwoBits) {
@@ -128,9 +127,9 @@ TEST_F(LoaderTest, CountersBeyondThirtyTwoBits) {
         WriteLog("s_d_20240101.tmd", "00:00,4294967296,4294967300,4294967400,4294968000,2\n"
                                      "00:01,4294967296,4294967300,4294967400,4294978000,2\n");
     ChartData data;
-    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::Relative).Load({log}, data);
+    const LoadOutcome outcome = LoadChart({log}, OffsetMode::Relative, data);
     ASSERT_FALSE(outcome.error) << *outcome.error;
-    EXPECT_EQ(Row(data, 1), (std::vector<double>{0, 4, 104, 10704, 2, 10000}));
+    EXPECT_EQ(Row(data, 1), (std::vector<std::int64_t>{0, 4, 104, 10704, 2, 10000}));
     EXPECT_EQ(outcome.nextMove, 10000);
 }
 
@@ -142,14 +141,14 @@ TEST_F(LoaderTest, UnusualButValidLines) {
                                      "00:01,+7,-3,12345678,123456789012345,0\n"
                                      "00:02,1,2,3,4");
     ChartData data;
-    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({log}, data);
+    const LoadOutcome outcome = LoadChart({log}, OffsetMode::AutomaticMinimum, data);
     ASSERT_FALSE(outcome.error) << *outcome.error;
     ASSERT_EQ(data.size(), 3u);
-    EXPECT_EQ(data.y[kOldest][0], 1e18);
-    EXPECT_EQ(data.y[kNext][0], 9223372036854775807.0);
+    EXPECT_EQ(data.y[kOldest][0], 1000000000000000001);
+    EXPECT_EQ(data.y[kNext][0], 9223372036854775807);
     EXPECT_EQ(data.y[kRealActive][0], 12345678);
-    EXPECT_EQ(Row(data, 1), (std::vector<double>{7, -3, 12345678, 123456789012345, 0, 123456789012345 - 9223372036854775807.0}));
-    EXPECT_EQ(Row(data, 2), (std::vector<double>{1, 2, 3, 4, 0, 4 - 123456789012345.0}));
+    EXPECT_EQ(Row(data, 1), (std::vector<std::int64_t>{7, -3, 12345678, 123456789012345, 0, 123456789012345 - 9223372036854775807}));
+    EXPECT_EQ(Row(data, 2), (std::vector<std::int64_t>{1, 2, 3, 4, 0, 4 - 123456789012345}));
 }
 
 TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
@@ -172,7 +171,7 @@ TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
         SCOPED_TRACE(c.name);
         const std::string log = WriteLog("s_d_20080619.tmd", std::string("09:04,1,1,1,1,1\n") + c.line + "\n");
         ChartData data;
-        const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({log}, data);
+        const LoadOutcome outcome = LoadChart({log}, OffsetMode::AutomaticMinimum, data);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->rfind(c.message, 0), 0u) << *outcome.error;
         EXPECT_NE(outcome.error->find("line 2 of"), std::string::npos) << *outcome.error;
@@ -182,11 +181,9 @@ TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
 
 TEST_F(LoaderTest, BadLineInSecondOfThreeFilesKeepsEarlierPointsAndSkipsTheRest) {
     ChartData data;
-    const LoadOutcome outcome =
-        TransactionLogLoader(OffsetMode::AutomaticMinimum)
-            .Load({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080621.tmd",
-                   kData + "/srv_employee_20080622.tmd"},
-                  data);
+    const LoadOutcome outcome = LoadChart({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080621.tmd",
+                                           kData + "/srv_employee_20080622.tmd"},
+                                          OffsetMode::AutomaticMinimum, data);
     ASSERT_TRUE(outcome.error);
     EXPECT_NE(outcome.error->find("'5x0' is not a valid integer value"), std::string::npos) << *outcome.error;
     EXPECT_NE(outcome.error->find("srv_employee_20080621.tmd"), std::string::npos);
@@ -197,13 +194,13 @@ TEST_F(LoaderTest, BadLineInSecondOfThreeFilesKeepsEarlierPointsAndSkipsTheRest)
 
 TEST_F(LoaderTest, UnreadableFileAndEmptyFile) {
     ChartData data;
-    LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({(dir_ / "s_d_20080619.tmd").string()}, data);
+    LoadOutcome outcome = LoadChart({(dir_ / "s_d_20080619.tmd").string()}, OffsetMode::AutomaticMinimum, data);
     ASSERT_TRUE(outcome.error);
     EXPECT_NE(outcome.error->find("Cannot open file \"" + (dir_ / "s_d_20080619.tmd").string() + "\""),
               std::string::npos);
 
     // A file without a non-empty line adds nothing and leaves the move unset.
-    outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({WriteLog("s_d_20080620.tmd", "\r\n\r\n")}, data);
+    outcome = LoadChart({WriteLog("s_d_20080620.tmd", "\r\n\r\n")}, OffsetMode::AutomaticMinimum, data);
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(data.empty());
     EXPECT_FALSE(outcome.nextMove);
@@ -237,7 +234,9 @@ TEST_F(LoaderTest, FilesReadOnSeveralThreadsGiveWhatReadingThemOneByOneGives) {
     for (const Case& c : cases) {
         for (const OffsetMode mode : {OffsetMode::AutomaticMinimum, OffsetMode::Relative, OffsetMode::Absolute}) {
             ChartData oneByOne;
-            const LoadOutcome expected = TransactionLogLoader(mode, 1).Load(c.files, oneByOne);
+            LogSamples samples;
+            TransactionLogLoader(1).Load(c.files, samples);
+            const LoadOutcome expected = DeriveChartData(samples, mode, oneByOne);
             ASSERT_EQ(expected.error.has_value(), c.error != nullptr) << c.name;
             if (c.error) {
                 EXPECT_EQ(expected.error->rfind(c.error, 0), 0u) << *expected.error;
@@ -246,7 +245,8 @@ TEST_F(LoaderTest, FilesReadOnSeveralThreadsGiveWhatReadingThemOneByOneGives) {
                 SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)) + ", threads " +
                              std::to_string(threads));
                 ChartData data;
-                const LoadOutcome outcome = TransactionLogLoader(mode, threads).Load(c.files, data);
+                TransactionLogLoader(threads).Load(c.files, samples);
+                const LoadOutcome outcome = DeriveChartData(samples, mode, data);
                 EXPECT_EQ(outcome.error, expected.error);
                 EXPECT_EQ(outcome.nextMove, expected.nextMove);
                 EXPECT_EQ(data.x, oneByOne.x);
@@ -286,7 +286,7 @@ TEST(LogFileDate, DateComesFromTheLastEightCharactersOfTheBaseName) {
 TEST_F(LoaderTest, BadFileNameStopsTheLoad) {
     ChartData data;
     const LoadOutcome outcome =
-        TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({WriteLog("s_d_2008061.tmd", "09:05,1,1,1,1,1\n")}, data);
+        LoadChart({WriteLog("s_d_2008061.tmd", "09:05,1,1,1,1,1\n")}, OffsetMode::AutomaticMinimum, data);
     ASSERT_TRUE(outcome.error);
     EXPECT_NE(outcome.error->find("'_200' is not a valid integer value"), std::string::npos) << *outcome.error;
     EXPECT_TRUE(data.empty());
@@ -295,7 +295,7 @@ TEST_F(LoaderTest, BadFileNameStopsTheLoad) {
 TEST(Marks, OldestCurveShapes) {
     struct Case {
         const char* name;
-        std::vector<double> oldest, snapshot;
+        std::vector<std::int64_t> oldest, snapshot;
         OffsetMode mode;
         std::vector<Mark> marks;
     };

@@ -73,7 +73,7 @@ TEST(ViewerCommandLine, OptionsAndErrors) {
 TEST(CsvExport, OneRowPerPointWithLabelsValuesAndMarks) {
     std::setlocale(LC_ALL, "C");
     ChartData data;
-    ASSERT_FALSE(TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({kData + "/srv_employee_20080619.tmd"}, data).error);
+    ASSERT_FALSE(LoadChart({kData + "/srv_employee_20080619.tmd"}, OffsetMode::AutomaticMinimum, data).error);
     data.y[kOldest] = {900, 100, 150}; // a restore on the middle point
     std::ostringstream out;
     WriteCsv(out, data, OffsetMode::AutomaticMinimum);

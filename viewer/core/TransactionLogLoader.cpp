@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "LogFileDate.h"
+
 namespace mirkal::viewer {
 
 namespace {
@@ -45,22 +47,20 @@ std::vector<std::size_t> SplitIntoRuns(const std::vector<std::size_t>& sizes, st
 
 } // namespace
 
-TransactionLogLoader::TransactionLogLoader(OffsetMode mode, unsigned threads)
-    : mode_(mode), threads_(std::clamp(threads, 1u, kMaxThreads)) {}
+TransactionLogLoader::TransactionLogLoader(unsigned threads) : threads_(std::clamp(threads, 1u, kMaxThreads)) {}
 
 unsigned TransactionLogLoader::DefaultThreads() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-LoadOutcome TransactionLogLoader::Load(const std::vector<std::string>& paths, ChartData& data) {
-    data.clear();
+void TransactionLogLoader::Load(const std::vector<std::string>& paths, LogSamples& samples) {
+    samples.clear();
     const std::vector<std::size_t> sizes = FileSizes(paths);
     const std::vector<std::size_t> starts = SplitIntoRuns(sizes, threads_);
     const std::size_t runCount = starts.size() - 1;
 
     struct Run {
-        ChartData points; // unused by the first run, which fills `data`
-        LoadOutcome outcome;
+        LogSamples points; // unused by the first run, which fills `samples`
         std::exception_ptr exception;
     };
     std::vector<Run> runs(runCount);
@@ -71,15 +71,10 @@ LoadOutcome TransactionLogLoader::Load(const std::vector<std::string>& paths, Ch
         while (k < failed && !firstFailed.compare_exchange_weak(failed, k)) {
         }
     };
-    const auto readRun = [&](std::size_t k, ChartData& points) {
-        LogFileReader reader(mode_);
-        // In absolute mode the base comes from the first file before this run
-        // whose first line sets one.
-        std::int64_t sharedBase = 0;
-        if (mode_ == OffsetMode::Absolute)
-            for (std::size_t i = 0; i < starts[k] && sharedBase == 0; ++i) sharedBase = reader.BaseOfFirstLine(paths[i]);
+    const auto readRun = [&](std::size_t k, LogSamples& points) {
+        LogFileReader reader;
         for (std::size_t i = starts[k]; i < starts[k + 1] && firstFailed.load() > k; ++i)
-            if (!reader.Append(paths[i], sharedBase, points, runs[k].outcome)) return stopRunsAfter(k);
+            if (!reader.Append(paths[i], points)) return stopRunsAfter(k);
     };
     const auto runBytes = [&](std::size_t k) {
         std::size_t bytes = 0;
@@ -91,36 +86,57 @@ LoadOutcome TransactionLogLoader::Load(const std::vector<std::string>& paths, Ch
     // would copy them again for every day of a year.
     std::size_t totalBytes = 0;
     for (std::size_t size : sizes) totalBytes += size;
-    data.reserve(EstimatedPoints(totalBytes) + 16);
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t k = 1; k < runCount; ++k)
-            helpers.emplace_back([&, k] {
-                try {
-                    runs[k].points.reserve(EstimatedPoints(runBytes(k)) + 16);
-                    readRun(k, runs[k].points);
-                } catch (...) {
-                    runs[k].exception = std::current_exception();
-                    stopRunsAfter(k);
-                }
-            });
-        if (runCount > 0) readRun(0, data);
-        // While the other runs are still being read, get the memory their
-        // points will be copied into ready, expecting lines as long as here.
-        if (runCount > 1 && !runs[0].outcome.error) {
-            const std::size_t firstRunBytes = std::max<std::size_t>(1, runBytes(0));
-            data.Prefault(data.size() + data.size() * (totalBytes - firstRunBytes) / firstRunBytes * 21 / 20);
+    try {
+        samples.reserve(EstimatedPoints(totalBytes) + 16);
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t k = 1; k < runCount; ++k)
+                helpers.emplace_back([&, k] {
+                    try {
+                        runs[k].points.reserve(EstimatedPoints(runBytes(k)) + 16);
+                        readRun(k, runs[k].points);
+                    } catch (...) {
+                        runs[k].exception = std::current_exception();
+                        stopRunsAfter(k);
+                    }
+                });
+            if (runCount > 0) readRun(0, samples);
+            // While the other runs are still being read, get the memory their
+            // points will be copied into ready, expecting lines as long as here.
+            if (runCount > 1 && !samples.error) {
+                const std::size_t firstRunBytes = std::max<std::size_t>(1, runBytes(0));
+                samples.Prefault(samples.size() + samples.size() * (totalBytes - firstRunBytes) / firstRunBytes * 21 / 20);
+            }
         }
+        for (std::size_t k = 1; k < runCount && !samples.error; ++k) {
+            if (runs[k].exception) std::rethrow_exception(runs[k].exception);
+            samples.Append(runs[k].points);
+        }
+    } catch (const std::bad_alloc&) {
+        // The points read so far may be partly appended: keep none of them.
+        samples.clear();
+        samples.error = "Not enough memory to load " + std::to_string(totalBytes) + " bytes of logs";
     }
+}
 
-    LoadOutcome outcome = runCount > 0 ? std::move(runs[0].outcome) : LoadOutcome{};
-    for (std::size_t k = 1; k < runCount && !outcome.error; ++k) {
-        if (runs[k].exception) std::rethrow_exception(runs[k].exception);
-        data.Append(runs[k].points);
-        if (runs[k].outcome.nextMove) outcome.nextMove = runs[k].outcome.nextMove;
-        outcome.error = std::move(runs[k].outcome.error);
+LoadOutcome LoadChart(const std::vector<std::string>& paths, OffsetMode mode, ChartData& data) {
+    LogSamples samples;
+    TransactionLogLoader().Load(paths, samples);
+    return DeriveChartData(samples, mode, data);
+}
+
+std::vector<std::string> SortedByDate(std::vector<std::string> paths) {
+    std::vector<std::pair<double, std::string>> dated;
+    for (std::string& path : paths) {
+        double date = 0;
+        std::string error;
+        if (!LogFileDate(path, date, error)) date = -1;
+        dated.emplace_back(date, std::move(path));
     }
-    return outcome;
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    paths.clear();
+    for (auto& entry : dated) paths.push_back(std::move(entry.second));
+    return paths;
 }
 
 } // namespace mirkal::viewer
