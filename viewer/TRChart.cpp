@@ -57,6 +57,24 @@ constexpr double kMaxPrintDotsPerInch = 300;
 constexpr int kGrabDistance = 3; // pixels from a range line that start a drag
 constexpr double kOneMinute = 1.0 / 1440.0;
 
+// A series line drawn in short pieces. The raster engine fills a wide
+// line's outline in one go, and over a zigzag of thousands of points (a
+// counter that jumps up and down every sample) that costs time growing with
+// the square of the points; pieces keep it linear. The pieces share their
+// end points and round joins hide the seams.
+class SeriesGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        constexpr qsizetype kPiece = 8;
+        if (lines.size() <= kPiece) return QCPGraph::drawLinePlot(painter, lines);
+        for (qsizetype start = 0; start + 1 < lines.size(); start += kPiece - 1)
+            QCPGraph::drawLinePlot(painter, lines.mid(start, kPiece));
+    }
+};
+
 // Transaction numbers and counts are whole: a step below one would print
 // the same rounded number at several ticks.
 class WholeNumberTicker : public QCPAxisTicker {
@@ -96,9 +114,9 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<
     yAxis2->setVisible(true);
 
     for (std::size_t i = 0; i < kSeriesCount; ++i) {
-        QCPGraph* graph = addGraph(xAxis, kLooks[i].rightAxis ? yAxis2 : yAxis);
+        QCPGraph* graph = new SeriesGraph(xAxis, kLooks[i].rightAxis ? yAxis2 : yAxis);
         graph->setName(QString::fromLatin1(SeriesTitle(i)));
-        graph->setPen(QPen(kLooks[i].colour, kLooks[i].width));
+        graph->setPen(QPen(kLooks[i].colour, kLooks[i].width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         graph->setLineStyle(QCPGraph::lsLine);
         graph->setScatterStyle(QCPScatterStyle::ssNone);
         graph->setAdaptiveSampling(true);
