@@ -3,6 +3,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "ChartData.h"
 #include "DateTime.h"
@@ -319,6 +320,112 @@ TEST(Marks, OldestCurveShapes) {
         for (std::size_t i = 0; i < c.oldest.size(); ++i) marks.push_back(MarkAt(data, i, c.mode));
         EXPECT_EQ(marks, c.marks);
     }
+}
+
+} // namespace
+
+namespace {
+
+class NotALogTest : public LoaderTest {};
+
+TEST_F(NotALogTest, OnlyRegularFilesOfALogsSizeAreRead) {
+    // A FIFO would wait for a writer forever, a device never ends, a huge
+    // file would not fit in memory: each is refused at once, by name.
+    const fs::path fifo = dir_ / "s_fifo_20080619.tmd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = dir_ / "s_zero_20080619.tmd";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path directory = dir_ / "s_dir_20080619.tmd";
+    fs::create_directory(directory);
+    const fs::path huge = dir_ / "s_huge_20080619.tmd";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t{4} << 30); // sparse: no disk used
+
+    const std::pair<fs::path, const char*> cases[] = {
+        {fifo, "is not a regular file"},
+        {zero, "is not a regular file"},
+        {directory, "is not a regular file"},
+        {huge, "holds 4294967296 bytes, too many for the log of one database and day"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path.string());
+        ChartData data;
+        const LoadOutcome outcome = LoadChart({WriteLog("s_d_20080618.tmd", "09:05,1,1,1,1,1\n"), path.string()},
+                                              OffsetMode::AutomaticMinimum, data);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_NE(outcome.error->find("\"" + path.string() + "\" " + message), std::string::npos) << *outcome.error;
+        EXPECT_EQ(data.size(), 1u); // the good file before it stays
+    }
+}
+
+TEST_F(LoaderTest, ValuesStayExactOrTheLoadStopsAtTheLineThatDoesNotFit) {
+    const std::string kMin = "-9223372036854775808", kMax = "9223372036854775807";
+    struct Case {
+        const char* name;
+        std::string text;
+        OffsetMode mode;
+        std::size_t points;      // shown
+        std::string error;       // start of the message, empty when none
+        const char* line;        // named in the message
+    };
+    const Case cases[] = {
+        {"beyond a double's 53 bits", "09:05,9007199254740993,1,1,1,1\n", OffsetMode::AutomaticMinimum, 1, "", ""},
+        {"an oldest of -2^63 as it is: no sweep before it", "09:05,5,5,5,5,1\n09:06,5,5,5,5,1\n09:07," + kMin + "," + kMin + ",0,6,1\n",
+         OffsetMode::AutomaticMinimum, 3, "", ""},
+        {"an oldest of -2^63 against the shared base", "09:05,5,5,5,5,1\n09:06,5,5,5,5,1\n09:07," + kMin + ",5,5,6,1\n",
+         OffsetMode::Absolute, 2, "The difference " + kMin + " - 5 does not fit in 64 bits", "line 3 of"},
+        {"next from -2^63 to 2^63-1", "09:05,1,1,1," + kMin + ",1\n09:06,1,1,1," + kMax + ",1\n",
+         OffsetMode::AutomaticMinimum, 1, "The difference " + kMax + " - " + kMin + " does not fit", "line 2 of"},
+        {"relative to a far older snapshot", "09:05," + kMax + ",-2,1,1,1\n", OffsetMode::Relative, 0,
+         "The difference " + kMax + " - -2 does not fit", "line 1 of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData data;
+        const LoadOutcome outcome = LoadChart({WriteLog("s_d_20080619.tmd", c.text)}, c.mode, data);
+        EXPECT_EQ(data.size(), c.points);
+        if (c.error.empty()) {
+            ASSERT_FALSE(outcome.error) << *outcome.error;
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->rfind(c.error, 0), 0u) << *outcome.error;
+            EXPECT_NE(outcome.error->find(c.line), std::string::npos) << *outcome.error;
+        }
+        for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(MarkAt(data, i, c.mode), Mark::None) << i;
+    }
+    ChartData data;
+    ASSERT_FALSE(LoadChart({WriteLog("s_d_20080619.tmd", cases[0].text)}, OffsetMode::AutomaticMinimum, data).error);
+    EXPECT_EQ(data.y[kOldest][0], 9007199254740993);
+}
+
+TEST_F(LoaderTest, MessagesQuoteABoundedPartOfTheBadTextWithControlBytesEscaped) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"a million digits", "09:05," + std::string(1000000, '7') + ",1,1,1,1", "'" + std::string(40, '7') + "...'"},
+        {"a NUL byte", std::string("09:05,1\0", 8) + "2,1,1,1,1", "'1\\x002'"},
+        {"a tab in the time", "09\t05,1,1,1,1,1", "'09\\x0905'"},
+        {"8-bit text as it is", "09:05,1\xe9,1,1,1,1", "'1\xe9'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData data;
+        const LoadOutcome outcome =
+            LoadChart({WriteLog("s_d_20080619.tmd", c.line + "\n")}, OffsetMode::AutomaticMinimum, data);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->rfind(c.quoted, 0), 0u) << *outcome.error;
+        EXPECT_LT(outcome.error->size(), 300u);
+    }
+}
+
+TEST(SortedByDate, FilesStandInTheOrderOfTheDatesInTheirNames) {
+    EXPECT_EQ(SortedByDate({"/l/b_x_20080620.tmd", "/l/a_x_20080621.tmd", "/l/c_x_20071231.tmd", "/l/nodate.tmd",
+                            "/l/a_y_20080620.tmd"}),
+              (std::vector<std::string>{"/l/nodate.tmd", "/l/c_x_20071231.tmd", "/l/b_x_20080620.tmd",
+                                        "/l/a_y_20080620.tmd", "/l/a_x_20080621.tmd"}));
 }
 
 } // namespace
