@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -244,6 +245,43 @@ TEST_F(ChartFormTest, NoZoomLeavesTheSelectedDataInvisibleForGood) {
     form->tbtnRAMin->trigger();
     EXPECT_TRUE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
     EXPECT_EQ(chart->yAxis2->range().lower, 0);
+}
+
+// A landscape A4 page as a printer of `dotsPerInch` gets it.
+QImage PrintedPage(TRChart* chart, double dotsPerInch) {
+    QImage page(int(11.69 * dotsPerInch), int(8.27 * dotsPerInch), QImage::Format_RGB32);
+    page.setDotsPerMeterX(int(dotsPerInch / 0.0254));
+    page.setDotsPerMeterY(int(dotsPerInch / 0.0254));
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    chart->RenderPage(&painter, QRectF(page.rect()), dotsPerInch);
+    painter.end();
+    if (const QString dir = qEnvironmentVariable("MIRKAL_PRINT_PAGES_DIR"); !dir.isEmpty())
+        page.save(dir + QStringLiteral("/page-%1dpi.png").arg(int(dotsPerInch))); // to look at by hand
+    return page;
+}
+
+TEST_F(ChartFormTest, APrintedPageLooksTheSameAtEveryPrinterResolution) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"});
+    const QImage screen = PrintedPage(form->Chart, 96);
+    const QImage printer = PrintedPage(form->Chart, 300).scaled(screen.size(), Qt::IgnoreAspectRatio,
+                                                                 Qt::SmoothTransformation);
+    // Text drawn at the printer's resolution and scaled again would cover
+    // the page; here the two pages differ only by their sharpness.
+    double difference = 0;
+    QRect inked;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            difference += std::abs(qGray(screen.pixel(x, y)) - qGray(printer.pixel(x, y)));
+            if (qGray(printer.pixel(x, y)) < 200) inked |= QRect(x, y, 1, 1);
+        }
+    EXPECT_LT(difference / (screen.width() * screen.height()), 8.0);
+    // Everything within the print margins: 15 % left and right, 14 % top and bottom.
+    const QRect margins(int(screen.width() * 0.15) - 1, int(screen.height() * 0.14) - 1, int(screen.width() * 0.70) + 2,
+                        int(screen.height() * 0.72) + 2);
+    EXPECT_TRUE(margins.contains(inked)) << inked.x() << "," << inked.y() << " " << inked.width() << "x" << inked.height();
+    EXPECT_GT(inked.width(), margins.width() * 9 / 10);
 }
 
 TEST_F(ChartFormTest, RangeLineReadOutsFollowTheLinesThroughZoomAndReset) {
