@@ -97,10 +97,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate(const QString& homeDirectory);
     void FormShow();
+    void RestoreWindowState();
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
@@ -116,7 +118,10 @@ private:
     void StartCompanion(const CompanionProgram& program);
 
     std::shared_ptr<const LogSamples> samples_ = std::make_shared<LogSamples>();
+    QString homeDirectory_;
     QString dataDirectory_;
+    QSplitter* splitter_ = nullptr;
+    QLabel* dataDirectoryLabel_ = nullptr;
     QString logExtension_ = QStringLiteral("tmd");
     bool shown_ = false;
     bool syncingSeriesList_ = false;

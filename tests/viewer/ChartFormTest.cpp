@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QSet>
+#include <QSplitter>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -115,7 +117,7 @@ TEST_F(ChartFormTest, ToolButtonHints) {
         {form->tbtnReload, "Reload current log file"},
         {form->tbtnChangeDir, "Open directory with Mirkal log files"},
         {form->tbtnRelative, "Relative (oldest)"},
-        {form->tbtnAbs, ""}, // has none
+        {form->tbtnAbs, "Absolute"}, // icon-only: a hint of its own
         {form->tbtnAutoMin, "Automatic mimimum"},
         {form->tbtnFull, "Main transaction data"},
         {form->tbtnDynamic, "Next dynamic graph"},
@@ -129,6 +131,51 @@ TEST_F(ChartFormTest, ToolButtonHints) {
         SCOPED_TRACE(action->objectName().toStdString());
         EXPECT_EQ(form->ToolBar1->widgetForAction(action)->toolTip().toStdString(), hint);
     }
+}
+
+TEST_F(ChartFormTest, EverydayUse) {
+    auto form = MakeForm();
+    // Keys for what is done all the time, each on one action only.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"tbtnReload", QKeySequence::Refresh},   {"mChangeLogDir", QKeySequence::Open},
+        {"PrintButton", QKeySequence::Print},    {"mExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"tbtnZoomIn", QKeySequence::ZoomIn},    {"tbtnZoomOut", QKeySequence::ZoomOut},
+        {"tbtnReset", QKeySequence(Qt::CTRL | Qt::Key_0)}, {"UsingMirkal1", QKeySequence::HelpContents},
+    };
+    QMap<QKeySequence, int> uses;
+    for (QAction* action : form->findChildren<QAction*>())
+        for (const QKeySequence& key : action->shortcuts()) ++uses[key];
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        QAction* action = form->findChild<QAction*>(name);
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->shortcuts().contains(QKeySequence(key)));
+        EXPECT_EQ(uses.value(QKeySequence(key)), 1);
+    }
+    // Every tool button has an icon and a hint.
+    for (QAction* action : form->ToolBar1->actions())
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+            EXPECT_FALSE(action->toolTip().isEmpty()) << action->objectName().toStdString();
+        }
+
+    // Whole names: as tooltips, elided in the middle, and a typical one fits.
+    EXPECT_EQ(form->FileList->item(0)->toolTip(), "srv_employee_20080619.tmd");
+    EXPECT_EQ(form->FileList->textElideMode(), Qt::ElideMiddle);
+    EXPECT_GE(form->FileList->viewport()->width(),
+              form->FileList->fontMetrics().horizontalAdvance("srv_employee_20080619.tmd"));
+    EXPECT_EQ(form->findChild<QLabel*>("DataDirectoryLabel")->text(), QDir::toNativeSeparators(dataDir_ + "/"));
+
+    // Size and splitter come back at the next start.
+    auto* splitter = form->findChild<QSplitter*>("Splitter1");
+    form->resize(777, 555);
+    splitter->setSizes({300, 477});
+    const QList<int> sizes = splitter->sizes();
+    form->close();
+    auto restored = std::make_unique<TChartForm>(home_.path() + "/");
+    restored->show();
+    EXPECT_EQ(restored->size(), QSize(777, 555));
+    EXPECT_EQ(restored->findChild<QSplitter*>("Splitter1")->sizes().value(0), sizes.value(0));
 }
 
 TEST_F(ChartFormTest, DataDirectoryFromTheSettings) {
@@ -529,7 +576,7 @@ TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
     const auto script = [](const QString& path, const QString& marker) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+        file.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker + "'\n").toUtf8());
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
@@ -543,6 +590,11 @@ TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
     for (int waited = 0; waited < 5000 && !QFile::exists(home_.path() + "/started"); waited += 20) QTest::qWait(20);
     EXPECT_TRUE(QFile::exists(home_.path() + "/started"));
     EXPECT_FALSE(QFile::exists(home_.path() + "/decoy"));
+    // It edits the same mirkal.ini as the viewer reads.
+    QTest::qWait(100);
+    QFile arguments(home_.path() + "/started");
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll(), ("--home\n" + home_.path() + "/\n").toUtf8());
 
     QSettings("Velkora", "Dastrel").setValue("RootDir", root); // no dastrel there
     form->RunDastrel->trigger();
