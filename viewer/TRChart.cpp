@@ -433,13 +433,13 @@ void TRChart::resizeEvent(QResizeEvent* event) {
 }
 
 void TRChart::ApplyChartMargins(const QSize& size) {
-    // 2 % left and right, 1 % top and bottom; the bottom axis has room for
-    // as many turned labels as its length allows.
+    // 2 % left and right, 1 % top and bottom; the bottom axis gets a turned
+    // label every two lines' height, so that they stay easy to tell apart.
     const int side = size.width() * 2 / 100;
     const int edge = size.height() / 100;
     plotLayout()->setMargins(QMargins(side, edge, side, edge));
     const int labelHeight = QFontMetrics(xAxis->tickLabelFont()).height() + 4;
-    ticker_->SetCapacity(std::max(1, int(size.width() * 0.9) / labelHeight));
+    ticker_->SetCapacity(std::max(1, int(size.width() * 0.9) / (2 * labelHeight)));
 }
 
 void TRChart::SetReportTitle(const QString& title) {
