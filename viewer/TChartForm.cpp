@@ -298,6 +298,11 @@ void TChartForm::BuildToolBar() {
         {OptionsButton, RunDastrel},
         {HelpButton},
     };
+    // The button that shows the tools a narrow window has no room for.
+    if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More tools"));
+        more->setToolTip(QStringLiteral("More tools"));
+    }
     for (const auto& group : groups) {
         if (!ToolBar1->actions().isEmpty()) ToolBar1->addSeparator();
         for (QAction* a : group) {
