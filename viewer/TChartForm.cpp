@@ -456,7 +456,7 @@ void TChartForm::FileListClick() {
     // The counters are read once per selection; the offset modes are
     // derived from them without touching the disk again.
     auto samples = std::make_shared<LogSamples>();
-    TransactionLogLoader().Load(SelectedPaths(), *samples);
+    ReadLogSamples(SelectedPaths(), *samples);
     samples_ = std::move(samples);
     ShowSamples();
 }

@@ -46,16 +46,25 @@ void ChartData::clear() {
 }
 
 LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartData& data) {
-    data.clear();
     const std::size_t n = samples.size();
-    data.x.reserve(n);
-    for (auto& series : data.y) series.reserve(n);
-    data.startsFile.reserve(n);
+    ReserveColumn(data.x, n);
+    data.x.assign(samples.x.begin(), samples.x.end());
+    for (auto& series : data.y) {
+        ReserveColumn(series, n);
+        series.resize(n);
+    }
+    ReserveColumn(data.startsFile, n);
+    data.startsFile.resize(n);
 
     LoadOutcome outcome;
     const auto& c = samples.counters;
-    const auto fail = [&](std::size_t point, std::int64_t a, std::int64_t b) {
+    auto& y = data.y;
+    // Stops at the line of `point`, keeping the points before `kept`.
+    const auto fail = [&](std::size_t point, std::int64_t a, std::int64_t b, std::size_t kept) {
         outcome.error = DifferenceError(a, b) + samples.Where(point);
+        data.x.resize(kept);
+        for (auto& series : y) series.resize(kept);
+        data.startsFile.resize(kept);
         return outcome;
     };
     std::int64_t sharedBase = 0; // of absolute mode; 0 while not yet set
@@ -68,24 +77,21 @@ LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartDat
             if (sharedBase == 0) sharedBase = std::min(c[kCounterOldest][first], c[kCounterOldestSnapshot][first]);
             offset = sharedBase;
         }
+        const bool relative = mode == OffsetMode::Relative;
         for (std::size_t i = first; i < end; ++i) {
-            if (mode == OffsetMode::Relative) offset = std::min(c[kCounterOldest][i], c[kCounterOldestSnapshot][i]);
-            std::int64_t values[kSeriesCount];
+            if (relative) offset = std::min(c[kCounterOldest][i], c[kCounterOldestSnapshot][i]);
             for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext})
-                if (!Difference(c[s][i], offset, values[s])) return fail(i, c[s][i], offset);
-            values[kRealActive] = c[kCounterActive][i];
+                if (!Difference(c[s][i], offset, y[s][i])) return fail(i, c[s][i], offset, i);
+            y[kRealActive][i] = c[kCounterActive][i];
             const std::int64_t previousNext = c[kCounterNext][i == first ? i : i - 1];
-            if (!Difference(c[kCounterNext][i], previousNext, values[kNextDynamic]))
-                return fail(i, c[kCounterNext][i], previousNext);
-
-            data.x.push_back(samples.x[i]);
-            for (std::size_t s = 0; s < kSeriesCount; ++s) data.y[s].push_back(values[s]);
-            data.startsFile.push_back(samples.line[i] == 0 ? 1 : 0);
+            if (!Difference(c[kCounterNext][i], previousNext, y[kNextDynamic][i]))
+                return fail(i, c[kCounterNext][i], previousNext, i);
+            data.startsFile[i] = samples.line[i] == 0 ? 1 : 0;
         }
         if (samples.files[f].complete) {
             std::int64_t move = 0;
             if (!Difference(c[kCounterNext][end - 1], c[kCounterNext][first], move))
-                return fail(end - 1, c[kCounterNext][end - 1], c[kCounterNext][first]);
+                return fail(end - 1, c[kCounterNext][end - 1], c[kCounterNext][first], end);
             outcome.nextMove = move;
         }
     }

@@ -16,27 +16,17 @@ void AdvisePages(const void* begin, const void* end, int advice) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
 }
 
-// A year of points fills thousands of fresh pages per column, and faulting
-// them in one by one costs more than parsing the logs. Huge pages cut the
-// faults to a few. Both are only advice: without them the memory works the
-// same.
+} // namespace
+
 template <typename T>
-void PreferHugePages(const std::vector<T>& column) {
+void ReserveColumn(std::vector<T>& column, std::size_t points) {
+    column.reserve(points);
     AdvisePages(column.data(), column.data() + column.capacity(), MADV_HUGEPAGE);
 }
-
-template <typename T>
-void PrefaultColumn(const std::vector<T>& column, std::size_t points) {
-    const T* reserved = column.data() + std::min(points, column.capacity());
-    if (reserved > column.data() + column.size()) AdvisePages(column.data() + column.size(), reserved, MADV_POPULATE_WRITE);
-}
-
-template <typename T>
-void AppendColumn(std::vector<T>& to, const std::vector<T>& from) {
-    to.insert(to.end(), from.begin(), from.end());
-}
-
-} // namespace
+template void ReserveColumn(std::vector<double>&, std::size_t);
+template void ReserveColumn(std::vector<std::int64_t>&, std::size_t);
+template void ReserveColumn(std::vector<std::uint8_t>&, std::size_t);
+template void ReserveColumn(std::vector<std::uint32_t>&, std::size_t);
 
 void LogSamples::clear() {
     x.clear();
@@ -47,29 +37,9 @@ void LogSamples::clear() {
 }
 
 void LogSamples::reserve(std::size_t points) {
-    x.reserve(points);
-    for (auto& column : counters) column.reserve(points);
-    line.reserve(points);
-    PreferHugePages(x);
-    for (const auto& column : counters) PreferHugePages(column);
-}
-
-void LogSamples::Prefault(std::size_t points) const {
-    PrefaultColumn(x, points);
-    for (const auto& column : counters) PrefaultColumn(column, points);
-}
-
-void LogSamples::Append(const LogSamples& other) {
-    const std::size_t offset = size();
-    reserve(offset + other.size());
-    AppendColumn(x, other.x);
-    for (std::size_t c = 0; c < kCounterCount; ++c) AppendColumn(counters[c], other.counters[c]);
-    AppendColumn(line, other.line);
-    for (File file : other.files) {
-        file.firstPoint += offset;
-        files.push_back(std::move(file));
-    }
-    if (other.error && !error) error = other.error;
+    ReserveColumn(x, points);
+    for (auto& column : counters) ReserveColumn(column, points);
+    ReserveColumn(line, points);
 }
 
 std::string LogSamples::Where(std::size_t point) const {

@@ -18,6 +18,13 @@ enum CounterIndex : std::size_t {
     kCounterCount = 5,
 };
 
+// Reserves room for `points` values and asks for huge pages: a year of
+// points fills thousands of fresh pages per column, and faulting them in
+// one by one costs about as much as parsing the logs. Only advice: without
+// huge pages the memory works the same.
+template <typename T>
+void ReserveColumn(std::vector<T>& column, std::size_t points);
+
 // The counters of one selection exactly as the logs hold them, column by
 // column. Read once; every offset mode and the marks are derived from them.
 struct LogSamples {
@@ -37,11 +44,6 @@ struct LogSamples {
     std::size_t size() const { return x.size(); }
     void clear();
     void reserve(std::size_t points);
-    // Makes the reserved memory for up to `points` points resident now, so
-    // that filling it later does not stop for a page fault at every page.
-    void Prefault(std::size_t points) const;
-    // Appends the points and files of `other` after these.
-    void Append(const LogSamples& other);
 
     // " (line N of "path")" for a point.
     std::string Where(std::size_t point) const;

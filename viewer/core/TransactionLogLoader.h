@@ -7,22 +7,12 @@
 
 namespace mirkal::viewer {
 
-// Reads the daily transaction logs of one selection into their counters.
-// Long loads are split into runs of consecutive files read at the same time
-// on several threads; the result is the same as reading them one by one,
-// including which failure stops the load and which points stay.
-class TransactionLogLoader {
-public:
-    explicit TransactionLogLoader(unsigned threads = DefaultThreads());
-
-    // Clears `samples`, then reads the files in the given order.
-    void Load(const std::vector<std::string>& paths, LogSamples& samples);
-
-    static unsigned DefaultThreads();
-
-private:
-    unsigned threads_;
-};
+// Reads the daily transaction logs of one selection into their counters,
+// one file after the other on the calling thread (the benchmark shows that
+// reader threads buy nothing once the parsing is this fast). Clears
+// `samples` first; the first failure stops the load and the points before
+// it stay.
+void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples);
 
 // Reads the files and derives the series of `mode`: what a script or a test
 // wants in one step.
