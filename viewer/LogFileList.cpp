@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSignalBlocker>
+#include <QStringDecoder>
 
 #include "LogDirectory.h"
 
@@ -20,7 +21,11 @@ int LogFileListModel::rowCount(const QModelIndex& parent) const {
 QVariant LogFileListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    return QFile::decodeName(QByteArray::fromStdString(Name(index.row())));
+    // Shown as Latin-1 when it is not UTF-8; the bytes stay as they are.
+    const QByteArray name = QByteArray::fromStdString(Name(index.row()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(name);
+    return utf8.hasError() ? QString::fromLatin1(name) : text;
 }
 
 LogFileList::LogFileList(QWidget* parent) : QListView(parent), model_(this) {

@@ -231,6 +231,7 @@ TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
     std::filesystem::copy_file((kData + "/srv_employee_20080619.tmd").toStdString(), latin1);
     form->FillFileList();
     ASSERT_EQ(Names(*form).size(), 5);
+    EXPECT_EQ(Names(*form).value(4), QString::fromLatin1("\xE9t\xE9_db_20080623.tmd"));
     form->FileList->selectionModel()->select(form->FileList->model()->index(4, 0), QItemSelectionModel::Select);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(' ').toStdString();
     EXPECT_EQ(form->Chart->Data().size(), 3u);
