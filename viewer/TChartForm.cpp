@@ -452,7 +452,7 @@ void TChartForm::FileListClick() {
 void TChartForm::ShowSamples() {
     const OffsetMode mode = CurrentMode();
     auto data = std::make_shared<ChartData>();
-    const LoadOutcome outcome = DeriveChartData(*samples_, mode, *data);
+    const LoadOutcome outcome = DeriveChartData(samples_, mode, *data);
     std::vector<std::string> paths;
     for (const LogSamples::File& file : samples_->files) paths.push_back(file.path);
     Chart->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(paths, *data)));

@@ -155,7 +155,7 @@ TEST(CsvExport, OneRowPerPointWithLabelsValuesAndMarks) {
     std::setlocale(LC_ALL, "C");
     ChartData data;
     ASSERT_FALSE(LoadChart({kData + "/srv_employee_20080619.tmd"}, OffsetMode::AutomaticMinimum, data).error);
-    data.y[kOldest] = {900, 100, 150}; // a restore on the middle point
+    data.y[kOldest] = std::vector<std::int64_t>{900, 100, 150}; // a restore on the middle point
     std::ostringstream out;
     WriteCsv(out, data, OffsetMode::AutomaticMinimum);
     EXPECT_EQ(out.str(),
