@@ -36,7 +36,6 @@ public:
     void Fill(const QString& directory, const QString& extension);
     // The selected names in list order, as stored on disk.
     std::vector<std::string> SelectedNames() const;
-    LogFileListModel& Model() { return model_; }
 
 signals:
     void selectedLogsChanged();
