@@ -13,6 +13,8 @@ inline constexpr std::string_view kLogExtention = "LogExtention"; // spelled so 
 inline constexpr std::string_view kKeepLogOpen = "KeepLogOpen";
 inline constexpr std::string_view kMaxErrors = "MaxErrors";
 inline constexpr std::string_view kPauseOnError = "PauseOnError";
+// Seconds: the connect limit of every attach and service attach.
+inline constexpr std::string_view kConnectTimeout = "ConnectTimeout";
 // Passwords are never built into the programs: the defaults for a database
 // without a Password key, and for a database added in the configurator, come
 // from these keys of "Common" (the installed mirkal.ini carries them).

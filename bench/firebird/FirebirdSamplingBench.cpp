@@ -147,7 +147,8 @@ void BM_CollectorMemoryOverTicks(benchmark::State& state) {
         FakeTimer timer;
         FedCounterSource source;
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
-        TMirkalSvc service(clock, timer, source, home.Dir(), stamps);
+        InlineSamplingRunner runner;
+        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();
         double now = ToDateTimeValue(clock.now);
         service.TMTimer();

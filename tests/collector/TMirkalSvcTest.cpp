@@ -28,7 +28,8 @@ protected:
     FakeTimer timer;
     FedCounterSource source;
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
-    TMirkalSvc service{clock, timer, source, home.Dir(), stamps};
+    InlineSamplingRunner runner;
+    TMirkalSvc service{clock, timer, source, runner, home.Dir(), stamps};
 };
 
 TEST_F(ServiceTest, StartReadsTheFirstEnabledDatabaseAndTicksWriteLines) {
@@ -190,7 +191,7 @@ TEST_F(ServiceTest, AnIntervalOverrideReplacesTheSetting) {
     service.SetIntervalOverride(1);
     Start();
     EXPECT_EQ(timer.interval, 1000);
-    EXPECT_EQ(service.SampleNow(), "09:05,1000,1001,1002,1010,2");
+    EXPECT_EQ(service.SampleNow().line, "09:05,1000,1001,1002,1010,2");
 }
 
 } // namespace
