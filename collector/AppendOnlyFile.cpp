@@ -25,14 +25,14 @@ AppendOnlyFile::AppendOnlyFile(std::string name) : name_(std::move(name)) {
 AppendOnlyFile::~AppendOnlyFile() { std::fclose(file_); }
 
 void AppendOnlyFile::Append(std::string_view text) {
-    std::error_code ec;
-    const auto before = std::filesystem::file_size(name_, ec);
-    if (ec) throw FileError("write", name_, ec.value());
+    // Where the text will go; -1 where the file has no length (a device).
+    const long before = std::fseek(file_, 0, SEEK_END) == 0 ? std::ftell(file_) : -1;
     if (std::fwrite(text.data(), 1, text.size(), file_) == text.size()) return;
     const int error = errno;
     std::clearerr(file_);
     // Cutting a file short needs no free space, so this works on a full disk.
-    std::filesystem::resize_file(name_, before, ec);
+    std::error_code ec;
+    if (before >= 0) std::filesystem::resize_file(name_, static_cast<std::uintmax_t>(before), ec);
     throw FileError("write", name_, error);
 }
 
