@@ -82,6 +82,7 @@ CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, cons
                                   s.ConnectTimeout);
     s.DefaultPassword = in.String(keys::kCommon, keys::kDefaultPassword, s.DefaultPassword);
     s.NewDatabasePassword = in.String(keys::kCommon, keys::kNewDatabasePassword, s.NewDatabasePassword);
+    s.SampleAllDatabases = in.Bool(keys::kCommon, keys::kSampleAllDatabases, s.SampleAllDatabases);
     return s;
 }
 
@@ -156,6 +157,7 @@ void WriteCommonSettings(ProfileFile& file, const CommonSettings& common) {
     file.WriteBool(keys::kCommon, keys::kKeepLogOpen, common.KeepLogOpen);
     file.WriteInteger(keys::kCommon, keys::kMaxErrors, common.MaxErrors);
     file.WriteInteger(keys::kCommon, keys::kPauseOnError, common.PauseOnError);
+    file.WriteBool(keys::kCommon, keys::kSampleAllDatabases, common.SampleAllDatabases);
 }
 
 } // namespace mirkal

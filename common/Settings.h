@@ -19,9 +19,10 @@ struct CommonSettings {
     bool KeepLogOpen = false;
     int32_t MaxErrors = 5;
     int32_t PauseOnError = 600;
-    int32_t ConnectTimeout = kDefaultConnectTimeout;
     std::string DefaultPassword;
     std::string NewDatabasePassword;
+    int32_t ConnectTimeout = kDefaultConnectTimeout;
+    bool SampleAllDatabases = false;
 };
 
 struct DatabaseSettings {

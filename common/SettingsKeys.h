@@ -13,13 +13,15 @@ inline constexpr std::string_view kLogExtention = "LogExtention"; // spelled so 
 inline constexpr std::string_view kKeepLogOpen = "KeepLogOpen";
 inline constexpr std::string_view kMaxErrors = "MaxErrors";
 inline constexpr std::string_view kPauseOnError = "PauseOnError";
-// Seconds: the connect limit of every attach and service attach.
-inline constexpr std::string_view kConnectTimeout = "ConnectTimeout";
 // Passwords are never built into the programs: the defaults for a database
 // without a Password key, and for a database added in the configurator, come
 // from these keys of "Common" (the installed mirkal.ini carries them).
 inline constexpr std::string_view kDefaultPassword = "DefaultPassword";
 inline constexpr std::string_view kNewDatabasePassword = "NewDatabasePassword";
+// Seconds every attach to a server may take, the connection check's included.
+inline constexpr std::string_view kConnectTimeout = "ConnectTimeout";
+// 1: the collector samples every enabled database, not only the first one.
+inline constexpr std::string_view kSampleAllDatabases = "SampleAllDatabases";
 
 inline constexpr std::string_view kDatabases = "DATABASES";
 inline constexpr std::string_view kWarning = "Warning";

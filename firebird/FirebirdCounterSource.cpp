@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "Attachment.h"
 #include "FbClientLibrary.h"
 #include "FirebirdError.h"
 #include "HeaderReport.h"
@@ -45,17 +46,13 @@ private:
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
-// Attaches with the connection's string and credentials; the status of the
-// call, since method 1 reports it as a number and method 2 as text, and the
-// note of a connect limit reached.
-ISC_STATUS AttachDatabase(const FbClientLibrary& fb, const ConnectionSettings& c, ISC_STATUS* status,
-                          isc_db_handle* database, std::string& note) {
-    const std::string parameters = DatabaseParameterBlock(c.UserName, c.Password, c.ConnectTimeout);
-    const std::string connection = c.ConnectionString();
+// Attaches within the connection's connect limit; the status of the call,
+// since method 1 reports it as a number and method 2 as text, and the note
+// of a connect limit reached.
+ISC_STATUS AttachWithinLimit(const FbClientLibrary& fb, const ConnectionSettings& c, ISC_STATUS* status,
+                             isc_db_handle* database, std::string& note) {
     const ConnectWatch watch(c);
-    const ISC_STATUS result =
-        fb.attach_database(status, CheckedLength(connection, "Connection string"), connection.c_str(), database,
-                           static_cast<short>(parameters.size()), parameters.data());
+    const ISC_STATUS result = AttachDatabase(fb, c, status, database, c.ConnectTimeout);
     note = watch.Note(result);
     return result;
 }
@@ -152,7 +149,7 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
             fb = &Library();
             ISC_STATUS_ARRAY status{};
             std::string note;
-            const ISC_STATUS opened = AttachDatabase(*fb, c, status, &database, note);
+            const ISC_STATUS opened = AttachWithinLimit(*fb, c, status, &database, note);
             if (opened != 0) {
                 // The attach's own code, as DBAs look it up; no handle to detach.
                 database = 0;
@@ -186,7 +183,7 @@ void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCou
             fb = &Library();
             ISC_STATUS_ARRAY status{};
             std::string note;
-            if (AttachDatabase(*fb, c, status, &database, note) != 0)
+            if (AttachWithinLimit(*fb, c, status, &database, note) != 0)
                 throw FirebirdError(fb->StatusText(status) + note);
 
             TransactionExistenceBlock teb{&database, static_cast<long>(kTempTablesTransactionBlock.size()),
