@@ -114,7 +114,7 @@ TEST(FullDisk, LinesAndEntriesAreWholeOrAbsentAndWritingGoesOnOnceSpaceIsFree) {
     EXPECT_GE(count, 40u);
 
     viewer::ChartData chart;
-    const auto outcome = viewer::TransactionLogLoader(viewer::OffsetMode::Relative, 1).Load({day}, chart);
+    const auto outcome = viewer::LoadChart({day}, viewer::OffsetMode::Relative, chart);
     EXPECT_FALSE(outcome.error) << *outcome.error;
     EXPECT_EQ(chart.size(), count);
 
