@@ -54,17 +54,6 @@ ParsedCommandLine ParseCollectorCommandLine(const std::vector<std::string>& args
     return parsed;
 }
 
-ServiceHelp LinuxServiceHelp() {
-    return {"Without arguments it runs as the service MirkalSvc in the\n"
-            "foreground (systemd Type=notify): SIGTERM or SIGINT stop it, SIGUSR1 pauses\n"
-            "and SIGUSR2 continues it.\n",
-            "install and enable the systemd unit MirkalSvc.service that\n"
-            "                      runs this program",
-            "disable and remove that unit"};
-}
-
-std::string CollectorUsage(const std::string& program) { return CollectorUsage(program, LinuxServiceHelp()); }
-
 std::string CollectorUsage(const std::string& program, const ServiceHelp& service) {
     return "Usage: " + program + " [--home DIR] [--interval SECONDS] [--once]\n"
            "       " + program + " /INSTALL [/SILENT] [--home DIR]\n"

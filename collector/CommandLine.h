@@ -29,7 +29,6 @@ struct ServiceHelp {
     std::string install;
     std::string uninstall;
 };
-std::string CollectorUsage(const std::string& program);
 std::string CollectorUsage(const std::string& program, const ServiceHelp& service);
 
 } // namespace mirkal

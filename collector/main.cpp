@@ -1,97 +1,82 @@
-#include <clocale>
-#include <cstdlib>
+// The collector's entry on Linux: systemd runs the service in the foreground
+// as a Type=notify unit.
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "CommandLine.h"
+#include "CollectorProgram.h"
+#include "FirebirdCounterSource.h"
 #include "HomeDirectory.h"
-#include "InertTimer.h"
 #include "ServiceController.h"
-#include "ServiceInstaller.h"
 #include "SystemdServiceControl.h"
 #include "TMirkalSvc.h"
-#include "FirebirdCounterSource.h"
 #include "platform/LinuxEventLoop.h"
+#include "platform/LinuxTimer.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ThreadedSamplingRunner.h"
 
 using namespace mirkal;
 
 namespace {
 
-int RunInstaller(const CollectorOptions& options) {
-    SystemdServiceControl control(CollectorServiceOptions(ExecutablePath(), options.home));
-    const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
-    if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
-    return result.succeeded ? 0 : 1;
-}
+const ServiceHelp kLinuxHelp{
+    "Without arguments it runs as the service MirkalSvc in the\n"
+    "foreground (systemd Type=notify): SIGTERM or SIGINT stop it, SIGUSR1 pauses\n"
+    "and SIGUSR2 continues it.\n",
+    "install and enable the systemd unit MirkalSvc.service that\n"
+    "                      runs this program",
+    "disable and remove that unit"};
 
-// One sample now, as a tick would take it; the exit status tells whether a
-// line was written.
-int RunOnce(const std::string& home) {
+// On stderr, which systemd keeps in the journal.
+void ToJournal(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
+int RunOnceHere(const std::string& home) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
     SystemClock clock;
-    firebird::FirebirdCounterSource source;
-    StampFormat stampFormat;
-    InertTimer timer;
-    TMirkalSvc service(clock, timer, source, home, stampFormat);
-    service.ServiceStart();
-    const auto line = service.SampleNow();
-    service.ServiceStop();
-    if (line) std::printf("%s\n", line->c_str());
-    return line ? 0 : 1;
+    ThreadedSamplingRunner runner(nullptr);
+    return RunOnce(clock, runner, home);
 }
 
-// The service in the foreground, as systemd runs a Type=notify unit.
 int RunService(const CollectorOptions& options, const std::string& home) {
     // The loop blocks the control signals first, before the client library
-    // can start threads of its own.
+    // or a sampling can start threads of their own.
     LinuxEventLoop loop;
     SystemClock clock;
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
-    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    ThreadedSamplingRunner runner(&loop);
+    std::function<void()> tick;
+    LinuxTimer timer(loop, [&tick] { tick(); });
+    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     SdNotifyReporter reporter;
     ServiceController controller(service, reporter);
     try {
         controller.Start();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Service failed on start: %s\n", e.what());
+        ReportFallbacks(service, ToJournal);
+        ToJournal(std::string("Service failed on start: ") + e.what());
         return 1;
     }
-    loop.Run(
-        controller, [&] { service.TMTimer(); }, [](const char* message) { std::fprintf(stderr, "%s\n", message); });
-    return 0;
+    ReportFallbacks(service, ToJournal);
+    loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
+             [](const char* message) { ToJournal(message); });
+    return EndWith(0, runner);
+}
+
+std::unique_ptr<ServiceControl> SystemdControl(const std::optional<std::string>& homeOption) {
+    return std::make_unique<SystemdServiceControl>(CollectorServiceOptions(ExecutablePath(), homeOption));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const ParsedCommandLine parsed = ParseCollectorCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), CollectorUsage("mirkal").c_str());
-        return 2;
-    }
-    const CollectorOptions& options = parsed.options;
-    if (options.help) {
-        std::fputs(CollectorUsage("mirkal").c_str(), stdout);
-        return 0;
-    }
-    // Error-log stamps use the locale's date and time formats.
-    std::setlocale(LC_ALL, "");
-    const std::string home = HomeDirectory(options.home);
-    try {
-        if (options.install || options.uninstall) return RunInstaller(options);
-        if (options.once) return RunOnce(home);
-        return RunService(options, home);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "mirkal: %s\n", e.what());
-        return 1;
-    }
+    return RunCollectorProgram(argc, argv, {kLinuxHelp, SystemdControl, RunService, RunOnceHere});
 }

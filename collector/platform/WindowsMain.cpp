@@ -6,7 +6,6 @@
 #include <tlhelp32.h>
 
 #include <atomic>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,21 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "CollectorProgram.h"
 #include "FirebirdCounterSource.h"
 #include "HomeDirectory.h"
-#include "InertTimer.h"
 #include "ServiceController.h"
-#include "ServiceInstaller.h"
 #include "SystemErrorText.h"
 #include "SystemdUnit.h"
 #include "TMirkalSvc.h"
 #include "WindowsServiceControl.h"
 #include "platform/ScmStatusReporter.h"
 #include "platform/WindowsClock.h"
-#include "platform/WindowsEventLoop.h"
-#include "platform/WindowsTimer.h"
 #include "platform/WindowsEventLog.h"
+#include "platform/WindowsEventLoop.h"
+#include "platform/WindowsSamplingRunner.h"
+#include "platform/WindowsTimer.h"
 
 using namespace mirkal;
 
@@ -51,71 +49,42 @@ const ServiceHelp kWindowsHelp{
 CollectorOptions g_options;
 std::string g_home;
 
-// The ANSI call, so the path's bytes stay as they are.
-std::string FullPath(const std::string& path) {
-    std::string full(MAX_PATH, '\0');
-    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) return path;
-    if (n >= full.size()) {
-        full.resize(n);
-        GetFullPathNameA(path.c_str(), n, full.data(), nullptr);
-    }
-    full.resize(std::strlen(full.c_str()));
-    return full;
-}
+// Where the service's messages go (the event log, or a console's stderr),
+// and what is done once it has stopped.
+struct ServiceEnd {
+    std::function<void(const std::string&)> report;
+    std::function<void(bool started)> stopped;
+};
 
-int RunInstaller(const CollectorOptions& options, const std::string& home) {
-    // A home named on the command line or in the environment goes into the
-    // service's command line; otherwise the service uses its own directory.
-    std::optional<std::string> serviceHome;
-    if (options.home || std::getenv(kHomeEnvironmentVariable))
-        serviceHome = FullPath(home);
-    WindowsServiceControl control({ExecutablePath(), serviceHome});
-    const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
-    // The console's text mode turns each line break into CR LF itself.
-    std::string message = result.message;
-    for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;) message.erase(at, 1);
-    if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", message.c_str());
-    return result.succeeded ? 0 : 1;
-}
-
-// One sample now, as a tick would take it; the exit status tells whether a
-// line was written.
-int RunOnce(const std::string& home) {
+// Starts the service module and runs its loop until the stop; the exit
+// status is 1 when the start failed.
+int RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const CollectorOptions& options,
+                 const std::string& home, const ServiceEnd& end) {
     WindowsClock clock;
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
-    InertTimer timer;
-    TMirkalSvc service(clock, timer, source, home, stampFormat);
-    service.ServiceStart();
-    const auto line = service.SampleNow();
-    service.ServiceStop();
-    if (line) std::printf("%s\n", line->c_str());
-    return line ? 0 : 1;
-}
-
-// Starts the service module and runs its loop until the stop. False when the
-// start failed; `report` gets the start's failure and those of ticks.
-bool RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const CollectorOptions& options,
-                  const std::string& home, const std::function<void(const std::string&)>& report) {
-    WindowsClock clock;
-    firebird::FirebirdCounterSource source;
-    StampFormat stampFormat;
+    WindowsSamplingRunner runner(&loop);
     std::function<void()> tick;
     WindowsTimer timer(loop, [&tick] { tick(); });
-    TMirkalSvc service(clock, timer, source, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     ServiceController controller(service, reporter);
+    bool started = true;
     try {
         controller.Start();
     } catch (const std::exception& e) {
-        report(std::string("Service failed on start: ") + e.what());
-        return false;
+        started = false;
+        ReportFallbacks(service, end.report);
+        end.report(std::string("Service failed on start: ") + e.what());
     }
-    loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
-             [&report](const char* message) { report(message); });
-    return true;
+    if (started) {
+        ReportFallbacks(service, end.report);
+        loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
+                 [&end](const char* message) { end.report(message); });
+    }
+    end.stopped(started);
+    return EndWith(started ? 0 : 1, runner);
 }
 
 struct ServiceContext {
@@ -170,9 +139,9 @@ void WINAPI ServiceMain(DWORD argc, char** argv) {
     context.reporter = &reporter;
     reporter.StartPending();
     if (!start.error.empty()) WriteEventLogError(kName, "Start parameters ignored: " + start.error);
-    const bool started = RunCollector(*loop, reporter, options, g_home,
-                                      [](const std::string& message) { WriteEventLogError(kName, message); });
-    reporter.Stopped(started ? 0 : 1);
+    RunCollector(*loop, reporter, options, g_home,
+                 {[](const std::string& message) { WriteEventLogError(kName, message); },
+                  [&reporter](bool started) { reporter.Stopped(started ? 0 : 1); }});
 }
 
 std::atomic<WindowsEventLoop*> g_consoleLoop{nullptr};
@@ -196,11 +165,12 @@ int RunInConsole(const CollectorOptions& options, const std::string& home) {
     g_consoleLoop = &loop;
     SetConsoleCtrlHandler(ConsoleControl, TRUE);
     ConsoleReporter reporter;
-    const bool started = RunCollector(loop, reporter, options, home,
-                                      [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
-    SetConsoleCtrlHandler(ConsoleControl, FALSE);
-    g_consoleLoop = nullptr;
-    return started ? 0 : 1;
+    const auto stopped = [](bool) {
+        SetConsoleCtrlHandler(ConsoleControl, FALSE);
+        g_consoleLoop = nullptr;
+    };
+    return RunCollector(loop, reporter, options, home,
+                        {[](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }, stopped});
 }
 
 // The service manager starts its services itself: a process with another
@@ -237,28 +207,35 @@ int RunService(const CollectorOptions& options, const std::string& home) {
     return 1;
 }
 
+// The ANSI call, so the path's bytes stay as they are.
+std::string FullPath(const std::string& path) {
+    std::string full(MAX_PATH, '\0');
+    const DWORD n = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    if (n >= full.size()) {
+        full.resize(n);
+        GetFullPathNameA(path.c_str(), n, full.data(), nullptr);
+    }
+    full.resize(std::strlen(full.c_str()));
+    return full;
+}
+
+std::unique_ptr<ServiceControl> ScmControl(const std::optional<std::string>& homeOption) {
+    // A home named on the command line or in the environment goes into the
+    // service's command line; otherwise the service uses its own directory.
+    std::optional<std::string> home;
+    if (homeOption || std::getenv(kHomeEnvironmentVariable)) home = FullPath(HomeDirectory(homeOption));
+    return std::make_unique<WindowsServiceControl>(WindowsServiceOptions{ExecutablePath(), home});
+}
+
+int RunOnceHere(const std::string& home) {
+    WindowsClock clock;
+    WindowsSamplingRunner runner(nullptr);
+    return RunOnce(clock, runner, home);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const ParsedCommandLine parsed = ParseCollectorCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), CollectorUsage("mirkal", kWindowsHelp).c_str());
-        return 2;
-    }
-    const CollectorOptions& options = parsed.options;
-    if (options.help) {
-        std::fputs(CollectorUsage("mirkal", kWindowsHelp).c_str(), stdout);
-        return 0;
-    }
-    // Error-log stamps use the locale's date and time formats.
-    std::setlocale(LC_ALL, "");
-    const std::string home = HomeDirectory(options.home);
-    try {
-        if (options.install || options.uninstall) return RunInstaller(options, home);
-        if (options.once) return RunOnce(home);
-        return RunService(options, home);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "mirkal: %s\n", e.what());
-        return 1;
-    }
+    return RunCollectorProgram(argc, argv, {kWindowsHelp, ScmControl, RunService, RunOnceHere});
 }

@@ -1,5 +1,6 @@
-// The Windows platform layer on its own: the loop's timer and requests, the
-// atomic file, the executable's directory and the client library's names.
+// The Windows platform layer on its own: the loop, its timers and the
+// sampling hand-over with short real intervals, the atomic file, the
+// executable's directory and the client library's names.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,10 +16,12 @@
 #include "TransactionLog.h"
 #include "WindowsServiceControl.h"
 #include "platform/WindowsEventLoop.h"
+#include "platform/WindowsSamplingRunner.h"
 #include "platform/WindowsTimer.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -82,6 +85,39 @@ TEST_F(LoopTest, AStopOrPauseWaitingWithADueTickComesFirst) {
     manager.join();
     EXPECT_EQ(ticksWhilePaused, 0);
     EXPECT_EQ(ticks, 4) << "the ticks resumed after continue";
+}
+
+TEST_F(LoopTest, ASamplingHandsItsOutcomeBackOrIsAbandonedAtItsLimit) {
+    WindowsSamplingRunner runner(&loop);
+    std::vector<SamplingOutcome> outcomes;
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(runner.Start([] { return SamplingOutcome{{1, 2, 3, 4, 5}, {"late warning"}, false}; }, 5000ms,
+                             [&](SamplingOutcome o) {
+                                 outcomes.push_back(std::move(o));
+                                 // A sampling that hangs past its limit.
+                                 runner.Start(
+                                     [release] {
+                                         WaitForSingleObject(release, INFINITE);
+                                         return SamplingOutcome{};
+                                     },
+                                     100ms, [&](SamplingOutcome late) {
+                                         outcomes.push_back(std::move(late));
+                                         loop.Post(ControlRequest::Stop);
+                                     });
+                             }));
+    Run();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].sample, (TCounterSample{1, 2, 3, 4, 5}));
+    EXPECT_EQ(outcomes[0].failures, std::vector<std::string>{"late warning"});
+    EXPECT_TRUE(outcomes[1].abandoned);
+    EXPECT_TRUE(runner.Running()) << "the abandoned thread still runs";
+    EXPECT_FALSE(runner.Start([] { return SamplingOutcome{}; }, 100ms, [](SamplingOutcome) {}))
+        << "no second sampling while one runs";
+    SetEvent(release);
+    for (int waited = 0; waited < 5000 && !runner.Finish(0ms); waited += 20) Sleep(20);
+    EXPECT_FALSE(runner.Running()) << "the abandoned thread has ended";
+    EXPECT_EQ(outcomes.size(), 2u) << "an abandoned sampling has had its say";
+    CloseHandle(release);
 }
 
 TEST(WindowsFiles, AtomicWriteReplacesTheFileByteForByteAndLeavesNoTemporary) {
