@@ -15,33 +15,41 @@ namespace {
 constexpr int64_t kInitialIntervalMs = 60000;
 }
 
-TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, std::string homeDirectory,
+TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, ProgramDirectories directories,
                        StampFormat& stampFormat)
-    : clock_(clock), TM_(timer), source_(source), home_(std::move(homeDirectory)), stampFormat_(stampFormat) {
+    : clock_(clock), TM_(timer), source_(source), directories_(std::move(directories)), stampFormat_(stampFormat) {
     TM_.SetEnabled(false);
     TM_.SetInterval(kInitialIntervalMs);
 }
 
 TMirkalSvc::~TMirkalSvc() = default;
 
-std::string TMirkalSvc::ErrorFileName() const { return home_ + std::string(keys::kErrorLogFileName); }
-std::string TMirkalSvc::SettingsFileName() const { return home_ + std::string(keys::kSettingsFileName); }
+std::string TMirkalSvc::ErrorFileName() const { return directories_.logs + std::string(keys::kErrorLogFileName); }
+std::string TMirkalSvc::SettingsFileName() const {
+    return directories_.settings + std::string(keys::kSettingsFileName);
+}
 
 void TMirkalSvc::ServiceStart() {
-    // Without its home the service could log nothing, not even its errors.
+    // Without its directories the service could log nothing, not even its errors.
     std::error_code ec;
-    if (!std::filesystem::is_directory(home_, ec))
-        throw std::runtime_error("The directory \"" + home_ + "\" of mirkal.ini and mirkal.log does not exist");
+    if (!std::filesystem::is_directory(directories_.settings, ec))
+        throw std::runtime_error("The directory \"" + directories_.settings + "\" of mirkal.ini does not exist");
+    if (!std::filesystem::is_directory(directories_.logs, ec))
+        throw std::runtime_error("The directory \"" + directories_.logs + "\" of mirkal.log does not exist");
     LastSample_ = {};
     MonitorEnabled_ = false;
 
-    const ProfileFile ini = ProfileFile::LoadOrEmpty(SettingsFileName());
-    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, home_);
+    // A missing file reads as empty; one that cannot be read (a service user
+    // without access) must not pass for "nothing enabled".
+    std::string readError;
+    const std::optional<ProfileFile> ini = ProfileFile::Load(SettingsFileName(), &readError);
+    if (!ini) throw std::runtime_error(readError);
+    const CommonSettings common = ReadCommonSettings(*ini, Program::Collector, directories_.logs);
     MaxErrors_ = common.MaxErrors;
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
-    if (auto monitored = FindMonitoredDatabase(ini, common)) {
+    if (auto monitored = FindMonitoredDatabase(*ini, common)) {
         const DatabaseSettings& db = monitored->settings;
         MonitorEnabled_ = true;
         connection_ = {db.ServerName, db.DatabaseName, db.UserName, db.Password};

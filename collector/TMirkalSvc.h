@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Clock.h"
+#include "HomeDirectory.h"
 #include "CounterSource.h"
 #include "ServiceTimer.h"
 #include "StampFormat.h"
@@ -19,8 +20,8 @@ namespace mirkal {
 // before anything else.
 class TMirkalSvc : public SamplingErrorSink {
 public:
-    // homeDirectory holds mirkal.ini and mirkal.log and ends in a separator.
-    TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, std::string homeDirectory,
+    // directories: mirkal.ini, and mirkal.log with the default DataPath.
+    TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, ProgramDirectories directories,
                StampFormat& stampFormat);
     ~TMirkalSvc() override;
 
@@ -58,7 +59,7 @@ private:
     const Clock& clock_;
     ServiceTimer& TM_;
     CounterSource& source_;
-    std::string home_;
+    ProgramDirectories directories_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
 

@@ -23,12 +23,12 @@ using namespace mirkal;
 
 namespace {
 
-int RunInstaller(const CollectorOptions& options, const std::string& home) {
+int RunInstaller(const CollectorOptions& options) {
     // A home named on the command line or in the environment goes into the
-    // unit; otherwise the service uses its own directory.
-    std::optional<std::string> unitHome;
-    if (options.home || std::getenv(kHomeEnvironmentVariable))
-        unitHome = std::filesystem::absolute(home).lexically_normal().string();
+    // unit; otherwise the service finds its files as an installed or a
+    // build-tree copy does.
+    std::optional<std::string> unitHome = NamedHomeDirectory(options.home, std::getenv(kHomeEnvironmentVariable));
+    if (unitHome) unitHome = std::filesystem::absolute(*unitHome).lexically_normal().string();
     SystemdServiceControl control(SystemdOptionsFromEnvironment(ExecutablePath(), unitHome));
     const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
     if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
@@ -37,7 +37,7 @@ int RunInstaller(const CollectorOptions& options, const std::string& home) {
 
 // One sample now, as a tick would take it; the exit status tells whether a
 // line was written.
-int RunOnce(const std::string& home) {
+int RunOnce(const ProgramDirectories& directories) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
@@ -45,7 +45,7 @@ int RunOnce(const std::string& home) {
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
     InertTimer timer;
-    TMirkalSvc service(clock, timer, source, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, directories, stampFormat);
     service.ServiceStart();
     const auto line = service.SampleNow();
     service.ServiceStop();
@@ -54,14 +54,14 @@ int RunOnce(const std::string& home) {
 }
 
 // The service in the foreground, as systemd runs a Type=notify unit.
-int RunService(const CollectorOptions& options, const std::string& home) {
+int RunService(const CollectorOptions& options, const ProgramDirectories& directories) {
     // The loop blocks the control signals first, before the client library
     // can start threads of its own.
     LinuxEventLoop loop;
     SystemClock clock;
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
-    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    TMirkalSvc service(clock, loop, source, directories, stampFormat);
     service.SetIntervalOverride(options.interval);
     SdNotifyReporter reporter;
     ServiceController controller(service, reporter);
@@ -91,11 +91,11 @@ int main(int argc, char** argv) {
     }
     // Error-log stamps use the locale's date and time formats.
     std::setlocale(LC_ALL, "");
-    const std::string home = HomeDirectory(options.home);
+    const ProgramDirectories directories = ProgramDirectoriesFor(options.home);
     try {
-        if (options.install || options.uninstall) return RunInstaller(options, home);
-        if (options.once) return RunOnce(home);
-        return RunService(options, home);
+        if (options.install || options.uninstall) return RunInstaller(options);
+        if (options.once) return RunOnce(directories);
+        return RunService(options, directories);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mirkal: %s\n", e.what());
         return 1;

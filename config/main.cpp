@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include <cstdlib>
+
 #include "AboutBox.h"
 #include "FirebirdInfoReader.h"
 #include "HelpLinks.h"
@@ -20,17 +22,18 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf("--home");
     if (at >= 0 && at + 1 < args.size()) homeOption = args[at + 1].toStdString();
-    const std::string home = mirkal::HomeDirectory(homeOption);
+    const mirkal::ProgramDirectories directories = mirkal::ProgramDirectoriesFor(homeOption);
     const std::string programDir = mirkal::ExecutableDirectory();
 
     mirkal::SystemdServiceControl service(mirkal::SystemdOptionsFromEnvironment(
-        programDir + "mirkal", home == programDir ? std::nullopt : std::optional<std::string>(home)));
+        programDir + "mirkal", mirkal::NamedHomeDirectory(homeOption, std::getenv(mirkal::kHomeEnvironmentVariable))));
     mirkal::config::QtPrompter prompter;
     mirkal::config::FirebirdInfoReader infoReader;
     mirkal::config::LocalClock clock;
 
     mirkal::config::MainFormServices services;
-    services.homeDirectory = home;
+    services.homeDirectory = directories.settings;
+    services.logDirectory = directories.logs;
     services.service = &service;
     services.prompter = &prompter;
     services.infoReader = &infoReader;

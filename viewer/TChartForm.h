@@ -28,7 +28,11 @@ class TChartForm : public QMainWindow {
     Q_OBJECT
 public:
     // homeDirectory holds mirkal.ini and ends with a separator.
-    explicit TChartForm(const QString& homeDirectory, QWidget* parent = nullptr);
+    explicit TChartForm(const QString& homeDirectory, QWidget* parent = nullptr)
+        : TChartForm(homeDirectory, homeDirectory, parent) {}
+    // The system's layout: mirkal.ini in one directory, the logs (the
+    // default DataPath) in another.
+    TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent = nullptr);
 
     // Error and message boxes; tests replace them to see what would be shown.
     std::function<void(const QString&)> showError;
@@ -97,7 +101,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate(const QString& homeDirectory);
+    void FormCreate(const QString& settingsDirectory, const QString& logDirectory);
     void FormShow();
     void BuildActions();
     void BuildMenus();

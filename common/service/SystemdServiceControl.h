@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ServiceControl.h"
+#include "SystemdUnit.h"
 
 namespace mirkal {
 
@@ -14,10 +15,12 @@ struct SystemdServiceOptions {
     // The collector to install and the home directory it is to use.
     std::string executable;
     std::optional<std::string> home;
+    ServiceSandbox sandbox;
 };
 
 // systemctl from $MIRKAL_SYSTEMCTL and the unit directory from
-// $MIRKAL_UNIT_DIR when set, so tests can stand in for both.
+// $MIRKAL_UNIT_DIR when set, so tests can stand in for both. The sandbox
+// follows from where the collector and its files are.
 SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std::optional<std::string> home);
 
 // The answer of "systemctl show -p ...".

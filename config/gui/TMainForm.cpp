@@ -67,7 +67,9 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
       services_(std::move(services)),
       prompter_(*services_.prompter),
       panel_(*services_.service, services_.wait),
-      logWatch_(services_.homeDirectory + std::string(keys::kErrorLogFileName), *services_.clock) {
+      logWatch_((services_.logDirectory.empty() ? services_.homeDirectory : services_.logDirectory) +
+                    std::string(keys::kErrorLogFileName),
+                *services_.clock) {
     setWindowTitle(kApplicationTitle);
     setObjectName("MainForm");
     CreateMenu();

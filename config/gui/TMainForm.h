@@ -33,8 +33,10 @@ namespace mirkal::config {
 
 // What the window needs from outside; tests put their own in.
 struct MainFormServices {
-    // Directory of mirkal.ini and mirkal.log, with its trailing separator.
+    // Directory of mirkal.ini, with its trailing separator.
     std::string homeDirectory;
+    // Directory of mirkal.log when it is not homeDirectory (the system's layout).
+    std::string logDirectory;
     ServiceControl* service = nullptr;
     Prompter* prompter = nullptr;
     DatabaseInfoReader* infoReader = nullptr;
