@@ -422,7 +422,12 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::LoadSettings() {
-    config_ = LoadConfiguration(ProfileFile::LoadOrEmpty(SettingsPath()));
+    // An installed mirkal.ini that only root and the service may read: say so
+    // rather than show defaults that a save would then fail to store.
+    std::string error;
+    std::optional<ProfileFile> file = ProfileFile::Load(SettingsPath(), &error);
+    if (!file) prompter_.Error(Q(error));
+    config_ = LoadConfiguration(file ? *file : ProfileFile{});
     edDataPath->setText(Q(config_.common.DataPath));
     edLogExt->setText(Q(config_.common.LogExtention));
     cbKeepLogOpen->setChecked(config_.common.KeepLogOpen);

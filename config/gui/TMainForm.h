@@ -35,8 +35,6 @@ namespace mirkal::config {
 struct MainFormServices {
     // Directory of mirkal.ini, with its trailing separator.
     std::string homeDirectory;
-    // Directory of mirkal.log when it is not homeDirectory (the system's layout).
-    std::string logDirectory;
     ServiceControl* service = nullptr;
     Prompter* prompter = nullptr;
     DatabaseInfoReader* infoReader = nullptr;
@@ -45,6 +43,8 @@ struct MainFormServices {
     std::function<void()> openHelp;
     std::function<void()> openContact;
     std::function<void()> showAbout;
+    // Directory of mirkal.log when it is not homeDirectory (the system's layout).
+    std::string logDirectory;
 };
 
 // The configurator's main window: service bar, the pages "Common",

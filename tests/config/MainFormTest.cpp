@@ -124,6 +124,17 @@ TEST(MainForm, OpensOnDatabasesWithTheFileLoadedAndNothingSelected) {
     EXPECT_EQ(form.lbTime->text(), QString::fromStdString(FormatTimeOfDay(TimeOfDay(w.clock.now))));
 }
 
+// An unreadable mirkal.ini (the installed one, opened by a user who is not
+// root) is reported, not shown as defaults that a save would fail to store.
+TEST(MainForm, UnreadableSettingsAreReported) {
+    Window w("");
+    // Root reads every file: a link to itself fails to open for root too.
+    std::filesystem::create_symlink("mirkal.ini", w.dir.File("mirkal.ini"));
+    w.Open();
+    EXPECT_TRUE(w.prompter.Last().contains("mirkal.ini")) << w.prompter.Last().toStdString();
+    EXPECT_TRUE(w.TreeWidgetCaptions().empty());
+}
+
 TEST(MainForm, AddServerFindsExistingNamesIgnoringAsciiCase) {
     Window w;
     TMainForm& form = w.Open();
