@@ -69,9 +69,9 @@ deb=$(ls "$work"/out/mirkal_*.deb)
 echo "$deb"
 
 step "inspect"
-dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$work/contents"
+dpkg-deb -c "$deb" | awk '{print $1, $2, substr($0, index($0, " ./") + 1)}' >"$work/contents"
 expect_entry() {
-  grep -qxF "$1" "$work/contents" || { cat "$work/contents"; fail "not in the package: $1"; }
+  grep -qxF -- "$1" "$work/contents" || { cat "$work/contents"; fail "not in the package: $1"; }
 }
 expect_entry "-rwxr-xr-x root/root ./usr/bin/mirkal"
 expect_entry "-rwxr-xr-x root/root ./usr/bin/mirkalconfig"
@@ -80,7 +80,7 @@ expect_entry "-rw-r----- root/root ./etc/mirkal/mirkal.ini"
 expect_entry "-rw-r--r-- root/root ./lib/systemd/system/MirkalSvc.service"
 expect_entry "-rw-r--r-- root/root ./usr/share/applications/mirkalview.desktop"
 expect_entry "-rw-r--r-- root/root ./usr/share/doc/mirkal/copyright"
-grep -q '^-rw-r--r-- root/root ./usr/share/mirkal/Using' "$work/contents" || fail "no help page under /usr/share/mirkal"
+expect_entry "-rw-r--r-- root/root ./usr/share/mirkal/Using Mirkal.html"
 if grep -E '^-.* ./usr/bin/' "$work/contents" | grep -vE '/usr/bin/(mirkal|mirkalconfig|mirkalview)$'; then
   fail "files beside the programs in /usr/bin"
 fi
@@ -90,7 +90,7 @@ for dependency in libfbclient2 adduser libsystemd0 libqt6widgets6 libqcustomplot
   grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency"
 done
 [ "$(dpkg-deb -I "$deb" conffiles)" = "/etc/mirkal/mirkal.ini" ] || fail "mirkal.ini is not the conffile"
-lintian --fail-on error,warning --no-tag-display-limit "$deb" || fail "lintian"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian"
 
 step "install"
 dpkg_waiting --install "$deb"
