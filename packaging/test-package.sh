@@ -128,7 +128,8 @@ log=$(ls /var/lib/mirkal/localhost_package-$$_*.tmd)
 
 step "view as another user"
 mkdir -m 1777 "$work/view"
-runuser -u nobody -- env HOME="$work/view" QT_QPA_PLATFORM=offscreen /usr/bin/mirkalview \
+install -d -m 0700 -o nobody "$work/view/runtime"
+runuser -u nobody -- env HOME="$work/view" XDG_RUNTIME_DIR="$work/view/runtime" QT_QPA_PLATFORM=offscreen /usr/bin/mirkalview \
   --export-png "$work/view/chart.png" "$log" || fail "mirkalview --export-png"
 [ "$(head -c 4 "$work/view/chart.png" | tail -c 3)" = PNG ] || fail "no PNG written"
 
@@ -137,6 +138,29 @@ mkdir "$work/home"
 cp /etc/mirkal/mirkal.ini "$work/home/"
 MIRKAL_HOME=$work/home /usr/bin/mirkal --once >/dev/null || fail "mirkal --once with MIRKAL_HOME"
 ls "$work"/home/localhost_package-$$_*.tmd >/dev/null || fail "MIRKAL_HOME did not take the log"
+
+step "a denied open says what was denied"
+# A local database opened by the embedded engine, which the service user may
+# not write: the error entry names the file and the reason.
+denied=$work/denied
+fb_lib=${MIRKAL_FB_LIB_DIR:-/usr/lib/x86_64-linux-gnu/firebird/3.0}
+mkdir -p "$denied/fb/lock" "$denied/fb/tmp"
+printf 'Providers = Engine12\n' >"$denied/fb/firebird.conf"
+ln -s "$fb_lib/firebird.msg" "$fb_lib/intl" "$denied/fb/"
+embedded=(env FIREBIRD="$denied/fb" FIREBIRD_LOCK="$denied/fb/lock" FIREBIRD_TMP="$denied/fb/tmp")
+echo "create database '$denied/private.fdb'; commit;" | "${embedded[@]}" isql-fb -q >/dev/null
+rm -rf "${denied:?}/fb/lock/"* "${denied:?}/fb/tmp/"*
+chmod 0600 "$denied/private.fdb"
+printf '[DB1]\r\nServerName=\r\nDatabaseName=%s\r\nAccessMethod=1\r\nEnabled=1\r\n' "$denied/private.fdb" >"$denied/mirkal.ini"
+chown -R mirkal "$denied/fb"
+chown mirkal "$denied" "$denied/mirkal.ini"
+if (cd / && runuser -u mirkal -- "${embedded[@]}" /usr/bin/mirkal --once --home "$denied" >/dev/null); then
+  fail "the service user opened a database it may not write"
+fi
+cat "$denied/mirkal.log"
+grep -q "open error" "$denied/mirkal.log" || fail "no open error entry"
+grep -qF "\"$denied/private.fdb\"" "$denied/mirkal.log" || fail "the error entry does not name the file"
+grep -q "Permission denied" "$denied/mirkal.log" || fail "the error entry does not say what was denied"
 
 step "upgrade keeps the edited settings"
 dpkg_waiting --install "$deb" >/dev/null
@@ -157,5 +181,5 @@ for gone in /etc/mirkal /var/lib/mirkal /etc/systemd/system/multi-user.target.wa
   [ ! -e "$gone" ] && [ ! -L "$gone" ] || fail "$gone is left after purging"
 done
 [ "$(installed_state)" = "" ] || [ "$(installed_state)" = "not-installed" ] || fail "dpkg still knows mirkal"
-getent passwd mirkal >/dev/null && echo "the system user mirkal stays, as Debian packages leave theirs"
+getent passwd mirkal >/dev/null || fail "purging removed the system user, which Debian packages leave"
 echo "package test passed"
