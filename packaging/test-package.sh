@@ -100,16 +100,26 @@ dpkg_waiting --install "$deb"
 [ "$(getent passwd mirkal | cut -d: -f7)" = /usr/sbin/nologin ] || fail "the service user can log in"
 [ -L /etc/systemd/system/multi-user.target.wants/MirkalSvc.service ] || fail "the service is not enabled"
 
+# systemd-analyze reads unit files without a running systemd.
+check_unit() {
+  local unit=$1
+  systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+  systemd-analyze security --offline=yes "$unit" >"$work/security" 2>&1 || true
+  grep '✗' "$work/security" || true
+  score=$(sed -n 's/.*Overall exposure level for MirkalSvc.service: \([0-9.]*\).*/\1/p' "$work/security")
+  [ -n "$score" ] || { cat "$work/security"; fail "no exposure level for $unit"; }
+  echo "systemd-analyze security $unit: exposure $score (goal: at most 1.5)"
+  awk -v s="$score" 'BEGIN { exit !(s <= 1.5) }' || fail "exposure $score of $unit is above 1.5"
+}
+
 step "unit"
 unit=/lib/systemd/system/MirkalSvc.service
 cat "$unit"
-systemd-analyze verify "$unit" || fail "systemd-analyze verify"
-systemd-analyze security --offline=yes "$unit" >"$work/security" 2>&1 || true
-grep '✗' "$work/security" || true
-score=$(sed -n 's/.*Overall exposure level for MirkalSvc.service: \([0-9.]*\).*/\1/p' "$work/security")
-[ -n "$score" ] || { cat "$work/security"; fail "no exposure level"; }
-echo "systemd-analyze security: exposure $score (goal: at most 1.5)"
-awk -v s="$score" 'BEGIN { exit !(s <= 1.5) }' || fail "exposure $score is above 1.5"
+check_unit "$unit"
+# The unit "/INSTALL" writes for the build tree's copy, with a stand-in systemctl.
+mkdir "$work/units"
+MIRKAL_UNIT_DIR=$work/units MIRKAL_SYSTEMCTL=/bin/true "$build/bin/mirkal" /INSTALL /SILENT || fail "mirkal /INSTALL"
+check_unit "$work/units/MirkalSvc.service"
 
 step "run as the service user"
 isql-fb -q -user SYSDBA -password "$MIRKAL_TEST_FB_PASSWORD" >/dev/null <<EOF
