@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "CollectorFakes.h"
 #include "TMirkalSvc.h"
@@ -191,6 +192,41 @@ TEST_F(ServiceTest, AnIntervalOverrideReplacesTheSetting) {
     Start();
     EXPECT_EQ(timer.interval, 1000);
     EXPECT_EQ(service.SampleNow(), "09:05,1000,1001,1002,1010,2");
+}
+
+} // namespace
+
+namespace {
+
+// The installed layout: mirkal.ini in one directory, mirkal.log and the
+// default DataPath in another. A mirkal.ini that cannot be read stops the
+// start with its name instead of passing for "nothing enabled".
+TEST(ServiceLayout, SettingsAndLogsInTwoDirectories) {
+    TempHome settings, logs;
+    FakeClock clock;
+    FakeTimer timer;
+    FedCounterSource source;
+    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+    TMirkalSvc service{clock, timer, source, ProgramDirectories(settings.Dir(), logs.Dir()), stamps};
+    settings.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=dbhost\r\nDatabaseName=/db/stock.fdb\r\nAccessMethod=1\r\n");
+    service.ServiceStart();
+    source.Good({5, 6, 6, 7, 1});
+    service.TMTimer();
+    source.Bad("refused");
+    service.TMTimer();
+    EXPECT_TRUE(logs.Exists("dbhost_stock_20120301.tmd"));
+    EXPECT_TRUE(logs.Exists("mirkal.log"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(settings.Dir()), {}), 1) << "only mirkal.ini";
+    service.ServiceStop();
+
+    std::filesystem::remove(settings.File("mirkal.ini"));
+    std::filesystem::create_symlink("mirkal.ini", settings.File("mirkal.ini"));
+    try {
+        service.ServiceStart();
+        FAIL() << "started without its settings";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(settings.File("mirkal.ini")), std::string::npos) << e.what();
+    }
 }
 
 } // namespace
