@@ -1,6 +1,5 @@
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,12 +23,7 @@ using namespace mirkal;
 namespace {
 
 int RunInstaller(const CollectorOptions& options) {
-    // A home named on the command line or in the environment goes into the
-    // unit; otherwise the service finds its files as an installed or a
-    // build-tree copy does.
-    std::optional<std::string> unitHome = NamedHomeDirectory(options.home, std::getenv(kHomeEnvironmentVariable));
-    if (unitHome) unitHome = std::filesystem::absolute(*unitHome).lexically_normal().string();
-    SystemdServiceControl control(SystemdOptionsFromEnvironment(ExecutablePath(), unitHome));
+    SystemdServiceControl control(CollectorServiceOptions(ExecutablePath(), options.home));
     const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
     if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
     return result.succeeded ? 0 : 1;

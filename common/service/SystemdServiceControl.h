@@ -23,6 +23,12 @@ struct SystemdServiceOptions {
 // follows from where the collector and its files are.
 SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std::optional<std::string> home);
 
+// What both the collector's INSTALL switch and the configurator install: the
+// collector at `executable` with the home named by --home (homeOption) or
+// $MIRKAL_HOME, made absolute because systemd refuses a relative
+// WorkingDirectory; none named, it works beside its executable.
+SystemdServiceOptions CollectorServiceOptions(std::string executable, const std::optional<std::string>& homeOption);
+
 // The answer of "systemctl show -p ...".
 struct SystemdUnitStatus {
     std::string LoadState;
