@@ -21,7 +21,7 @@ done
 # One package test per machine at a time: the package and its user are the
 # machine's, not the build tree's.
 exec 9>/run/lock/mirkal-package-test.lock
-flock -w 1200 9 || fail "another package test holds /run/lock/mirkal-package-test.lock"
+flock -w 600 9 || fail "another package test holds /run/lock/mirkal-package-test.lock"
 
 work=$(mktemp -d /tmp/mirkal-package.XXXXXX)
 chmod 0755 "$work"
