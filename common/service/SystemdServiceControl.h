@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ProcessRunner.h"
 #include "ServiceControl.h"
 #include "SystemdUnit.h"
 
@@ -15,6 +16,9 @@ struct SystemdServiceOptions {
     // The collector to install and the home directory it is to use.
     std::string executable;
     std::optional<std::string> home;
+    // For every systemctl call; an overrun is killed and reported.
+    std::chrono::milliseconds timeLimit = kProgramTimeLimit;
+    // Derived from where the collector and its files are.
     ServiceSandbox sandbox;
 };
 
