@@ -1,5 +1,7 @@
 #include "SystemdUnit.h"
 
+#include <string>
+
 #include "HomeDirectory.h"
 #include "TransactionLog.h"
 
@@ -104,6 +106,9 @@ std::string SystemdUnitText(std::string_view executable, const std::optional<std
     const std::string escaped = EscapePercent(workingDirectory);
     if (!escaped.empty()) text += "WorkingDirectory=" + escaped + "\n";
     text += "TimeoutStartSec=5\n";
+    // A stop ends the collector within about two seconds even while a
+    // sampling hangs; the margin also stays above the default connect limit.
+    text += "TimeoutStopSec=" + std::to_string(kStopTimeoutSeconds) + "\n";
     text += "Restart=no\n";
     text += SystemdSandboxText(sandbox);
     text += "\n[Install]\n";
