@@ -39,11 +39,11 @@ int EndWith(int status, const SamplingRunner& runner) {
     std::_Exit(status);
 }
 
-int RunOnce(const Clock& clock, SamplingRunner& runner, const std::string& home) {
+int RunOnce(const Clock& clock, SamplingRunner& runner, const ProgramDirectories& directories) {
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
     InertTimer timer;
-    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     service.ServiceStart();
     ReportFallbacks(service, [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
     const SampleNowResult result = service.SampleNow();
@@ -68,11 +68,13 @@ int RunCollectorProgram(int argc, char** argv, const CollectorPlatform& platform
     }
     // Error-log stamps use the locale's date and time formats.
     std::setlocale(LC_ALL, "");
-    const std::string home = HomeDirectory(options.home);
+    // --home, $MIRKAL_HOME, the system's layout of an installed copy, or the
+    // executable's directory.
+    const ProgramDirectories directories = ProgramDirectoriesFor(options.home);
     try {
         if (options.install || options.uninstall) return RunInstaller(platform, options);
-        if (options.once) return platform.runOnce(home);
-        return platform.runService(options, home);
+        if (options.once) return platform.runOnce(directories);
+        return platform.runService(options, directories);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mirkal: %s\n", e.what());
         return 1;

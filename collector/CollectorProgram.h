@@ -6,6 +6,7 @@
 
 #include "Clock.h"
 #include "CommandLine.h"
+#include "HomeDirectory.h"
 #include "SamplingRunner.h"
 #include "ServiceControl.h"
 
@@ -20,9 +21,9 @@ struct CollectorPlatform {
     // The service manager's control of this collector, for INSTALL and
     // UNINSTALL; homeOption is --home's value.
     std::function<std::unique_ptr<ServiceControl>(const std::optional<std::string>& homeOption)> serviceControl;
-    std::function<int(const CollectorOptions& options, const std::string& home)> runService;
+    std::function<int(const CollectorOptions& options, const ProgramDirectories& directories)> runService;
     // --once: RunOnce with the system's clock and sampling runner.
-    std::function<int(const std::string& home)> runOnce;
+    std::function<int(const ProgramDirectories& directories)> runOnce;
 };
 
 // The whole program: options, help, INSTALL and UNINSTALL, --once, the service.
@@ -30,7 +31,7 @@ int RunCollectorProgram(int argc, char** argv, const CollectorPlatform& platform
 
 // One sample now, as a tick would take it; the exit status tells whether a
 // line was written, stderr why not.
-int RunOnce(const Clock& clock, SamplingRunner& runner, const std::string& home);
+int RunOnce(const Clock& clock, SamplingRunner& runner, const ProgramDirectories& directories);
 
 // Once at start, to `report`: each setting that fell back to its default.
 void ReportFallbacks(const TMirkalSvc& service, const std::function<void(const std::string&)>& report);

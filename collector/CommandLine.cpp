@@ -64,7 +64,7 @@ std::string CollectorUsage(const std::string& program, const ServiceHelp& servic
            "mirkal.log. " + service.running +
            "\n"
            "  --home DIR          directory of mirkal.ini and mirkal.log (default: $MIRKAL_HOME,\n"
-           "                      else the directory of this program)\n"
+           "                      " + service.homeDefault + ")\n"
            "  --interval SECONDS  sample every SECONDS (at least 1) instead of LogInterval\n"
            "  --once              take one sample now, print its line and exit; the exit\n"
            "                      status is non-zero when no line was written\n"

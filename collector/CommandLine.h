@@ -28,6 +28,8 @@ struct ServiceHelp {
     std::string running;
     std::string install;
     std::string uninstall;
+    // Where --home defaults to after $MIRKAL_HOME.
+    std::string homeDefault;
 };
 std::string CollectorUsage(const std::string& program, const ServiceHelp& service);
 

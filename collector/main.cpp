@@ -29,21 +29,23 @@ const ServiceHelp kLinuxHelp{
     "and SIGUSR2 continues it.\n",
     "install and enable the systemd unit MirkalSvc.service that\n"
     "                      runs this program",
-    "disable and remove that unit"};
+    "disable and remove that unit",
+    "else /etc/mirkal and /var/lib/mirkal when installed in\n"
+    "                      /usr/bin, else the directory of this program"};
 
 // On stderr, which systemd keeps in the journal.
 void ToJournal(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
-int RunOnceHere(const std::string& home) {
+int RunOnceHere(const ProgramDirectories& directories) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
     SystemClock clock;
     ThreadedSamplingRunner runner(nullptr);
-    return RunOnce(clock, runner, home);
+    return RunOnce(clock, runner, directories);
 }
 
-int RunService(const CollectorOptions& options, const std::string& home) {
+int RunService(const CollectorOptions& options, const ProgramDirectories& directories) {
     // The loop blocks the control signals first, before the client library
     // or a sampling can start threads of their own.
     LinuxEventLoop loop;
@@ -53,7 +55,7 @@ int RunService(const CollectorOptions& options, const std::string& home) {
     ThreadedSamplingRunner runner(&loop);
     std::function<void()> tick;
     LinuxTimer timer(loop, [&tick] { tick(); });
-    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     SdNotifyReporter reporter;

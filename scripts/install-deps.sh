@@ -11,6 +11,8 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   xvfb xauth
   g++-mingw-w64-x86-64 googletest wine64
+  # The Debian package and its test; systemd only for systemd-analyze.
+  dpkg-dev file lintian systemd adduser
 )
 
 missing=()

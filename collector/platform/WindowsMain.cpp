@@ -42,12 +42,13 @@ const ServiceHelp kWindowsHelp{
     "Ctrl-C.\n",
     "install the service MirkalSvc, started automatically, that\n"
     "                      runs this program",
-    "remove that service"};
+    "remove that service",
+    "else the directory of this program"};
 
 // What the command line of the process gave; ServiceMain runs on a thread
 // of the dispatcher and finds it here.
 CollectorOptions g_options;
-std::string g_home;
+ProgramDirectories g_directories;
 
 // Where the service's messages go (the event log, or a console's stderr),
 // and what is done once it has stopped.
@@ -59,14 +60,14 @@ struct ServiceEnd {
 // Starts the service module and runs its loop until the stop; the exit
 // status is 1 when the start failed.
 int RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const CollectorOptions& options,
-                 const std::string& home, const ServiceEnd& end) {
+                 const ProgramDirectories& directories, const ServiceEnd& end) {
     WindowsClock clock;
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
     WindowsSamplingRunner runner(&loop);
     std::function<void()> tick;
     WindowsTimer timer(loop, [&tick] { tick(); });
-    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     ServiceController controller(service, reporter);
@@ -139,7 +140,7 @@ void WINAPI ServiceMain(DWORD argc, char** argv) {
     context.reporter = &reporter;
     reporter.StartPending();
     if (!start.error.empty()) WriteEventLogError(kName, "Start parameters ignored: " + start.error);
-    RunCollector(*loop, reporter, options, g_home,
+    RunCollector(*loop, reporter, options, g_directories,
                  {[](const std::string& message) { WriteEventLogError(kName, message); },
                   [&reporter](bool started) { reporter.Stopped(started ? 0 : 1); }});
 }
@@ -160,7 +161,7 @@ public:
     void Stopping() override {}
 };
 
-int RunInConsole(const CollectorOptions& options, const std::string& home) {
+int RunInConsole(const CollectorOptions& options, const ProgramDirectories& directories) {
     WindowsEventLoop loop;
     g_consoleLoop = &loop;
     SetConsoleCtrlHandler(ConsoleControl, TRUE);
@@ -169,7 +170,7 @@ int RunInConsole(const CollectorOptions& options, const std::string& home) {
         SetConsoleCtrlHandler(ConsoleControl, FALSE);
         g_consoleLoop = nullptr;
     };
-    return RunCollector(loop, reporter, options, home,
+    return RunCollector(loop, reporter, options, directories,
                         {[](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }, stopped});
 }
 
@@ -195,10 +196,10 @@ bool StartedByServiceManager() {
 }
 
 // Under the service manager the dispatcher returns at the service's stop.
-int RunService(const CollectorOptions& options, const std::string& home) {
-    if (!StartedByServiceManager()) return RunInConsole(options, home);
+int RunService(const CollectorOptions& options, const ProgramDirectories& directories) {
+    if (!StartedByServiceManager()) return RunInConsole(options, directories);
     g_options = options;
-    g_home = home;
+    g_directories = directories;
     std::string name = kName;
     SERVICE_TABLE_ENTRYA table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
     if (StartServiceCtrlDispatcherA(table)) return 0;
@@ -224,14 +225,14 @@ std::unique_ptr<ServiceControl> ScmControl(const std::optional<std::string>& hom
     // A home named on the command line or in the environment goes into the
     // service's command line; otherwise the service uses its own directory.
     std::optional<std::string> home;
-    if (homeOption || std::getenv(kHomeEnvironmentVariable)) home = FullPath(HomeDirectory(homeOption));
+    if (auto named = NamedHomeDirectory(homeOption, std::getenv(kHomeEnvironmentVariable))) home = FullPath(*named);
     return std::make_unique<WindowsServiceControl>(WindowsServiceOptions{ExecutablePath(), home});
 }
 
-int RunOnceHere(const std::string& home) {
+int RunOnceHere(const ProgramDirectories& directories) {
     WindowsClock clock;
     WindowsSamplingRunner runner(nullptr);
-    return RunOnce(clock, runner, home);
+    return RunOnce(clock, runner, directories);
 }
 
 } // namespace
