@@ -41,6 +41,7 @@ void TMirkalSvc::ServiceStart() {
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
+    holderWatch_.reset();
     if (auto monitored = FindMonitoredDatabase(ini, common)) {
         const DatabaseSettings& db = monitored->settings;
         MonitorEnabled_ = true;
@@ -51,6 +52,9 @@ void TMirkalSvc::ServiceStart() {
         StartTime_ = db.StartTime;
         EndTime_ = db.EndTime;
         UseTimeLimit_ = db.UseTimeLimit;
+        // InterBase's temporary tables name no attachments: no look-up there.
+        if (db.HolderLookupAfter > 0 && AccessMethod_ != kAccessTempTables)
+            holderWatch_ = std::make_unique<HolderWatch>(db.HolderLookupAfter);
     }
 
     ErrorFile_ = std::make_unique<TErrorFile>(ErrorFileName(), clock_, stampFormat_);
@@ -95,6 +99,7 @@ std::optional<std::string> TMirkalSvc::SampleNow() {
     default: return std::nullopt;
     }
     LastSample_ = sample;
+    PublishHolderEvents();
     if (LastSample_.IsEmpty()) return std::nullopt;
     try {
         stampFormat_.SwitchToHoursAndMinutes();
@@ -121,8 +126,28 @@ void TMirkalSvc::SamplingFailed(const std::string& message) {
     CountError();
 }
 
-void TMirkalSvc::SampleByServicesApi(TCounterSample& sample) { source_.SampleByServicesApi(connection_, sample, *this); }
-void TMirkalSvc::SampleByDatabaseInfo(TCounterSample& sample) { source_.SampleByDatabaseInfo(connection_, sample, *this); }
+void TMirkalSvc::SampleByServicesApi(TCounterSample& sample) {
+    source_.SampleByServicesApi(connection_, sample, *this, holderWatch_.get());
+}
+void TMirkalSvc::SampleByDatabaseInfo(TCounterSample& sample) {
+    source_.SampleByDatabaseInfo(connection_, sample, *this, holderWatch_.get());
+}
+
+void TMirkalSvc::PublishHolderEvents() {
+    if (!holderWatch_) return;
+    for (const HolderEvent& event : holderWatch_->TakeEvents()) {
+        if (holderMetrics_) {
+            if (event.kind == HolderEvent::Kind::Cleared)
+                holderMetrics_->HolderCleared(connection_);
+            else if (event.result.outcome == HolderLookupResult::Outcome::Found)
+                holderMetrics_->HolderFound(connection_, event.result);
+        }
+        const auto message = HolderEntryMessage(connection_, event);
+        if (!message) continue;
+        if (journal_) journal_->Notice(*message);
+        ErrorFile_->WriteEntry(*message);
+    }
+}
 void TMirkalSvc::SampleByTempTables(TCounterSample& sample) { source_.SampleByTempTables(connection_, sample, *this); }
 
 } // namespace mirkal

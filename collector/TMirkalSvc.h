@@ -6,6 +6,8 @@
 
 #include "Clock.h"
 #include "CounterSource.h"
+#include "HolderWatch.h"
+#include "Journal.h"
 #include "ServiceTimer.h"
 #include "StampFormat.h"
 #include "TErrorFile.h"
@@ -26,6 +28,9 @@ public:
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
     void SetIntervalOverride(std::optional<int32_t> seconds) { intervalOverride_ = seconds; }
+    // Where holder entries go besides mirkal.log; neither is required.
+    void SetJournal(Journal* journal) { journal_ = journal; }
+    void SetHolderMetrics(HolderMetrics* metrics) { holderMetrics_ = metrics; }
 
     void ServiceStart();
     void ServiceStop();
@@ -54,6 +59,9 @@ private:
     void SampleByServicesApi(TCounterSample& sample);
     void SampleByDatabaseInfo(TCounterSample& sample);
     void SampleByTempTables(TCounterSample& sample);
+    // Writes what the holder look-up of the last sampling found: one entry
+    // per episode (no failure, no error budget), the journal, the metrics.
+    void PublishHolderEvents();
 
     const Clock& clock_;
     ServiceTimer& TM_;
@@ -61,6 +69,9 @@ private:
     std::string home_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
+    Journal* journal_ = nullptr;
+    HolderMetrics* holderMetrics_ = nullptr;
+    std::unique_ptr<HolderWatch> holderWatch_;
 
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;

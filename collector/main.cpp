@@ -17,6 +17,7 @@
 #include "platform/LinuxEventLoop.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemJournal.h"
 #include "platform/TerminationSignals.h"
 
 using namespace mirkal;
@@ -63,6 +64,8 @@ int RunService(const CollectorOptions& options, const std::string& home) {
     StampFormat stampFormat;
     TMirkalSvc service(clock, loop, source, home, stampFormat);
     service.SetIntervalOverride(options.interval);
+    SystemJournal journal;
+    service.SetJournal(&journal);
     SdNotifyReporter reporter;
     ServiceController controller(service, reporter);
     try {

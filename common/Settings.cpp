@@ -50,6 +50,7 @@ DatabaseSettings ReadDatabaseSection(const ProfileFile& file, std::string_view s
     d.EndTime = file.ReadTime(section, keys::kEndTime, def.EndTime);
     d.UserName = file.ReadString(section, keys::kUserName, def.UserName);
     d.Password = file.ReadString(section, keys::kPassword, def.Password);
+    d.HolderLookupAfter = file.ReadInteger(section, keys::kHolderLookupAfter, def.HolderLookupAfter);
     return d;
 }
 
@@ -78,6 +79,10 @@ void WriteDatabaseSection(ProfileFile& file, std::string_view section, const Dat
     file.WriteTime(section, keys::kEndTime, db.EndTime);
     file.WriteString(section, keys::kUserName, db.UserName);
     file.WriteString(section, keys::kPassword, db.Password);
+    // Set by hand only: written when it differs from the default, so that a
+    // save keeps it and sections stay as they were otherwise.
+    if (db.HolderLookupAfter != DatabaseSettings{}.HolderLookupAfter)
+        file.WriteInteger(section, keys::kHolderLookupAfter, db.HolderLookupAfter);
 }
 
 void WriteCommonSettings(ProfileFile& file, const CommonSettings& common) {

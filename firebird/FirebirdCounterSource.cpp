@@ -5,6 +5,7 @@
 #include "FbClientLibrary.h"
 #include "FirebirdError.h"
 #include "HeaderReport.h"
+#include "HolderQuery.h"
 #include "InfoReply.h"
 #include "ParameterBlocks.h"
 
@@ -60,6 +61,16 @@ void Guarded(const ConnectionSettings& c, SamplingErrorSink& errors, Body body, 
     errors.SamplingFailed(SamplingFailureMessage(c, failure));
 }
 
+// Asks the hook whether this sampling starts an episode and, only then,
+// runs the look-up and hands over what it found.
+template <typename LookUp>
+void AskHolder(HolderLookupHook* holder, const TCounterSample& s, LookUp lookUp) {
+    if (!holder)
+        return;
+    if (const auto transaction = holder->HolderToLookUp(s))
+        holder->HolderLookedUp(lookUp(*transaction));
+}
+
 } // namespace
 
 FirebirdCounterSource::FirebirdCounterSource(const FbClientLibrary* library) : library_(library) {}
@@ -73,7 +84,7 @@ const FbClientLibrary& FirebirdCounterSource::Library() {
 }
 
 void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s,
-                                                SamplingErrorSink& e) {
+                                                SamplingErrorSink& e, HolderLookupHook* holder) {
     s = {};
     isc_svc_handle service = 0;
     const FbClientLibrary* fb = nullptr;
@@ -104,6 +115,21 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
             const ISC_STATUS detached = fb->service_detach(status, &service);
             service = 0;
             Check(*fb, detached, status);
+            // The service manager has no SQL: a database attachment of its
+            // own, made only when an episode starts.
+            AskHolder(holder, s, [&](int64_t transaction) {
+                isc_db_handle database = 0;
+                ISC_STATUS_ARRAY attachStatus{};
+                HolderLookupResult result;
+                result.Transaction = transaction;
+                if (AttachDatabase(*fb, c, attachStatus, &database) != 0) {
+                    result.Failure = fb->StatusText(attachStatus);
+                    return result;
+                }
+                result = LookUpHolder(*fb, &database, transaction);
+                fb->detach_database(attachStatus, &database);
+                return result;
+            });
         },
         [&] {
             if (service && fb) {
@@ -114,7 +140,7 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
 }
 
 void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s,
-                                                 SamplingErrorSink& e) {
+                                                 SamplingErrorSink& e, HolderLookupHook* holder) {
     infoReply_.fill(0);
     s = {};
     isc_db_handle database = 0;
@@ -135,6 +161,7 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
             fb->database_info(status, &database, static_cast<short>(kDatabaseInfoItems.size()), kDatabaseInfoItems.data(),
                               static_cast<short>(infoReply_.size()), reinterpret_cast<char*>(infoReply_.data()));
             ApplyDatabaseInfoReply(infoReply_.data(), infoReply_.size(), s);
+            AskHolder(holder, s, [&](int64_t transaction) { return LookUpHolder(*fb, &database, transaction); });
             fb->detach_database(status, &database);
             database = 0;
         },

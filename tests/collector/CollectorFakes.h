@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Clock.h"
 #include "CounterSource.h"
@@ -55,12 +56,25 @@ public:
     void Good(TCounterSample s) { script.push_back({s, ""}); }
     void Bad(const std::string& why, TCounterSample partial = {}) { script.push_back({partial, why}); }
 
-    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(0, c, s, e); }
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(1, c, s, e); }
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(2, c, s, e); }
+    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                             HolderLookupHook* holder = nullptr) override {
+        Run(0, c, s, e, holder);
+    }
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                              HolderLookupHook* holder = nullptr) override {
+        Run(1, c, s, e, holder);
+    }
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override {
+        Run(2, c, s, e, nullptr);
+    }
+
+    // What a look-up asked by the holder hook finds; its transaction is the asked one.
+    HolderLookupResult holderAnswer{HolderLookupResult::Outcome::NotVisible};
+    std::vector<int64_t> lookedUp;
 
 private:
-    void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) {
+    void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+             HolderLookupHook* holder) {
         ++calls;
         lastMethod = method;
         s = {};
@@ -73,6 +87,13 @@ private:
         }
         s = step.sample;
         if (!step.failure.empty()) e.SamplingFailed(SamplingFailureMessage(c, step.failure));
+        if (holder)
+            if (const auto transaction = holder->HolderToLookUp(s)) {
+                lookedUp.push_back(*transaction);
+                HolderLookupResult answer = holderAnswer;
+                answer.Transaction = *transaction;
+                holder->HolderLookedUp(answer);
+            }
     }
 };
 
