@@ -69,10 +69,15 @@ public:
     }
 
     // What a look-up asked by the holder hook finds; its transaction is the asked one.
-    HolderLookupResult holderAnswer{HolderLookupResult::Outcome::NotVisible};
+    HolderLookupResult holderAnswer = NotVisibleAnswer();
     std::vector<int64_t> lookedUp;
 
 private:
+    static HolderLookupResult NotVisibleAnswer() {
+        HolderLookupResult answer;
+        answer.outcome = HolderLookupResult::Outcome::NotVisible;
+        return answer;
+    }
     void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
              HolderLookupHook* holder) {
         ++calls;
