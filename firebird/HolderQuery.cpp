@@ -152,7 +152,8 @@ std::string HolderStatement(bool withClientVersion) {
                        "  a.mon$attachment_id, a.mon$user, a.mon$role, a.mon$remote_address,\n"
                        "  a.mon$remote_process, a.mon$remote_pid, ") +
            (withClientVersion ? "a.mon$client_version" : "cast(null as varchar(1))") +
-           ", t.mon$timestamp\n"
+           ",\n"
+           "  cast(t.mon$timestamp as varchar(24))\n"
            "from mon$database d\n"
            "left join mon$transactions t on t.mon$transaction_id = ?\n"
            "left join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id";

@@ -82,7 +82,9 @@ protected:
         fixture->Execute("create table activity (id integer)");
     }
     void TearDown() override {
-        if (fixture) EXPECT_NO_THROW(fixture->DropDatabase());
+        if (fixture) {
+            EXPECT_NO_THROW(fixture->DropDatabase());
+        }
     }
 
     // The transaction in which the process has inserted, as SYSDBA sees it;
@@ -198,7 +200,7 @@ R Counted(A... a) {
     return reinterpret_cast<R (*)(A...)>(g_real[Id])(a...);
 }
 template <int Id, typename R, typename... A>
-void Count(R (*&slot)(A...)) {
+void CountCalls(R (*&slot)(A...)) {
     g_real[Id] = reinterpret_cast<void*>(slot);
     slot = &Counted<Id, R, A...>;
 }
@@ -222,14 +224,14 @@ public:
 TEST_F(HolderLookupTest, OutsideAnEpisodeASamplingMakesNoCallMoreThanWithoutTheHook) {
     std::unique_ptr<FbClientLibrary> library = FbClientLibrary::Load(FbClientLibrary::DefaultCandidates());
     ASSERT_TRUE(library->IsLoaded());
-    Count<0>(library->attach_database);
-    Count<1>(library->start_multiple);
-    Count<2>(library->dsql_prepare);
-    Count<3>(library->dsql_execute);
-    Count<4>(library->dsql_execute_immediate);
-    Count<5>(library->database_info);
-    Count<6>(library->detach_database);
-    Count<7>(library->service_attach);
+    CountCalls<0>(library->attach_database);
+    CountCalls<1>(library->start_multiple);
+    CountCalls<2>(library->dsql_prepare);
+    CountCalls<3>(library->dsql_execute);
+    CountCalls<4>(library->dsql_execute_immediate);
+    CountCalls<5>(library->database_info);
+    CountCalls<6>(library->detach_database);
+    CountCalls<7>(library->service_attach);
     FirebirdCounterSource counted(library.get());
     RecordingErrorSink errors;
     AskingHook hook;
