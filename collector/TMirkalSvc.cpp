@@ -99,7 +99,13 @@ std::optional<std::string> TMirkalSvc::SampleNow() {
     default: return std::nullopt;
     }
     LastSample_ = sample;
+    // After the line: a holder entry that cannot be written loses no sample.
+    std::optional<std::string> line = WriteSampleLine();
     PublishHolderEvents();
+    return line;
+}
+
+std::optional<std::string> TMirkalSvc::WriteSampleLine() {
     if (LastSample_.IsEmpty()) return std::nullopt;
     try {
         stampFormat_.SwitchToHoursAndMinutes();

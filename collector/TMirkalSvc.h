@@ -59,6 +59,8 @@ private:
     void SampleByServicesApi(TCounterSample& sample);
     void SampleByDatabaseInfo(TCounterSample& sample);
     void SampleByTempTables(TCounterSample& sample);
+    // The line of LastSample to the day's log; a failure becomes an error entry.
+    std::optional<std::string> WriteSampleLine();
     // Writes what the holder look-up of the last sampling found: one entry
     // per episode (no failure, no error budget), the journal, the metrics.
     void PublishHolderEvents();

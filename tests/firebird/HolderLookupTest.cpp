@@ -1,6 +1,7 @@
 // Who holds the oldest active transaction, against the private server: an
 // isql-fb child of the test holds it while other attachments commit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[0], STDIN_FILENO);
+            // Its query output and its farewell are of no interest here.
+            if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDOUT_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
             ::setenv("ISC_USER", user.c_str(), 1);
