@@ -20,6 +20,7 @@ std::optional<int64_t> HolderWatch::HolderToLookUp(const TCounterSample& sample)
     case OldestActiveEpisode::Step::Ends: {
         HolderEvent cleared{HolderEvent::Kind::Cleared, {}, sample, 0};
         cleared.result.Transaction = standing;
+        const std::lock_guard lock(eventsLock_);
         events_.push_back(cleared);
         return std::nullopt;
     }
@@ -29,11 +30,13 @@ std::optional<int64_t> HolderWatch::HolderToLookUp(const TCounterSample& sample)
 }
 
 void HolderWatch::HolderLookedUp(const HolderLookupResult& result) {
+    const std::lock_guard lock(eventsLock_);
     events_.push_back({HolderEvent::Kind::LookedUp, result, lastSample_, episode_.StandingSamplings()});
 }
 
 std::vector<HolderEvent> HolderWatch::TakeEvents() {
     std::vector<HolderEvent> taken;
+    const std::lock_guard lock(eventsLock_);
     taken.swap(events_);
     return taken;
 }

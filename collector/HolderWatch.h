@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ public:
 };
 
 // The hook a sampling asks: runs the episode rule and keeps the events until
-// the owner of the writers takes them, so the sampling may run elsewhere.
+// the owner of the writers takes them. Samplings of one database come one at
+// a time, but may run on another thread than the taker: the events are locked.
 class HolderWatch : public HolderLookupHook {
 public:
     explicit HolderWatch(int32_t samplingsToStart) : episode_(samplingsToStart) {}
@@ -43,6 +45,7 @@ public:
 private:
     OldestActiveEpisode episode_;
     TCounterSample lastSample_;
+    std::mutex eventsLock_;
     std::vector<HolderEvent> events_;
 };
 
