@@ -19,6 +19,8 @@ struct CommonSettings {
     int32_t PauseOnError = 600;
     std::string DefaultPassword;
     std::string NewDatabasePassword;
+    int32_t ConnectTimeout = 20;
+    bool SampleAllDatabases = false;
 };
 
 struct DatabaseSettings {

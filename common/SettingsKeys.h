@@ -18,6 +18,10 @@ inline constexpr std::string_view kPauseOnError = "PauseOnError";
 // from these keys of "Common" (the installed mirkal.ini carries them).
 inline constexpr std::string_view kDefaultPassword = "DefaultPassword";
 inline constexpr std::string_view kNewDatabasePassword = "NewDatabasePassword";
+// Seconds every attach to a server may take, the connection check's included.
+inline constexpr std::string_view kConnectTimeout = "ConnectTimeout";
+// 1: the collector samples every enabled database, not only the first one.
+inline constexpr std::string_view kSampleAllDatabases = "SampleAllDatabases";
 
 inline constexpr std::string_view kDatabases = "DATABASES";
 inline constexpr std::string_view kWarning = "Warning";
