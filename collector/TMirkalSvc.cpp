@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "LocaleDateTimeText.h"
 #include "ProfileFile.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -13,11 +14,25 @@ namespace mirkal {
 
 namespace {
 constexpr int64_t kInitialIntervalMs = 60000;
-}
 
-TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, std::string homeDirectory,
-                       StampFormat& stampFormat)
-    : clock_(clock), TM_(timer), source_(source), home_(std::move(homeDirectory)), stampFormat_(stampFormat) {
+// Gathers a sampling's failures on the runner's thread; the service writes
+// them once the outcome is back.
+class CollectedFailures : public SamplingErrorSink {
+public:
+    std::vector<std::string> messages;
+    void SamplingFailed(const std::string& message) override { messages.push_back(message); }
+};
+
+} // namespace
+
+TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, SamplingRunner& runner,
+                       std::string homeDirectory, StampFormat& stampFormat)
+    : clock_(clock),
+      TM_(timer),
+      source_(source),
+      runner_(runner),
+      home_(std::move(homeDirectory)),
+      stampFormat_(stampFormat) {
     TM_.SetEnabled(false);
     TM_.SetInterval(kInitialIntervalMs);
 }
@@ -35,17 +50,21 @@ void TMirkalSvc::ServiceStart() {
     LastSample_ = {};
     MonitorEnabled_ = false;
 
+    settingsFound_ = std::filesystem::exists(SettingsFileName(), ec);
     const ProfileFile ini = ProfileFile::LoadOrEmpty(SettingsFileName());
-    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, home_);
+    fallbacks_.clear();
+    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, home_, &fallbacks_);
     MaxErrors_ = common.MaxErrors;
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
     holderWatch_.reset();
-    if (auto monitored = FindMonitoredDatabase(ini, common)) {
+    connection_.ConnectTimeout = common.ConnectTimeout;
+    if (auto monitored = FindMonitoredDatabase(ini, common, &fallbacks_)) {
         const DatabaseSettings& db = monitored->settings;
         MonitorEnabled_ = true;
-        connection_ = {db.ServerName, db.DatabaseName, db.UserName, db.Password};
+        section_ = DatabaseSectionName(monitored->sectionNumber);
+        connection_ = {db.ServerName, db.DatabaseName, db.UserName, db.Password, common.ConnectTimeout};
         AccessMethod_ = db.AccessMethod;
         LogInterval_ = intervalOverride_.value_or(db.LogInterval);
         TM_.SetInterval(int64_t{LogInterval_} * 1000);
@@ -54,7 +73,7 @@ void TMirkalSvc::ServiceStart() {
         UseTimeLimit_ = db.UseTimeLimit;
         // InterBase's temporary tables name no attachments: no look-up there.
         if (db.HolderLookupAfter > 0 && AccessMethod_ != kAccessTempTables)
-            holderWatch_ = std::make_unique<HolderWatch>(db.HolderLookupAfter);
+            holderWatch_ = std::make_shared<HolderWatch>(db.HolderLookupAfter);
     }
 
     ErrorFile_ = std::make_unique<TErrorFile>(ErrorFileName(), clock_, stampFormat_);
@@ -66,6 +85,9 @@ void TMirkalSvc::ServiceStart() {
 
 void TMirkalSvc::ServiceStop() {
     TM_.SetEnabled(false);
+    // What a running sampling hands over in time is written; a server that
+    // does not answer holds up the stop no longer than this.
+    runner_.Finish(kStopGrace);
     LogFile_.reset();
     ErrorFile_.reset();
 }
@@ -86,57 +108,62 @@ void TMirkalSvc::TMTimer() {
             return;
         }
     }
-    SampleNow();
+    StartSampling();
 }
 
-std::optional<std::string> TMirkalSvc::SampleNow() {
-    if (!MonitorEnabled_ || !LogFile_) return std::nullopt;
-    TCounterSample sample;
-    switch (AccessMethod_) {
-    case kAccessServicesApi: SampleByServicesApi(sample); break;
-    case kAccessDatabaseInfo: SampleByDatabaseInfo(sample); break;
-    case kAccessTempTables: SampleByTempTables(sample); break;
-    default: return std::nullopt;
+std::chrono::seconds TMirkalSvc::SamplingLimit() const {
+    return std::chrono::seconds(int64_t{connection_.ConnectTimeout} + kSamplingMarginSeconds);
+}
+
+TMirkalSvc::Sampling TMirkalSvc::SamplingFor(int32_t accessMethod) {
+    switch (accessMethod) {
+    case kAccessServicesApi: return &CounterSource::SampleByServicesApi;
+    case kAccessDatabaseInfo: return &CounterSource::SampleByDatabaseInfo;
+    case kAccessTempTables: return &CounterSource::SampleByTempTables;
+    default: return nullptr;
     }
-    LastSample_ = sample;
+}
+
+bool TMirkalSvc::StartSampling() {
+    const Sampling sampling = SamplingFor(AccessMethod_);
+    if (!MonitorEnabled_ || !LogFile_ || !sampling) return false;
+    if (runner_.Running()) {
+        // One sampling per database at a time: a server that holds the
+        // last one is not asked again, and the lost sample is an error.
+        SamplingFailed(SamplingFailureMessage(
+            connection_, "The sampling started at " + FormatLocalDateTime(samplingStartedAt_, "%H:%M:%S") +
+                             " has not ended; no sampling at this tick"));
+        return false;
+    }
+    samplingStartedAt_ = clock_.Now();
+    // The work gets its own copy of the connection: it may outlive a stop.
+    CounterSource& source = source_;
+    runner_.Start(
+        [&source, sampling, connection = connection_, holder = holderWatch_] {
+            SamplingOutcome outcome;
+            CollectedFailures failures;
+            (source.*sampling)(connection, outcome.sample, failures, holder.get());
+            outcome.failures = std::move(failures.messages);
+            return outcome;
+        },
+        SamplingLimit(), [this](SamplingOutcome outcome) { SamplingDone(std::move(outcome)); });
+    return true;
+}
+
+void TMirkalSvc::SamplingDone(SamplingOutcome outcome) {
+    if (!ErrorFile_) return;
+    for (const std::string& failure : outcome.failures) SamplingFailed(failure);
+    if (outcome.abandoned) {
+        const auto limit = SamplingLimit().count();
+        SamplingFailed(SamplingFailureMessage(
+            connection_, "No answer from the server within the time limit of " + std::to_string(limit) +
+                             " seconds (ConnectTimeout " + std::to_string(connection_.ConnectTimeout) + " and " +
+                             std::to_string(kSamplingMarginSeconds) + " more); the sampling was abandoned"));
+    }
+    LastSample_ = outcome.sample;
+    if (!LastSample_.IsEmpty()) WriteSampleLine();
     // After the line: a holder entry that cannot be written loses no sample.
-    std::optional<std::string> line = WriteSampleLine();
     PublishHolderEvents();
-    return line;
-}
-
-std::optional<std::string> TMirkalSvc::WriteSampleLine() {
-    if (LastSample_.IsEmpty()) return std::nullopt;
-    try {
-        stampFormat_.SwitchToHoursAndMinutes();
-        const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
-        std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
-        LogFile_->WriteLine(line);
-        return line;
-    } catch (const std::exception& e) {
-        ErrorFile_->WriteEntry(SamplingFailureMessage(connection_, e.what()));
-        CountError();
-        return std::nullopt;
-    }
-}
-
-void TMirkalSvc::CountError() {
-    ++ErrorCount_;
-    if (ErrorCount_ < MaxErrors_) return;
-    if (PauseOnError_ > static_cast<double>(TM_.Interval()) / 1000.0) TM_.SetInterval(int64_t{PauseOnError_} * 1000);
-    ErrorCount_ = 0;
-}
-
-void TMirkalSvc::SamplingFailed(const std::string& message) {
-    ErrorFile_->WriteEntry(message);
-    CountError();
-}
-
-void TMirkalSvc::SampleByServicesApi(TCounterSample& sample) {
-    source_.SampleByServicesApi(connection_, sample, *this, holderWatch_.get());
-}
-void TMirkalSvc::SampleByDatabaseInfo(TCounterSample& sample) {
-    source_.SampleByDatabaseInfo(connection_, sample, *this, holderWatch_.get());
 }
 
 void TMirkalSvc::PublishHolderEvents() {
@@ -154,6 +181,52 @@ void TMirkalSvc::PublishHolderEvents() {
         ErrorFile_->WriteEntry(*message);
     }
 }
-void TMirkalSvc::SampleByTempTables(TCounterSample& sample) { source_.SampleByTempTables(connection_, sample, *this); }
+
+void TMirkalSvc::WriteSampleLine() {
+    try {
+        stampFormat_.SwitchToHoursAndMinutes();
+        const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
+        std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
+        LogFile_->WriteLine(line);
+        lastLine_ = std::move(line);
+    } catch (const std::exception& e) {
+        SamplingFailed(SamplingFailureMessage(connection_, e.what()));
+    }
+}
+
+SampleNowResult TMirkalSvc::SampleNow() {
+    lastLine_.reset();
+    lastFailures_.clear();
+    if (!StartSampling()) return {std::nullopt, WhyNoSampling()};
+    runner_.Finish(SamplingLimit() + std::chrono::seconds(1));
+    if (lastLine_) return {lastLine_, ""};
+    if (lastFailures_.empty())
+        return {std::nullopt, "The sample holds no oldest interesting transaction; no line was written"};
+    std::string why;
+    for (const std::string& failure : lastFailures_) why += (why.empty() ? "" : "\n") + failure;
+    return {std::nullopt, why};
+}
+
+std::string TMirkalSvc::WhyNoSampling() const {
+    if (!lastFailures_.empty()) return lastFailures_.back();
+    if (!settingsFound_) return "The settings file " + SettingsFileName() + " does not exist";
+    if (!MonitorEnabled_)
+        return "No database is enabled in " + SettingsFileName() + ": none of the sections DB0 to DB100 has Enabled=1";
+    return SettingsFileName() + " [" + section_ + "] AccessMethod: " + std::to_string(AccessMethod_) +
+           " is no access method; use 0 (Services API), 1 (database information) or 2 (temporary system tables)";
+}
+
+void TMirkalSvc::CountError() {
+    ++ErrorCount_;
+    if (ErrorCount_ < MaxErrors_) return;
+    if (PauseOnError_ > static_cast<double>(TM_.Interval()) / 1000.0) TM_.SetInterval(int64_t{PauseOnError_} * 1000);
+    ErrorCount_ = 0;
+}
+
+void TMirkalSvc::SamplingFailed(const std::string& message) {
+    lastFailures_.push_back(message);
+    ErrorFile_->WriteEntry(message);
+    CountError();
+}
 
 } // namespace mirkal

@@ -1,29 +1,45 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "CounterSource.h"
 #include "HolderWatch.h"
 #include "Journal.h"
+#include "SamplingRunner.h"
 #include "ServiceTimer.h"
+#include "Settings.h"
 #include "StampFormat.h"
 #include "TErrorFile.h"
 #include "TLogFile.h"
 
 namespace mirkal {
 
+// A one-off sampling's result: the line written, or why there is none.
+struct SampleNowResult {
+    std::optional<std::string> line;
+    std::string whyNot;
+};
+
 // The collector's service module: reads the settings at start, samples on
 // the timer inside the time window, writes both logs and keeps the error
-// budget. Everything runs on one thread; stop and pause disable the timer
-// before anything else.
+// budget. Handlers, ticks and every write run on the service's thread; the
+// sampling itself runs on the runner, which hands its outcome back, so a
+// stop or pause never waits for a server.
 class TMirkalSvc : public SamplingErrorSink {
 public:
+    // A stop gives a running sampling this long to hand its outcome over.
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
+    // A sampling may take the connect limit and this much more.
+    static constexpr int32_t kSamplingMarginSeconds = 10;
+
     // homeDirectory holds mirkal.ini and mirkal.log and ends in a separator.
-    TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, std::string homeDirectory,
-               StampFormat& stampFormat);
+    TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, SamplingRunner& runner,
+               std::string homeDirectory, StampFormat& stampFormat);
     ~TMirkalSvc() override;
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
@@ -33,22 +49,28 @@ public:
     void SetHolderMetrics(HolderMetrics* metrics) { holderMetrics_ = metrics; }
 
     void ServiceStart();
+    // Disables the timer, gives a running sampling kStopGrace to end (its
+    // line and entries are written), then releases the writers. A sampling
+    // still running after that is left behind: runner.Running() tells.
     void ServiceStop();
     void ServicePause();
     void ServiceContinue();
     void TMTimer();
     void CountError();
 
-    // Samples now, outside the timer and the window, as a tick would; the
-    // written line, or nothing when no line was written.
-    std::optional<std::string> SampleNow();
+    // Samples now, outside the timer and the window, as a tick would, and
+    // waits for the outcome within the sampling's time limit.
+    SampleNowResult SampleNow();
 
     void SamplingFailed(const std::string& message) override;
 
+    // The settings that fell back to their defaults at the last start.
+    const SettingFallbacks& Fallbacks() const { return fallbacks_; }
     bool MonitorEnabled() const { return MonitorEnabled_; }
     int32_t ErrorCount() const { return ErrorCount_; }
     int32_t LogInterval() const { return LogInterval_; }
     int32_t AccessMethod() const { return AccessMethod_; }
+    std::chrono::seconds SamplingLimit() const;
     const TCounterSample& LastSample() const { return LastSample_; }
     const ConnectionSettings& Connection() const { return connection_; }
     TLogFile* LogFile() { return LogFile_.get(); }
@@ -56,11 +78,14 @@ public:
     std::string SettingsFileName() const;
 
 private:
-    void SampleByServicesApi(TCounterSample& sample);
-    void SampleByDatabaseInfo(TCounterSample& sample);
-    void SampleByTempTables(TCounterSample& sample);
-    // The line of LastSample to the day's log; a failure becomes an error entry.
-    std::optional<std::string> WriteSampleLine();
+    using Sampling = void (CounterSource::*)(const ConnectionSettings&, TCounterSample&, SamplingErrorSink&,
+                                             HolderLookupHook*);
+    static Sampling SamplingFor(int32_t accessMethod);
+    // Starts the configured sampling on the runner; false when none started.
+    bool StartSampling();
+    void SamplingDone(SamplingOutcome outcome);
+    void WriteSampleLine();
+    std::string WhyNoSampling() const;
     // Writes what the holder look-up of the last sampling found: one entry
     // per episode (no failure, no error budget), the journal, the metrics.
     void PublishHolderEvents();
@@ -68,16 +93,21 @@ private:
     const Clock& clock_;
     ServiceTimer& TM_;
     CounterSource& source_;
+    SamplingRunner& runner_;
     std::string home_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
     Journal* journal_ = nullptr;
     HolderMetrics* holderMetrics_ = nullptr;
-    std::unique_ptr<HolderWatch> holderWatch_;
+    // Shared with the sampling's work, which may outlive a stop.
+    std::shared_ptr<HolderWatch> holderWatch_;
 
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;
     ConnectionSettings connection_;
+    SettingFallbacks fallbacks_;
+    bool settingsFound_ = false;
+    std::string section_;
     int32_t MaxErrors_ = 5;
     int32_t ErrorCount_ = 0;
     int32_t PauseOnError_ = 600;
@@ -88,6 +118,10 @@ private:
     bool UseTimeLimit_ = false;
     bool MonitorEnabled_ = false;
     TCounterSample LastSample_;
+    LocalDateTime samplingStartedAt_{};
+    // What the last sampling wrote: its line, or the messages of its entries.
+    std::optional<std::string> lastLine_;
+    std::vector<std::string> lastFailures_;
 };
 
 } // namespace mirkal

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 #include "TMirkalSvc.h"
 #include "FirebirdCounterSource.h"
 #include "platform/LinuxEventLoop.h"
+#include "platform/LinuxTimer.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemJournal.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ThreadedSamplingRunner.h"
 
 using namespace mirkal;
 
@@ -30,8 +33,28 @@ int RunInstaller(const CollectorOptions& options) {
     return result.succeeded ? 0 : 1;
 }
 
+// Once at start, on stderr (the journal): each setting that fell back.
+void ReportFallbacks(const TMirkalSvc& service) {
+    for (const SettingFallback& fallback : service.Fallbacks())
+        std::fprintf(stderr, "%s\n", fallback.Message().c_str());
+}
+
+// Entries hold CR LF line ends; a terminal wants LF.
+std::string ForTerminal(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+// A sampling that still hangs in the client library is not waited for:
+// everything produced is already written whole, so the process ends here.
+int EndWith(int status, const SamplingRunner& runner) {
+    if (!runner.Running()) return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 // One sample now, as a tick would take it; the exit status tells whether a
-// line was written.
+// line was written, and stderr why not.
 int RunOnce(const std::string& home) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
@@ -40,23 +63,32 @@ int RunOnce(const std::string& home) {
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
     InertTimer timer;
-    TMirkalSvc service(clock, timer, source, home, stampFormat);
+    ThreadedSamplingRunner runner(nullptr);
+    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
     service.ServiceStart();
-    const auto line = service.SampleNow();
+    ReportFallbacks(service);
+    const SampleNowResult result = service.SampleNow();
     service.ServiceStop();
-    if (line) std::printf("%s\n", line->c_str());
-    return line ? 0 : 1;
+    if (result.line)
+        std::printf("%s\n", result.line->c_str());
+    else
+        std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
+    return EndWith(result.line ? 0 : 1, runner);
 }
 
 // The service in the foreground, as systemd runs a Type=notify unit.
 int RunService(const CollectorOptions& options, const std::string& home) {
     // The loop blocks the control signals first, before the client library
-    // can start threads of its own.
+    // or a sampling can start threads of their own.
     LinuxEventLoop loop;
     SystemClock clock;
     firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
-    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    ThreadedSamplingRunner runner(&loop);
+    std::function<void()> tick;
+    LinuxTimer timer(loop, [&tick] { tick(); });
+    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     SystemJournal journal;
     service.SetJournal(&journal);
@@ -65,12 +97,14 @@ int RunService(const CollectorOptions& options, const std::string& home) {
     try {
         controller.Start();
     } catch (const std::exception& e) {
+        ReportFallbacks(service);
         std::fprintf(stderr, "Service failed on start: %s\n", e.what());
         return 1;
     }
-    loop.Run(
-        controller, [&] { service.TMTimer(); }, [](const char* message) { std::fprintf(stderr, "%s\n", message); });
-    return 0;
+    ReportFallbacks(service);
+    loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
+             [](const char* message) { std::fprintf(stderr, "%s\n", message); });
+    return EndWith(0, runner);
 }
 
 } // namespace

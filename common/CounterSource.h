@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "CounterSample.h"
@@ -6,12 +7,18 @@
 
 namespace mirkal {
 
+// Seconds the client library may take to connect, unless ConnectTimeout of
+// section Common says otherwise.
+inline constexpr int32_t kDefaultConnectTimeout = 20;
+
 // What a sampling needs to reach the monitored database.
 struct ConnectionSettings {
     std::string ServerName;
     std::string DatabaseName;
     std::string UserName;
     std::string Password;
+    // Seconds the client library may take to connect (attach or service attach).
+    int32_t ConnectTimeout = kDefaultConnectTimeout;
 
     // "server:database"; an empty server means a local attachment by path.
     std::string ConnectionString() const {
@@ -45,7 +52,9 @@ public:
                                      HolderLookupHook* holder = nullptr) = 0;
     virtual void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
                                       HolderLookupHook* holder = nullptr) = 0;
-    virtual void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) = 0;
+    // InterBase's tables name no attachments: the hook is never asked.
+    virtual void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                                    HolderLookupHook* holder = nullptr) = 0;
 };
 
 } // namespace mirkal

@@ -1,5 +1,5 @@
 #pragma once
-#include <array>
+#include <cstddef>
 
 #include "CounterSource.h"
 
@@ -8,7 +8,8 @@ namespace mirkal::firebird {
 class FbClientLibrary;
 
 // Reads the counters through the Firebird client library. Every call opens
-// its own attachment and closes it before it returns.
+// its own attachment, with the connection's connect limit, and closes it
+// before it returns. Calls may run on several threads at once.
 class FirebirdCounterSource final : public CounterSource {
 public:
     // Without a library, the process's own is loaded on the first sampling.
@@ -18,16 +19,16 @@ public:
                              HolderLookupHook* holder = nullptr) override;
     void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
                               HolderLookupHook* holder = nullptr) override;
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override;
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                            HolderLookupHook* holder = nullptr) override;
 
     static constexpr size_t kInfoReplySize = 32766;
 
 private:
     // Throws FirebirdError when the library could not be loaded.
-    const FbClientLibrary& Library();
+    const FbClientLibrary& Library() const;
 
-    const FbClientLibrary* library_;
-    std::array<unsigned char, kInfoReplySize> infoReply_{};
+    const FbClientLibrary* const library_;
 };
 
 } // namespace mirkal::firebird

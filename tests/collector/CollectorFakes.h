@@ -11,6 +11,7 @@
 
 #include "Clock.h"
 #include "CounterSource.h"
+#include "SamplingRunner.h"
 #include "ServiceTimer.h"
 
 namespace mirkal::testing {
@@ -64,7 +65,8 @@ public:
                               HolderLookupHook* holder = nullptr) override {
         Run(1, c, s, e, holder);
     }
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override {
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                            HolderLookupHook* = nullptr) override {
         Run(2, c, s, e, nullptr);
     }
 
@@ -99,6 +101,45 @@ private:
                 answer.Transaction = *transaction;
                 holder->HolderLookedUp(answer);
             }
+    }
+};
+
+// Holds each sampling until the test lets it run (Complete), abandons it, or
+// the service finishes it at a stop.
+class HeldSamplingRunner : public SamplingRunner {
+public:
+    Work work;
+    Done done;
+    std::chrono::milliseconds limit{0};
+    std::chrono::milliseconds lastGrace{-1};
+    bool finishCompletes = true;
+
+    bool Start(Work w, std::chrono::milliseconds l, Done d) override {
+        if (work) return false;
+        work = std::move(w);
+        done = std::move(d);
+        limit = l;
+        return true;
+    }
+    bool Running() const override { return static_cast<bool>(work); }
+    bool Finish(std::chrono::milliseconds grace) override {
+        lastGrace = grace;
+        if (work && finishCompletes) Complete();
+        return !work;
+    }
+    void Complete() {
+        auto d = std::move(done);
+        auto w = std::move(work);
+        work = nullptr;
+        done = nullptr;
+        d(w());
+    }
+    void Abandon() {
+        auto d = std::move(done);
+        done = nullptr;
+        SamplingOutcome late;
+        late.abandoned = true;
+        d(late);
     }
 };
 

@@ -135,7 +135,8 @@ protected:
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
     RecordingJournal journal;
     RecordingMetrics metrics;
-    TMirkalSvc service{clock, timer, source, home.Dir(), stamps};
+    InlineSamplingRunner runner;
+    TMirkalSvc service{clock, timer, source, runner, home.Dir(), stamps};
 };
 
 TEST_F(HolderServiceTest, OneEntryPerEpisodeToTheLogAndTheJournalOutsideTheErrorBudget) {

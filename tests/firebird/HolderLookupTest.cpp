@@ -138,6 +138,7 @@ protected:
     FakeTimer timer;
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
     FirebirdCounterSource source;
+    InlineSamplingRunner runner;
 };
 
 TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
@@ -148,7 +149,7 @@ TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
         isql.Send("set transaction;\ninsert into activity values (2);\n");
         const int64_t first = WaitForTransactionOf(isql.Pid());
 
-        TMirkalSvc service(clock, timer, source, home.Dir(), stamps);
+        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
         StartService(service, method, "SYSDBA", server.password, 2);
         BusyTicks(service, 6);
         std::string log = home.Read("mirkal.log");
@@ -183,7 +184,7 @@ TEST_F(HolderLookupTest, AUserWhoMaySeeOnlyItsOwnAttachmentsGetsTheExplanation) 
     IsqlProcess isql(connection.ConnectionString(), "SYSDBA", server.password);
     isql.Send("set transaction;\ninsert into activity values (2);\n");
     const int64_t held = WaitForTransactionOf(isql.Pid());
-    TMirkalSvc service(clock, timer, source, home.Dir(), stamps);
+    TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
     StartService(service, kAccessDatabaseInfo, user, password, 1);
     BusyTicks(service, 4);
     service.ServiceStop();
