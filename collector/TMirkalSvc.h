@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "HomeDirectory.h"
 #include "CounterSource.h"
 #include "HolderWatch.h"
 #include "Journal.h"
@@ -37,9 +38,9 @@ public:
     // A sampling may take the connect limit and this much more.
     static constexpr int32_t kSamplingMarginSeconds = 10;
 
-    // homeDirectory holds mirkal.ini and mirkal.log and ends in a separator.
+    // directories: mirkal.ini, and mirkal.log with the default DataPath.
     TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, SamplingRunner& runner,
-               std::string homeDirectory, StampFormat& stampFormat);
+               ProgramDirectories directories, StampFormat& stampFormat);
     ~TMirkalSvc() override;
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
@@ -94,7 +95,7 @@ private:
     ServiceTimer& TM_;
     CounterSource& source_;
     SamplingRunner& runner_;
-    std::string home_;
+    ProgramDirectories directories_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
     Journal* journal_ = nullptr;

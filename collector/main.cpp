@@ -55,7 +55,7 @@ int EndWith(int status, const SamplingRunner& runner) {
 
 // One sample now, as a tick would take it; the exit status tells whether a
 // line was written, and stderr why not.
-int RunOnce(const std::string& home) {
+int RunOnce(const ProgramDirectories& directories) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
@@ -64,7 +64,7 @@ int RunOnce(const std::string& home) {
     StampFormat stampFormat;
     InertTimer timer;
     ThreadedSamplingRunner runner(nullptr);
-    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     service.ServiceStart();
     ReportFallbacks(service);
     const SampleNowResult result = service.SampleNow();
@@ -77,7 +77,7 @@ int RunOnce(const std::string& home) {
 }
 
 // The service in the foreground, as systemd runs a Type=notify unit.
-int RunService(const CollectorOptions& options, const std::string& home) {
+int RunService(const CollectorOptions& options, const ProgramDirectories& directories) {
     // The loop blocks the control signals first, before the client library
     // or a sampling can start threads of their own.
     LinuxEventLoop loop;
@@ -87,7 +87,7 @@ int RunService(const CollectorOptions& options, const std::string& home) {
     ThreadedSamplingRunner runner(&loop);
     std::function<void()> tick;
     LinuxTimer timer(loop, [&tick] { tick(); });
-    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     SystemJournal journal;
@@ -122,11 +122,11 @@ int main(int argc, char** argv) {
     }
     // Error-log stamps use the locale's date and time formats.
     std::setlocale(LC_ALL, "");
-    const std::string home = HomeDirectory(options.home);
+    const ProgramDirectories directories = ProgramDirectoriesFor(options.home);
     try {
         if (options.install || options.uninstall) return RunInstaller(options);
-        if (options.once) return RunOnce(home);
-        return RunService(options, home);
+        if (options.once) return RunOnce(directories);
+        return RunService(options, directories);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mirkal: %s\n", e.what());
         return 1;

@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev libqt6svg6 adwaita-icon-theme
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   xvfb xauth
+  # The Debian package and its test; systemd only for systemd-analyze.
+  dpkg-dev file lintian systemd adduser
 )
 
 missing=()
