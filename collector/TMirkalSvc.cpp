@@ -66,6 +66,7 @@ void TMirkalSvc::ServiceStart() {
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
+    holderWatch_.reset();
     connection_.ConnectTimeout = common.ConnectTimeout;
     if (auto monitored = FindMonitoredDatabase(*ini, common, &fallbacks_)) {
         const DatabaseSettings& db = monitored->settings;
@@ -78,6 +79,9 @@ void TMirkalSvc::ServiceStart() {
         StartTime_ = db.StartTime;
         EndTime_ = db.EndTime;
         UseTimeLimit_ = db.UseTimeLimit;
+        // InterBase's temporary tables name no attachments: no look-up there.
+        if (db.HolderLookupAfter > 0 && AccessMethod_ != kAccessTempTables)
+            holderWatch_ = std::make_shared<HolderWatch>(db.HolderLookupAfter);
     }
 
     ErrorFile_ = std::make_unique<TErrorFile>(ErrorFileName(), clock_, stampFormat_);
@@ -143,10 +147,10 @@ bool TMirkalSvc::StartSampling() {
     // The work gets its own copy of the connection: it may outlive a stop.
     CounterSource& source = source_;
     runner_.Start(
-        [&source, sampling, connection = connection_] {
+        [&source, sampling, connection = connection_, holder = holderWatch_] {
             SamplingOutcome outcome;
             CollectedFailures failures;
-            (source.*sampling)(connection, outcome.sample, failures);
+            (source.*sampling)(connection, outcome.sample, failures, holder.get());
             outcome.failures = std::move(failures.messages);
             return outcome;
         },
@@ -166,6 +170,24 @@ void TMirkalSvc::SamplingDone(SamplingOutcome outcome) {
     }
     LastSample_ = outcome.sample;
     if (!LastSample_.IsEmpty()) WriteSampleLine();
+    // After the line: a holder entry that cannot be written loses no sample.
+    PublishHolderEvents();
+}
+
+void TMirkalSvc::PublishHolderEvents() {
+    if (!holderWatch_) return;
+    for (const HolderEvent& event : holderWatch_->TakeEvents()) {
+        if (holderMetrics_) {
+            if (event.kind == HolderEvent::Kind::Cleared)
+                holderMetrics_->HolderCleared(connection_);
+            else if (event.result.outcome == HolderLookupResult::Outcome::Found)
+                holderMetrics_->HolderFound(connection_, event.result);
+        }
+        const auto message = HolderEntryMessage(connection_, event);
+        if (!message) continue;
+        if (journal_) journal_->Notice(*message);
+        ErrorFile_->WriteEntry(*message);
+    }
 }
 
 void TMirkalSvc::WriteSampleLine() {

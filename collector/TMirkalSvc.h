@@ -9,6 +9,8 @@
 #include "Clock.h"
 #include "HomeDirectory.h"
 #include "CounterSource.h"
+#include "HolderWatch.h"
+#include "Journal.h"
 #include "SamplingRunner.h"
 #include "ServiceTimer.h"
 #include "Settings.h"
@@ -43,6 +45,9 @@ public:
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
     void SetIntervalOverride(std::optional<int32_t> seconds) { intervalOverride_ = seconds; }
+    // Where holder entries go besides mirkal.log; neither is required.
+    void SetJournal(Journal* journal) { journal_ = journal; }
+    void SetHolderMetrics(HolderMetrics* metrics) { holderMetrics_ = metrics; }
 
     void ServiceStart();
     // Disables the timer, gives a running sampling kStopGrace to end (its
@@ -74,13 +79,17 @@ public:
     std::string SettingsFileName() const;
 
 private:
-    using Sampling = void (CounterSource::*)(const ConnectionSettings&, TCounterSample&, SamplingErrorSink&);
+    using Sampling = void (CounterSource::*)(const ConnectionSettings&, TCounterSample&, SamplingErrorSink&,
+                                             HolderLookupHook*);
     static Sampling SamplingFor(int32_t accessMethod);
     // Starts the configured sampling on the runner; false when none started.
     bool StartSampling();
     void SamplingDone(SamplingOutcome outcome);
     void WriteSampleLine();
     std::string WhyNoSampling() const;
+    // Writes what the holder look-up of the last sampling found: one entry
+    // per episode (no failure, no error budget), the journal, the metrics.
+    void PublishHolderEvents();
 
     const Clock& clock_;
     ServiceTimer& TM_;
@@ -89,6 +98,10 @@ private:
     ProgramDirectories directories_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
+    Journal* journal_ = nullptr;
+    HolderMetrics* holderMetrics_ = nullptr;
+    // Shared with the sampling's work, which may outlive a stop.
+    std::shared_ptr<HolderWatch> holderWatch_;
 
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;

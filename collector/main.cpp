@@ -16,6 +16,7 @@
 #include "platform/LinuxTimer.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemJournal.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ThreadedSamplingRunner.h"
 
@@ -58,6 +59,8 @@ int RunService(const CollectorOptions& options, const ProgramDirectories& direct
     TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
+    SystemJournal journal;
+    service.SetJournal(&journal);
     SdNotifyReporter reporter;
     ServiceController controller(service, reporter);
     try {

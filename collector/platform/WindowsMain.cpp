@@ -54,6 +54,8 @@ ProgramDirectories g_directories;
 // and what is done once it has stopped.
 struct ServiceEnd {
     std::function<void(const std::string&)> report;
+    // Notices besides mirkal.log, such as the holder of the oldest active.
+    Journal& journal;
     std::function<void(bool started)> stopped;
 };
 
@@ -70,6 +72,7 @@ int RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const 
     TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
+    service.SetJournal(&end.journal);
     ServiceController controller(service, reporter);
     bool started = true;
     try {
@@ -140,8 +143,9 @@ void WINAPI ServiceMain(DWORD argc, char** argv) {
     context.reporter = &reporter;
     reporter.StartPending();
     if (!start.error.empty()) WriteEventLogError(kName, "Start parameters ignored: " + start.error);
+    EventLogJournal journal(kName);
     RunCollector(*loop, reporter, options, g_directories,
-                 {[](const std::string& message) { WriteEventLogError(kName, message); },
+                 {[](const std::string& message) { WriteEventLogError(kName, message); }, journal,
                   [&reporter](bool started) { reporter.Stopped(started ? 0 : 1); }});
 }
 
@@ -151,6 +155,12 @@ BOOL WINAPI ConsoleControl(DWORD) {
     if (WindowsEventLoop* loop = g_consoleLoop.load()) loop->Post(ControlRequest::Stop);
     return TRUE;
 }
+
+// A console's notices go to its stderr, whose text mode makes the line ends.
+class ConsoleJournal : public Journal {
+public:
+    void Notice(const std::string& message) override { std::fprintf(stderr, "%s\n", ForTerminal(message).c_str()); }
+};
 
 // A console has no service manager to report to.
 class ConsoleReporter : public ServiceStatusReporter {
@@ -166,12 +176,13 @@ int RunInConsole(const CollectorOptions& options, const ProgramDirectories& dire
     g_consoleLoop = &loop;
     SetConsoleCtrlHandler(ConsoleControl, TRUE);
     ConsoleReporter reporter;
+    ConsoleJournal journal;
     const auto stopped = [](bool) {
         SetConsoleCtrlHandler(ConsoleControl, FALSE);
         g_consoleLoop = nullptr;
     };
     return RunCollector(loop, reporter, options, directories,
-                        {[](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }, stopped});
+                        {[](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }, journal, stopped});
 }
 
 // The service manager starts its services itself: a process with another
