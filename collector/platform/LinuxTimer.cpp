@@ -15,46 +15,24 @@ LinuxTimer::LinuxTimer(LinuxEventLoop& loop, std::function<void()> onTick)
 
 LinuxTimer::~LinuxTimer() { loop_.Unwatch(timer_.Get()); }
 
+// Setting a timerfd also drops the expirations not read yet.
 void LinuxTimer::Arm() {
     itimerspec setting{};
-    if (enabled_) {
-        if (intervalMs_ <= 0)
-            throw std::runtime_error("The timer cannot run with an interval of " + std::to_string(intervalMs_) + " ms");
-        setting.it_interval.tv_sec = intervalMs_ / 1000;
-        setting.it_interval.tv_nsec = (intervalMs_ % 1000) * 1000000;
+    if (Enabled()) {
+        const int64_t interval = Interval();
+        if (interval <= 0)
+            throw std::runtime_error("The timer cannot run with an interval of " + std::to_string(interval) + " ms");
+        setting.it_interval.tv_sec = interval / 1000;
+        setting.it_interval.tv_nsec = (interval % 1000) * 1000000;
         setting.it_value = setting.it_interval;
     }
     if (timerfd_settime(timer_.Get(), 0, &setting, nullptr) != 0) throw SystemError("timerfd_settime");
 }
 
-void LinuxTimer::SetEnabled(bool enabled) {
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    try {
-        Arm();
-    } catch (...) {
-        enabled_ = !enabled;
-        throw;
-    }
-}
-
-void LinuxTimer::SetInterval(int64_t milliseconds) {
-    if (milliseconds == intervalMs_) return;
-    const int64_t before = intervalMs_;
-    intervalMs_ = milliseconds;
-    if (!enabled_) return;
-    try {
-        Arm();
-    } catch (...) {
-        intervalMs_ = before;
-        throw;
-    }
-}
-
 void LinuxTimer::Expired() {
     uint64_t expirations = 0;
     // Nothing to read once a pause or stop disarmed the timer in this round.
-    if (read(timer_.Get(), &expirations, sizeof expirations) != sizeof expirations || !enabled_) return;
+    if (read(timer_.Get(), &expirations, sizeof expirations) != sizeof expirations || !Enabled()) return;
     onTick_();
 }
 

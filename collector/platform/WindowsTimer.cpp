@@ -17,42 +17,19 @@ void WindowsTimer::Arm() {
     CancelWaitableTimer(timer_.Get());
     // An expiry from before the change must not tick after it.
     WaitForSingleObject(timer_.Get(), 0);
-    if (!enabled_) return;
-    if (intervalMs_ <= 0 || intervalMs_ > 0x7fffffff)
-        throw std::runtime_error("The timer cannot run with an interval of " + std::to_string(intervalMs_) + " ms");
+    if (!Enabled()) return;
+    const int64_t interval = Interval();
+    if (interval <= 0 || interval > 0x7fffffff)
+        throw std::runtime_error("The timer cannot run with an interval of " + std::to_string(interval) + " ms");
     LARGE_INTEGER due;
-    due.QuadPart = -intervalMs_ * 10000; // relative, in 100 ns
-    if (!SetWaitableTimer(timer_.Get(), &due, static_cast<LONG>(intervalMs_), nullptr, nullptr, FALSE))
+    due.QuadPart = -interval * 10000; // relative, in 100 ns
+    if (!SetWaitableTimer(timer_.Get(), &due, static_cast<LONG>(interval), nullptr, nullptr, FALSE))
         throw WindowsSystemError("SetWaitableTimer");
-}
-
-void WindowsTimer::SetEnabled(bool enabled) {
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    try {
-        Arm();
-    } catch (...) {
-        enabled_ = !enabled;
-        throw;
-    }
-}
-
-void WindowsTimer::SetInterval(int64_t milliseconds) {
-    if (milliseconds == intervalMs_) return;
-    const int64_t before = intervalMs_;
-    intervalMs_ = milliseconds;
-    if (!enabled_) return;
-    try {
-        Arm();
-    } catch (...) {
-        intervalMs_ = before;
-        throw;
-    }
 }
 
 void WindowsTimer::Expired() {
     // A pause or stop in this round has disarmed the timer.
-    if (enabled_) onTick_();
+    if (Enabled()) onTick_();
 }
 
 } // namespace mirkal

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+#include "ServiceTimer.h"
+
+namespace mirkal {
+
+// A message-loop timer over a system timer that is set anew on each change
+// of the enabled flag or the interval. A change whose arming fails is rolled
+// back and the failure rethrown: at start that fails the start, rather than
+// leaving a service that never ticks.
+class RearmingTimer : public ServiceTimer {
+public:
+    void SetEnabled(bool enabled) override;
+    bool Enabled() const override { return enabled_; }
+    void SetInterval(int64_t milliseconds) override;
+    int64_t Interval() const override { return intervalMs_; }
+
+protected:
+    // Sets the system timer to the state in force: a tick every Interval()
+    // from now while Enabled(), none otherwise (no expiry from before the
+    // change may tick after it). Throws when it cannot.
+    virtual void Arm() = 0;
+
+private:
+    bool enabled_ = false;
+    int64_t intervalMs_ = 60000;
+};
+
+} // namespace mirkal

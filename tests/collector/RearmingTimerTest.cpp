@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "RearmingTimer.h"
+
+using namespace mirkal;
+
+namespace {
+
+// Records each arming; fails it while `refuse` is set, as a system timer
+// that rejects a setting would.
+class RecordingTimer final : public RearmingTimer {
+public:
+    std::vector<std::pair<bool, int64_t>> armed;
+    bool refuse = false;
+
+private:
+    void Arm() override {
+        if (refuse) throw std::runtime_error("refused");
+        armed.emplace_back(Enabled(), Interval());
+    }
+};
+
+TEST(RearmingTimer, ArmsOnRealChangesOnlyAndRollsBackAFailedOne) {
+    RecordingTimer timer;
+    timer.SetInterval(5000);
+    EXPECT_TRUE(timer.armed.empty()) << "a disabled timer is not armed for a new interval";
+    timer.SetEnabled(true);
+    timer.SetEnabled(true);
+    timer.SetInterval(5000);
+    timer.SetInterval(1000);
+    const std::vector<std::pair<bool, int64_t>> expected{{true, 5000}, {true, 1000}};
+    EXPECT_EQ(timer.armed, expected);
+
+    timer.refuse = true;
+    EXPECT_THROW(timer.SetInterval(2000), std::runtime_error);
+    EXPECT_EQ(timer.Interval(), 1000);
+    EXPECT_THROW(timer.SetEnabled(false), std::runtime_error);
+    EXPECT_TRUE(timer.Enabled());
+    timer.refuse = false;
+    timer.SetEnabled(false);
+    EXPECT_EQ(timer.armed.back(), std::make_pair(false, int64_t{1000}));
+}
+
+} // namespace
