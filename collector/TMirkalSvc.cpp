@@ -1,5 +1,6 @@
 #include "TMirkalSvc.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -41,7 +42,9 @@ void TMirkalSvc::ServiceStart() {
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
-    if (auto monitored = FindMonitoredDatabase(ini, common)) {
+    const auto monitored = monitoredSection_ ? std::optional(ReadMonitoredDatabase(ini, *monitoredSection_, common))
+                                             : FindMonitoredDatabase(ini, common);
+    if (monitored) {
         const DatabaseSettings& db = monitored->settings;
         MonitorEnabled_ = true;
         connection_ = {db.ServerName, db.DatabaseName, db.UserName, db.Password};
@@ -51,6 +54,7 @@ void TMirkalSvc::ServiceStart() {
         StartTime_ = db.StartTime;
         EndTime_ = db.EndTime;
         UseTimeLimit_ = db.UseTimeLimit;
+        if (metrics_) metrics_->DatabaseMonitored(connection_);
     }
 
     ErrorFile_ = std::make_unique<TErrorFile>(ErrorFileName(), clock_, stampFormat_);
@@ -87,6 +91,8 @@ void TMirkalSvc::TMTimer() {
 
 std::optional<std::string> TMirkalSvc::SampleNow() {
     if (!MonitorEnabled_ || !LogFile_) return std::nullopt;
+    const auto started = std::chrono::steady_clock::now();
+    failuresThisSampling_ = 0;
     TCounterSample sample;
     switch (AccessMethod_) {
     case kAccessServicesApi: SampleByServicesApi(sample); break;
@@ -95,6 +101,15 @@ std::optional<std::string> TMirkalSvc::SampleNow() {
     default: return std::nullopt;
     }
     LastSample_ = sample;
+    std::optional<std::string> line = WriteSampleLine();
+    if (metrics_) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        metrics_->SamplingEnded(connection_, {line && failuresThisSampling_ == 0, LastSample_, took.count()});
+    }
+    return line;
+}
+
+std::optional<std::string> TMirkalSvc::WriteSampleLine() {
     if (LastSample_.IsEmpty()) return std::nullopt;
     try {
         stampFormat_.SwitchToHoursAndMinutes();
@@ -103,8 +118,7 @@ std::optional<std::string> TMirkalSvc::SampleNow() {
         LogFile_->WriteLine(line);
         return line;
     } catch (const std::exception& e) {
-        ErrorFile_->WriteEntry(SamplingFailureMessage(connection_, e.what()));
-        CountError();
+        SamplingFailed(SamplingFailureMessage(connection_, e.what()));
         return std::nullopt;
     }
 }
@@ -117,6 +131,7 @@ void TMirkalSvc::CountError() {
 }
 
 void TMirkalSvc::SamplingFailed(const std::string& message) {
+    ++failuresThisSampling_;
     ErrorFile_->WriteEntry(message);
     CountError();
 }

@@ -6,6 +6,7 @@
 
 #include "Clock.h"
 #include "CounterSource.h"
+#include "SamplingMetrics.h"
 #include "ServiceTimer.h"
 #include "StampFormat.h"
 #include "TErrorFile.h"
@@ -26,6 +27,10 @@ public:
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
     void SetIntervalOverride(std::optional<int32_t> seconds) { intervalOverride_ = seconds; }
+    // Samples this DBn section instead of the first enabled one; applied by ServiceStart.
+    void MonitorSection(int sectionNumber) { monitoredSection_ = sectionNumber; }
+    // Where each sampling's outcome goes besides the logs; none by default.
+    void SetMetrics(SamplingMetrics* metrics) { metrics_ = metrics; }
 
     void ServiceStart();
     void ServiceStop();
@@ -51,6 +56,7 @@ public:
     std::string SettingsFileName() const;
 
 private:
+    std::optional<std::string> WriteSampleLine();
     void SampleByServicesApi(TCounterSample& sample);
     void SampleByDatabaseInfo(TCounterSample& sample);
     void SampleByTempTables(TCounterSample& sample);
@@ -61,6 +67,9 @@ private:
     std::string home_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
+    std::optional<int> monitoredSection_;
+    SamplingMetrics* metrics_ = nullptr;
+    int failuresThisSampling_ = 0;
 
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;

@@ -16,6 +16,8 @@ CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, cons
     s.PauseOnError = file.ReadInteger(keys::kCommon, keys::kPauseOnError, s.PauseOnError);
     s.DefaultPassword = file.ReadString(keys::kCommon, keys::kDefaultPassword, s.DefaultPassword);
     s.NewDatabasePassword = file.ReadString(keys::kCommon, keys::kNewDatabasePassword, s.NewDatabasePassword);
+    s.SampleAllDatabases = file.ReadBool(keys::kCommon, keys::kSampleAllDatabases, s.SampleAllDatabases);
+    s.MetricsAddress = file.ReadString(keys::kCommon, keys::kMetricsAddress, s.MetricsAddress);
     return s;
 }
 
@@ -55,14 +57,24 @@ DatabaseSettings ReadDatabaseSection(const ProfileFile& file, std::string_view s
 
 std::string DatabaseSectionName(int number) { return std::string(keys::kDatabaseSectionPrefix) + std::to_string(number); }
 
+MonitoredDatabase ReadMonitoredDatabase(const ProfileFile& file, int sectionNumber, const CommonSettings& common) {
+    MonitoredDatabase found{sectionNumber,
+                            ReadDatabaseSection(file, DatabaseSectionName(sectionNumber), Program::Collector, common)};
+    if (found.settings.LogInterval < kMinimumLogInterval) found.settings.LogInterval = kDefaultLogInterval;
+    return found;
+}
+
+std::vector<MonitoredDatabase> FindEnabledDatabases(const ProfileFile& file, const CommonSettings& common) {
+    std::vector<MonitoredDatabase> enabled;
+    for (int i = keys::kFirstScannedSection; i <= keys::kLastScannedSection; ++i)
+        if (file.ReadBool(DatabaseSectionName(i), keys::kEnabled, false))
+            enabled.push_back(ReadMonitoredDatabase(file, i, common));
+    return enabled;
+}
+
 std::optional<MonitoredDatabase> FindMonitoredDatabase(const ProfileFile& file, const CommonSettings& common) {
-    for (int i = keys::kFirstScannedSection; i <= keys::kLastScannedSection; ++i) {
-        const std::string section = DatabaseSectionName(i);
-        if (!file.ReadBool(section, keys::kEnabled, false)) continue;
-        MonitoredDatabase found{i, ReadDatabaseSection(file, section, Program::Collector, common)};
-        if (found.settings.LogInterval < kMinimumLogInterval) found.settings.LogInterval = kDefaultLogInterval;
-        return found;
-    }
+    for (int i = keys::kFirstScannedSection; i <= keys::kLastScannedSection; ++i)
+        if (file.ReadBool(DatabaseSectionName(i), keys::kEnabled, false)) return ReadMonitoredDatabase(file, i, common);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ProfileFile.h"
 
@@ -19,6 +20,8 @@ struct CommonSettings {
     int32_t PauseOnError = 600;
     std::string DefaultPassword;
     std::string NewDatabasePassword;
+    bool SampleAllDatabases = false;
+    std::string MetricsAddress;
 };
 
 struct DatabaseSettings {
@@ -57,6 +60,10 @@ struct MonitoredDatabase {
     DatabaseSettings settings;
 };
 std::optional<MonitoredDatabase> FindMonitoredDatabase(const ProfileFile& file, const CommonSettings& common);
+// Every enabled section of the same scan, in section order.
+std::vector<MonitoredDatabase> FindEnabledDatabases(const ProfileFile& file, const CommonSettings& common);
+// One section as the collector reads it, whether enabled or not.
+MonitoredDatabase ReadMonitoredDatabase(const ProfileFile& file, int sectionNumber, const CommonSettings& common);
 
 // Writes one database section with its keys in the file's order.
 void WriteDatabaseSection(ProfileFile& file, std::string_view section, const DatabaseSettings& db);

@@ -18,6 +18,10 @@ inline constexpr std::string_view kPauseOnError = "PauseOnError";
 // from these keys of "Common" (the installed mirkal.ini carries them).
 inline constexpr std::string_view kDefaultPassword = "DefaultPassword";
 inline constexpr std::string_view kNewDatabasePassword = "NewDatabasePassword";
+// 1: the collector samples every enabled database, not only the first.
+inline constexpr std::string_view kSampleAllDatabases = "SampleAllDatabases";
+// host:port of the collector's Prometheus endpoint; empty opens no port.
+inline constexpr std::string_view kMetricsAddress = "MetricsAddress";
 
 inline constexpr std::string_view kDatabases = "DATABASES";
 inline constexpr std::string_view kWarning = "Warning";

@@ -32,6 +32,22 @@ TEST(MonitoredDatabaseScan, FirstEnabledSectionFromDB0ToDB100Wins) {
     EXPECT_EQ(Scan("[DB3]\nEnabled=1\nServerName=three\n[DB2]\nEnabled=1\nServerName=two\n")->settings.ServerName, "two");
 }
 
+TEST(MonitoredDatabaseScan, AllEnabledSectionsInSectionOrderWithTheirOwnSettings) {
+    const auto ini = ProfileFile::FromText(
+        "[Common]\nSampleAllDatabases=1\nMetricsAddress=127.0.0.1:9868\n"
+        "[DB3]\nEnabled=1\nServerName=three\nLogInterval=10\n[DB1]\nEnabled=0\n"
+        "[DB2]\nEnabled=1\nServerName=two\nLogInterval=120\n[DB101]\nEnabled=1\n");
+    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, "/opt/mirkal/");
+    EXPECT_TRUE(common.SampleAllDatabases);
+    EXPECT_EQ(common.MetricsAddress, "127.0.0.1:9868");
+    const auto all = FindEnabledDatabases(ini, common);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].sectionNumber, 2);
+    EXPECT_EQ(all[0].settings.LogInterval, 120);
+    EXPECT_EQ(all[1].settings.ServerName, "three");
+    EXPECT_EQ(all[1].settings.LogInterval, 60) << "the floor holds per database";
+}
+
 TEST(MonitoredDatabaseScan, IntervalsBelowThirtySecondsBecomeSixty) {
     struct Row { const char* value; int32_t expected; };
     for (const Row& row : {Row{"29", 60}, Row{"30", 30}, Row{"10", 60}, Row{"0", 60}, Row{"", 60}, Row{"3600", 3600}}) {
@@ -67,6 +83,8 @@ TEST(CommonSettingsRead, EachProgramHasItsDefaults) {
     EXPECT_EQ(c.PauseOnError, 600);
     EXPECT_EQ(c.LogExtention, "tmd");
     EXPECT_FALSE(c.KeepLogOpen);
+    EXPECT_FALSE(c.SampleAllDatabases) << "off by default: the first enabled database wins";
+    EXPECT_EQ(c.MetricsAddress, "") << "no port unless asked for";
 
     const auto configDb = ReadDatabaseSection(ProfileFile::FromText("[DB1]\nStartTime=25:00\n"), "DB1",
                                               Program::Configurator, CommonSettings{});

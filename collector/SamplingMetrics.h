@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "CounterSample.h"
+#include "CounterSource.h"
+
+namespace mirkal {
+
+// How one sampling of one database ended, as the metrics show it.
+struct SamplingOutcome {
+    bool succeeded = false; // no failure reported and a line written
+    TCounterSample sample;  // meaningful only when succeeded
+    double durationSeconds = 0.0;
+};
+
+// Who holds the oldest active transaction of a database; every field as the
+// server reports it, empty when unknown.
+struct OldestActiveHolder {
+    std::string AttachmentId;
+    std::string User;
+    std::string Role;
+    std::string RemoteAddress;
+    std::string RemoteProcess;
+    std::string RemotePid;
+    std::string Client;
+    std::string TransactionId;
+    std::string TransactionStart;
+};
+
+// Where the collector publishes what it samples. Called from the thread that
+// samples the database, so implementations take calls for several databases
+// at once.
+class SamplingMetrics {
+public:
+    virtual ~SamplingMetrics() = default;
+    // A database the collector samples from now on: its series exist before
+    // its first sampling ends.
+    virtual void DatabaseMonitored(const ConnectionSettings& database) = 0;
+    virtual void SamplingEnded(const ConnectionSettings& database, const SamplingOutcome& outcome) = 0;
+    virtual void SetOldestActiveHolder(const ConnectionSettings& database, const OldestActiveHolder& holder) = 0;
+    virtual void ClearOldestActiveHolder(const ConnectionSettings& database) = 0;
+};
+
+} // namespace mirkal
