@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Clock.h"
+#include "ControlledService.h"
 #include "CounterSource.h"
 #include "SamplingMetrics.h"
 #include "ServiceTimer.h"
@@ -18,7 +19,7 @@ namespace mirkal {
 // the timer inside the time window, writes both logs and keeps the error
 // budget. Everything runs on one thread; stop and pause disable the timer
 // before anything else.
-class TMirkalSvc : public SamplingErrorSink {
+class TMirkalSvc : public ControlledService, public SamplingErrorSink {
 public:
     // homeDirectory holds mirkal.ini and mirkal.log and ends in a separator.
     TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, std::string homeDirectory,
@@ -32,10 +33,10 @@ public:
     // Where each sampling's outcome goes besides the logs; none by default.
     void SetMetrics(SamplingMetrics* metrics) { metrics_ = metrics; }
 
-    void ServiceStart();
-    void ServiceStop();
-    void ServicePause();
-    void ServiceContinue();
+    void ServiceStart() override;
+    void ServiceStop() override;
+    void ServicePause() override;
+    void ServiceContinue() override;
     void TMTimer();
     void CountError();
 

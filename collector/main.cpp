@@ -3,17 +3,25 @@
 #include <filesystem>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AllDatabasesService.h"
 #include "CommandLine.h"
 #include "HomeDirectory.h"
 #include "InertTimer.h"
+#include "PrometheusMetrics.h"
+#include "ProfileFile.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
 #include "ServiceController.h"
 #include "ServiceInstaller.h"
 #include "SystemdServiceControl.h"
 #include "TMirkalSvc.h"
 #include "FirebirdCounterSource.h"
+#include "platform/LinuxDatabaseLoop.h"
 #include "platform/LinuxEventLoop.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
@@ -35,15 +43,53 @@ int RunInstaller(const CollectorOptions& options, const std::string& home) {
     return result.succeeded ? 0 : 1;
 }
 
-// One sample now, as a tick would take it; the exit status tells whether a
-// line was written.
+CommonSettings ReadCommon(const std::string& home) {
+    const ProfileFile ini = ProfileFile::LoadOrEmpty(home + std::string(keys::kSettingsFileName));
+    return ReadCommonSettings(ini, Program::Collector, home);
+}
+
+DatabasePartsFactory FirebirdParts() {
+    return {[] { return std::make_unique<LinuxDatabaseLoop>(); },
+            [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
+}
+
+// The Prometheus endpoint when MetricsAddress names one. An address that
+// cannot be served is reported to the journal and the error log, and the
+// collector samples without it.
+std::unique_ptr<PrometheusMetrics> OpenMetrics(const std::string& address, const std::string& home,
+                                               const Clock& clock, const StampFormat& stampFormat) {
+    if (address.empty()) return nullptr;
+    try {
+        return std::make_unique<PrometheusMetrics>(address);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirkal: %s\n", e.what());
+        try {
+            TErrorFile(home + std::string(keys::kErrorLogFileName), clock, stampFormat).WriteEntry(e.what());
+        } catch (const std::exception&) {
+            // The journal has it.
+        }
+        return nullptr;
+    }
+}
+
+// One sample now, as a tick would take it, of the monitored database or of
+// every enabled one; the exit status tells whether each wrote its line.
 int RunOnce(const std::string& home) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
     SystemClock clock;
-    firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
+    if (ReadCommon(home).SampleAllDatabases) {
+        const auto lines = AllDatabasesService::SampleEachOnce(clock, FirebirdParts(), home, stampFormat);
+        bool all = !lines.empty();
+        for (const auto& line : lines) {
+            if (line) std::printf("%s\n", line->c_str());
+            all = all && line.has_value();
+        }
+        return all ? 0 : 1;
+    }
+    firebird::FirebirdCounterSource source;
     InertTimer timer;
     TMirkalSvc service(clock, timer, source, home, stampFormat);
     service.ServiceStart();
@@ -53,16 +99,10 @@ int RunOnce(const std::string& home) {
     return line ? 0 : 1;
 }
 
-// The service in the foreground, as systemd runs a Type=notify unit.
-int RunService(const CollectorOptions& options, const std::string& home) {
-    // The loop blocks the control signals first, before the client library
-    // can start threads of its own.
-    LinuxEventLoop loop;
-    SystemClock clock;
-    firebird::FirebirdCounterSource source;
-    StampFormat stampFormat;
-    TMirkalSvc service(clock, loop, source, home, stampFormat);
-    service.SetIntervalOverride(options.interval);
+void ReportTickFailure(const char* message) { std::fprintf(stderr, "%s\n", message); }
+
+// Starts the service, reports it to systemd and runs the loop until stopped.
+int RunControlled(LinuxEventLoop& loop, ControlledService& service, const std::function<void()>& onTick) {
     SdNotifyReporter reporter;
     ServiceController controller(service, reporter);
     try {
@@ -71,9 +111,37 @@ int RunService(const CollectorOptions& options, const std::string& home) {
         std::fprintf(stderr, "Service failed on start: %s\n", e.what());
         return 1;
     }
-    loop.Run(
-        controller, [&] { service.TMTimer(); }, [](const char* message) { std::fprintf(stderr, "%s\n", message); });
+    loop.Run(controller, onTick, ReportTickFailure);
     return 0;
+}
+
+// The service in the foreground, as systemd runs a Type=notify unit.
+int RunService(const CollectorOptions& options, const std::string& home) {
+    // The loop blocks the control signals first, before the client library
+    // or the metrics endpoint can start threads of their own.
+    LinuxEventLoop loop;
+    SystemClock clock;
+    StampFormat stampFormat;
+    const CommonSettings common = ReadCommon(home);
+    const std::unique_ptr<PrometheusMetrics> metrics = OpenMetrics(common.MetricsAddress, home, clock, stampFormat);
+    if (common.SampleAllDatabases) {
+        // Each database ticks on its own thread; this loop only takes the signals.
+        AllDatabasesService service(clock, FirebirdParts(), home, stampFormat, metrics.get(), options.interval,
+                                    ReportTickFailure);
+        const int status = RunControlled(loop, service, [] {});
+        if (service.LeftSamplingsBehind()) {
+            // Every line is already written; no destructor may run under a
+            // sampling that still hangs.
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        return status;
+    }
+    firebird::FirebirdCounterSource source;
+    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    service.SetIntervalOverride(options.interval);
+    service.SetMetrics(metrics.get());
+    return RunControlled(loop, service, [&] { service.TMTimer(); });
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include "TimerFd.h"
+
 namespace mirkal {
 namespace {
 
@@ -48,16 +50,7 @@ LinuxEventLoop::~LinuxEventLoop() {
         if (fd >= 0) close(fd);
 }
 
-void LinuxEventLoop::Arm() {
-    itimerspec setting{};
-    if (enabled_) {
-        setting.it_interval.tv_sec = intervalMs_ / 1000;
-        setting.it_interval.tv_nsec = (intervalMs_ % 1000) * 1000000;
-        setting.it_value = setting.it_interval;
-        if (setting.it_value.tv_sec == 0 && setting.it_value.tv_nsec == 0) setting.it_value.tv_nsec = 1;
-    }
-    timerfd_settime(timer_, 0, &setting, nullptr);
-}
+void LinuxEventLoop::Arm() { ArmTimerFd(timer_, enabled_, intervalMs_); }
 
 void LinuxEventLoop::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
