@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Clock.h"
 #include "CounterSource.h"
+#include "SamplingMetrics.h"
 #include "ServiceTimer.h"
 
 namespace mirkal::testing {
@@ -74,6 +76,17 @@ private:
         s = step.sample;
         if (!step.failure.empty()) e.SamplingFailed(SamplingFailureMessage(c, step.failure));
     }
+};
+
+// Keeps every outcome the service publishes.
+class RecordingMetrics : public SamplingMetrics {
+public:
+    std::vector<std::string> monitored; // connection strings
+    std::vector<SamplingOutcome> outcomes;
+    void DatabaseMonitored(const ConnectionSettings& c) override { monitored.push_back(c.ConnectionString()); }
+    void SamplingEnded(const ConnectionSettings&, const SamplingOutcome& o) override { outcomes.push_back(o); }
+    void SetOldestActiveHolder(const ConnectionSettings&, const OldestActiveHolder&) override {}
+    void ClearOldestActiveHolder(const ConnectionSettings&) override {}
 };
 
 // A private home directory with mirkal.ini, removed at the end.

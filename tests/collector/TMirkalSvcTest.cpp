@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "CollectorFakes.h"
 #include "TMirkalSvc.h"
@@ -191,6 +192,50 @@ TEST_F(ServiceTest, AnIntervalOverrideReplacesTheSetting) {
     Start();
     EXPECT_EQ(timer.interval, 1000);
     EXPECT_EQ(service.SampleNow(), "09:05,1000,1001,1002,1010,2");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServiceTest, EachSamplingReportsItsOutcomeToTheMetrics) {
+    RecordingMetrics metrics;
+    service.SetMetrics(&metrics);
+    Start();
+    EXPECT_EQ(metrics.monitored, std::vector<std::string>{"dbhost/3050:C:\\Data\\Employee.gdb"});
+    struct Row { const char* name; std::function<void()> script; bool succeeded; };
+    const Row rows[] = {
+        {"good", [&] { source.Good({1234, 1240, 1240, 1250, 3}); }, true},
+        {"refused", [&] { source.Bad("Database open error: 335544344"); }, false},
+        {"counters then a failure", [&] { source.Bad("conversion", {1234, 0, 0, 0, 0}); }, false},
+        {"no oldest interesting", [&] { source.Good({0, 5, 5, 6, 1}); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.script();
+        service.TMTimer();
+        ASSERT_FALSE(metrics.outcomes.empty());
+        EXPECT_EQ(metrics.outcomes.back().succeeded, row.succeeded);
+        EXPECT_GE(metrics.outcomes.back().durationSeconds, 0.0);
+    }
+    EXPECT_EQ(metrics.outcomes.front().sample, (TCounterSample{1234, 1240, 1240, 1250, 3}));
+
+    // A line that cannot be written is a failed sampling too.
+    home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "missing\r\n[DB1]\r\nEnabled=1\r\nServerName=h\r\n"
+                  "DatabaseName=d.fdb\r\nAccessMethod=1\r\n");
+    service.ServiceStart();
+    service.TMTimer();
+    EXPECT_FALSE(metrics.outcomes.back().succeeded);
+    EXPECT_EQ(metrics.outcomes.size(), 5u);
+}
+
+TEST_F(ServiceTest, AChosenSectionIsSampledEvenWhenAnEarlierOneIsEnabled) {
+    home.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=first\r\nDatabaseName=a\r\n"
+                  "[DB7]\r\nEnabled=1\r\nServerName=seventh\r\nDatabaseName=b\r\nLogInterval=45\r\n");
+    service.MonitorSection(7);
+    service.ServiceStart();
+    EXPECT_EQ(service.Connection().ServerName, "seventh");
+    EXPECT_EQ(timer.interval, 45000);
 }
 
 } // namespace
