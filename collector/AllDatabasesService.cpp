@@ -51,6 +51,7 @@ AllDatabasesService::~AllDatabasesService() {
 }
 
 void AllDatabasesService::ServiceStart() {
+    RequireHomeDirectory(home_);
     for (const MonitoredDatabase& enabled : EnabledDatabases(home_)) {
         auto db = std::make_unique<Database>();
         db->loop = factory_.loop();

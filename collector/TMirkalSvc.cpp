@@ -28,11 +28,15 @@ TMirkalSvc::~TMirkalSvc() = default;
 std::string TMirkalSvc::ErrorFileName() const { return home_ + std::string(keys::kErrorLogFileName); }
 std::string TMirkalSvc::SettingsFileName() const { return home_ + std::string(keys::kSettingsFileName); }
 
-void TMirkalSvc::ServiceStart() {
+void RequireHomeDirectory(const std::string& homeDirectory) {
     // Without its home the service could log nothing, not even its errors.
     std::error_code ec;
-    if (!std::filesystem::is_directory(home_, ec))
-        throw std::runtime_error("The directory \"" + home_ + "\" of mirkal.ini and mirkal.log does not exist");
+    if (!std::filesystem::is_directory(homeDirectory, ec))
+        throw std::runtime_error("The directory \"" + homeDirectory + "\" of mirkal.ini and mirkal.log does not exist");
+}
+
+void TMirkalSvc::ServiceStart() {
+    RequireHomeDirectory(home_);
     LastSample_ = {};
     MonitorEnabled_ = false;
 

@@ -15,6 +15,9 @@
 
 namespace mirkal {
 
+// Throws unless the directory of mirkal.ini and mirkal.log exists.
+void RequireHomeDirectory(const std::string& homeDirectory);
+
 // The collector's service module: reads the settings at start, samples on
 // the timer inside the time window, writes both logs and keeps the error
 // budget. Everything runs on one thread; stop and pause disable the timer
