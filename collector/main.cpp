@@ -1,4 +1,5 @@
 #include <clocale>
+#include <malloc.h>
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
@@ -125,6 +126,9 @@ int RunService(const CollectorOptions& options, const std::string& home) {
     const CommonSettings common = ReadCommon(home);
     const std::unique_ptr<PrometheusMetrics> metrics = OpenMetrics(common.MetricsAddress, home, clock, stampFormat);
     if (common.SampleAllDatabases) {
+        // A hundred sampling threads would each get a malloc arena of their
+        // own; two shared ones keep the resident memory small.
+        mallopt(M_ARENA_MAX, 2);
         // Each database ticks on its own thread; this loop only takes the signals.
         AllDatabasesService service(clock, FirebirdParts(), home, stampFormat, metrics.get(), options.interval,
                                     ReportTickFailure);

@@ -115,7 +115,6 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
 
 void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s,
                                                  SamplingErrorSink& e) {
-    infoReply_.fill(0);
     s = {};
     isc_db_handle database = 0;
     const FbClientLibrary* fb = nullptr;
@@ -132,9 +131,12 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
                 return;
             }
             // A failed call leaves the reply zero-filled and the walk finds nothing.
+            // Held only while attached: a collector of many databases keeps
+            // no idle reply buffers.
+            std::vector<unsigned char> reply(kInfoReplySize);
             fb->database_info(status, &database, static_cast<short>(kDatabaseInfoItems.size()), kDatabaseInfoItems.data(),
-                              static_cast<short>(infoReply_.size()), reinterpret_cast<char*>(infoReply_.data()));
-            ApplyDatabaseInfoReply(infoReply_.data(), infoReply_.size(), s);
+                              static_cast<short>(reply.size()), reinterpret_cast<char*>(reply.data()));
+            ApplyDatabaseInfoReply(reply.data(), reply.size(), s);
             fb->detach_database(status, &database);
             database = 0;
         },

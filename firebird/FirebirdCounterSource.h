@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 
 #include "CounterSource.h"
 
@@ -25,7 +24,6 @@ private:
     const FbClientLibrary& Library();
 
     const FbClientLibrary* library_;
-    std::array<unsigned char, kInfoReplySize> infoReply_{};
 };
 
 } // namespace mirkal::firebird

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Starts a private Firebird server, runs the many-databases benchmark against
+# it and stops it again.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+cmake --build "$build" --target many_databases_bench >/dev/null
+export MIRKAL_TEST_FB_ROOT=${MIRKAL_TEST_FB_ROOT:-/tmp/mirkal-fbbench}
+trap '"$root/scripts/firebird-test-server.sh" stop' EXIT
+eval "$("$root/scripts/firebird-test-server.sh" start)"
+"$build/bin/many_databases_bench"
