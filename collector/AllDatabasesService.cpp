@@ -68,8 +68,9 @@ void AllDatabasesService::ServiceStart() {
         auto promise = std::make_shared<std::promise<void>>();
         started.push_back(promise->get_future());
         db->loop->Post([service = db->service.get(), promise] { Settle(*promise, [&] { service->ServiceStart(); }); });
-        db->thread = std::thread([d = db.get(), this] {
-            d->loop->Run([d] { d->service->TMTimer(); }, onTickFailure_);
+        // A thread left behind by a stop outlives this object: it keeps its own copy.
+        db->thread = std::thread([d = db.get(), onFailure = onTickFailure_] {
+            d->loop->Run([d] { d->service->TMTimer(); }, onFailure);
             d->loopEnded.set_value();
         });
     }
