@@ -97,15 +97,18 @@ int main() {
     double round = 1e9;
     double sequential = 1e9;
     size_t written = 0;
+    double attachCpu = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto start = Steady::now();
         const auto lines = AllDatabasesService::SampleEachOnce(clock, parts, home.Dir(), stamps);
         round = std::min(round, Seconds(Steady::now() - start));
         written = static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.has_value(); }));
         start = Steady::now();
+        const double cpuBefore = CpuSeconds(getpid());
         for (const auto& path : paths)
             TestAttachment(server->Connection(path).ConnectionString(), "SYSDBA", server->password);
         sequential = std::min(sequential, Seconds(Steady::now() - start));
+        attachCpu = std::min(attachCpu, (CpuSeconds(getpid()) - cpuBefore) * 1000.0 / kDatabases);
     }
     std::printf("one round of %d databases (collector, concurrent): %.3f s, %zu lines\n", kDatabases, round, written);
     std::printf("%d bare attachments one after another:            %.3f s\n", kDatabases, sequential);
@@ -136,8 +139,8 @@ int main() {
     std::printf("collector with %d databases and the exposer: resident %.1f MiB (peak %.1f MiB, goal under 16), "
                 "%ld threads\n",
                 kDatabases, rss / 1024.0, peak / 1024.0, threads);
-    std::printf("CPU per sampling: %.2f ms over %zu samplings; one scrape %zu bytes\n",
-                samplings ? cpu * 1000.0 / static_cast<double>(samplings) : 0.0, samplings,
+    std::printf("CPU per sampling: %.2f ms over %zu samplings (a bare attachment: %.2f ms); one scrape %zu bytes\n",
+                samplings ? cpu * 1000.0 / static_cast<double>(samplings) : 0.0, samplings, attachCpu,
                 scrape ? scrape->size() : 0);
     for (const auto& path : paths) std::filesystem::remove(path);
     return 0;
