@@ -7,7 +7,7 @@
 namespace mirkal {
 
 // How one sampling of one database ended, as the metrics show it.
-struct SamplingOutcome {
+struct SamplingReport {
     bool succeeded = false; // no failure reported and a line written
     TCounterSample sample;  // meaningful only when succeeded
     double durationSeconds = 0.0;
@@ -36,7 +36,7 @@ public:
     // A database the collector samples from now on: its series exist before
     // its first sampling ends.
     virtual void DatabaseMonitored(const ConnectionSettings& database) = 0;
-    virtual void SamplingEnded(const ConnectionSettings& database, const SamplingOutcome& outcome) = 0;
+    virtual void SamplingEnded(const ConnectionSettings& database, const SamplingReport& outcome) = 0;
     virtual void SetOldestActiveHolder(const ConnectionSettings& database, const OldestActiveHolder& holder) = 0;
     virtual void ClearOldestActiveHolder(const ConnectionSettings& database) = 0;
 };

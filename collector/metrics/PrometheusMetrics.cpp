@@ -99,7 +99,7 @@ void PrometheusMetrics::DatabaseMonitored(const ConnectionSettings& database) {
     impl_->SeriesOf(database);
 }
 
-void PrometheusMetrics::SamplingEnded(const ConnectionSettings& database, const SamplingOutcome& outcome) {
+void PrometheusMetrics::SamplingEnded(const ConnectionSettings& database, const SamplingReport& outcome) {
     const std::lock_guard lock(impl_->mutex);
     Impl& m = *impl_;
     Impl::Series& s = m.SeriesOf(database);

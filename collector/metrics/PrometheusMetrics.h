@@ -18,7 +18,7 @@ public:
     PrometheusMetrics& operator=(const PrometheusMetrics&) = delete;
 
     void DatabaseMonitored(const ConnectionSettings& database) override;
-    void SamplingEnded(const ConnectionSettings& database, const SamplingOutcome& outcome) override;
+    void SamplingEnded(const ConnectionSettings& database, const SamplingReport& outcome) override;
     void SetOldestActiveHolder(const ConnectionSettings& database, const OldestActiveHolder& holder) override;
     void ClearOldestActiveHolder(const ConnectionSettings& database) override;
 

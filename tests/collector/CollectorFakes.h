@@ -82,9 +82,9 @@ private:
 class RecordingMetrics : public SamplingMetrics {
 public:
     std::vector<std::string> monitored; // connection strings
-    std::vector<SamplingOutcome> outcomes;
+    std::vector<SamplingReport> outcomes;
     void DatabaseMonitored(const ConnectionSettings& c) override { monitored.push_back(c.ConnectionString()); }
-    void SamplingEnded(const ConnectionSettings&, const SamplingOutcome& o) override { outcomes.push_back(o); }
+    void SamplingEnded(const ConnectionSettings&, const SamplingReport& o) override { outcomes.push_back(o); }
     void SetOldestActiveHolder(const ConnectionSettings&, const OldestActiveHolder&) override {}
     void ClearOldestActiveHolder(const ConnectionSettings&) override {}
 };
