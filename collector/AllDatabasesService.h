@@ -64,7 +64,7 @@ private:
     SamplingMetrics* metrics_;
     std::optional<int32_t> intervalOverride_;
     std::function<void(const char*)> onTickFailure_;
-    std::chrono::milliseconds stopGrace_{3000};
+    std::chrono::milliseconds stopGrace_{2000};
     std::vector<std::unique_ptr<Database>> databases_;
     bool leftBehind_ = false;
 };
