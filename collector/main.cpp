@@ -1,7 +1,6 @@
 #include <clocale>
 #include <malloc.h>
 #include <cstdlib>
-#include <filesystem>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -32,13 +31,8 @@ using namespace mirkal;
 
 namespace {
 
-int RunInstaller(const CollectorOptions& options, const std::string& home) {
-    // A home named on the command line or in the environment goes into the
-    // unit; otherwise the service uses its own directory.
-    std::optional<std::string> unitHome;
-    if (options.home || std::getenv(kHomeEnvironmentVariable))
-        unitHome = std::filesystem::absolute(home).lexically_normal().string();
-    SystemdServiceControl control(SystemdOptionsFromEnvironment(ExecutablePath(), unitHome));
+int RunInstaller(const CollectorOptions& options) {
+    SystemdServiceControl control(CollectorServiceOptions(ExecutablePath(), options.home));
     const InstallResult result = options.install ? InstallCollectorService(control) : UninstallCollectorService(control);
     if (!options.silent) std::fprintf(result.succeeded ? stdout : stderr, "%s\n", result.message.c_str());
     return result.succeeded ? 0 : 1;
@@ -165,7 +159,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::string home = HomeDirectory(options.home);
     try {
-        if (options.install || options.uninstall) return RunInstaller(options, home);
+        if (options.install || options.uninstall) return RunInstaller(options);
         if (options.once) return RunOnce(home);
         return RunService(options, home);
     } catch (const std::exception& e) {

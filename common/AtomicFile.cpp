@@ -1,13 +1,33 @@
 #include "AtomicFile.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace mirkal {
+namespace {
 
-int WriteFileAtomically(const std::string& path, std::string_view text, unsigned mode) {
+// A symbolic link is followed to the file it names, so the link stays a link
+// and its target gets the new text. The hop limit stops a loop of links.
+std::string FollowLinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path current(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(current, ec)) break;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec) break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
+}
+
+} // namespace
+
+int WriteFileAtomically(const std::string& linkOrPath, std::string_view text, unsigned mode) {
+    const std::string path = FollowLinks(linkOrPath);
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return errno;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +52,13 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
 }
 
 std::optional<ProfileFile> ProfileFile::Load(const std::string& path, std::string* error) {
+    // A directory opens as a stream that reads nothing: it must not pass for
+    // an empty file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (error) *error = "Cannot read \"" + path + "\": " + std::strerror(EISDIR);
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) return ProfileFile{};

@@ -16,6 +16,7 @@ CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, cons
     s.PauseOnError = file.ReadInteger(keys::kCommon, keys::kPauseOnError, s.PauseOnError);
     s.DefaultPassword = file.ReadString(keys::kCommon, keys::kDefaultPassword, s.DefaultPassword);
     s.NewDatabasePassword = file.ReadString(keys::kCommon, keys::kNewDatabasePassword, s.NewDatabasePassword);
+    s.ConnectTimeout = file.ReadInteger(keys::kCommon, keys::kConnectTimeout, s.ConnectTimeout);
     s.SampleAllDatabases = file.ReadBool(keys::kCommon, keys::kSampleAllDatabases, s.SampleAllDatabases);
     s.MetricsAddress = file.ReadString(keys::kCommon, keys::kMetricsAddress, s.MetricsAddress);
     return s;
@@ -98,6 +99,7 @@ void WriteCommonSettings(ProfileFile& file, const CommonSettings& common) {
     file.WriteBool(keys::kCommon, keys::kKeepLogOpen, common.KeepLogOpen);
     file.WriteInteger(keys::kCommon, keys::kMaxErrors, common.MaxErrors);
     file.WriteInteger(keys::kCommon, keys::kPauseOnError, common.PauseOnError);
+    file.WriteBool(keys::kCommon, keys::kSampleAllDatabases, common.SampleAllDatabases);
 }
 
 } // namespace mirkal

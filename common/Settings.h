@@ -20,6 +20,7 @@ struct CommonSettings {
     int32_t PauseOnError = 600;
     std::string DefaultPassword;
     std::string NewDatabasePassword;
+    int32_t ConnectTimeout = 20;
     bool SampleAllDatabases = false;
     std::string MetricsAddress;
 };

@@ -18,7 +18,9 @@ inline constexpr std::string_view kPauseOnError = "PauseOnError";
 // from these keys of "Common" (the installed mirkal.ini carries them).
 inline constexpr std::string_view kDefaultPassword = "DefaultPassword";
 inline constexpr std::string_view kNewDatabasePassword = "NewDatabasePassword";
-// 1: the collector samples every enabled database, not only the first.
+// Seconds every attach to a server may take, the connection check's included.
+inline constexpr std::string_view kConnectTimeout = "ConnectTimeout";
+// 1: the collector samples every enabled database, not only the first one.
 inline constexpr std::string_view kSampleAllDatabases = "SampleAllDatabases";
 // host:port of the collector's Prometheus endpoint; empty opens no port.
 inline constexpr std::string_view kMetricsAddress = "MetricsAddress";

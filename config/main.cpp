@@ -1,3 +1,8 @@
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include <QApplication>
 #include <QThread>
 
@@ -10,21 +15,43 @@
 #include "SystemdServiceControl.h"
 #include "TMainForm.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: mirkalconfig [--home DIR]\n"
+    "Edits mirkal.ini and controls the collector service MirkalSvc.\n"
+    "\n"
+    "  --home DIR   directory of mirkal.ini and mirkal.log (default: $MIRKAL_HOME,\n"
+    "               else the program's directory); the collector is installed to use it\n"
+    "  -h, --help   print this help and exit\n";
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Read before the application starts, so --help needs no display. The
+    // directory is taken as bytes, as the file system has it.
+    std::optional<std::string> homeOption;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--home") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "mirkalconfig: --home needs a directory\n%s", kUsage);
+                return 2;
+            }
+            homeOption = argv[++i];
+        }
+    }
     QApplication app(argc, argv);
     app.setApplicationName("mirkalconfig");
 
-    // --home DIR: where mirkal.ini and mirkal.log live; the collector is
-    // installed to use the same directory.
-    std::optional<std::string> homeOption;
-    const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf("--home");
-    if (at >= 0 && at + 1 < args.size()) homeOption = args[at + 1].toStdString();
     const std::string home = mirkal::HomeDirectory(homeOption);
     const std::string programDir = mirkal::ExecutableDirectory();
 
-    mirkal::SystemdServiceControl service(mirkal::SystemdOptionsFromEnvironment(
-        programDir + "mirkal", home == programDir ? std::nullopt : std::optional<std::string>(home)));
+    mirkal::SystemdServiceControl service(mirkal::CollectorServiceOptions(programDir + "mirkal", homeOption));
     mirkal::config::QtPrompter prompter;
     mirkal::config::FirebirdInfoReader infoReader;
     mirkal::config::LocalClock clock;

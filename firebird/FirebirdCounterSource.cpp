@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Attachment.h"
 #include "FbClientLibrary.h"
 #include "FirebirdError.h"
 #include "HeaderReport.h"
@@ -24,16 +25,6 @@ unsigned short CheckedLength(const std::string& text, const char* what) {
 void Check(const FbClientLibrary& fb, ISC_STATUS result, const ISC_STATUS* status) {
     if (result != 0)
         throw FirebirdError(fb.StatusText(status));
-}
-
-// Attaches with the connection's string and credentials; the status of the
-// call, since method 1 reports it as a number and method 2 as text.
-ISC_STATUS AttachDatabase(const FbClientLibrary& fb, const ConnectionSettings& c, ISC_STATUS* status,
-                          isc_db_handle* database) {
-    const std::string parameters = DatabaseParameterBlock(c.UserName, c.Password);
-    const std::string connection = c.ConnectionString();
-    return fb.attach_database(status, CheckedLength(connection, "Connection string"), connection.c_str(), database,
-                              static_cast<short>(parameters.size()), parameters.data());
 }
 
 // The transaction existence block of isc_start_multiple, which <ibase.h>

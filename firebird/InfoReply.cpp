@@ -20,18 +20,27 @@ int64_t ReadInfoInteger(const unsigned char* value, size_t length) {
     return static_cast<int64_t>(bits);
 }
 
+bool WalkInfoReply(const unsigned char* reply, size_t size,
+                   const std::function<void(unsigned char item, const unsigned char* value, size_t length)>& visit) {
+    size_t position = 0;
+    while (position < size && reply[position] != isc_info_end) {
+        const unsigned char item = reply[position];
+        if (item == isc_info_truncated || position + 3 > size)
+            return false;
+        const size_t length = ReadLength16(reply + position + 1);
+        if (position + 3 + length > size)
+            return false;
+        visit(item, reply + position + 3, length);
+        position += 3 + length;
+    }
+    return true;
+}
+
 void ApplyDatabaseInfoReply(const unsigned char* reply, size_t size, TCounterSample& sample) {
     if (size == 0 || reply[0] == isc_info_error)
         return;
-    size_t position = 0;
-    while (position < size && reply[position] != isc_info_end && reply[position] != isc_info_truncated) {
-        const unsigned char item = reply[position];
-        if (position + 3 > size)
-            break;
-        const size_t length = ReadLength16(reply + position + 1);
-        const unsigned char* value = reply + position + 3;
-        if (position + 3 + length > size)
-            break;
+    // A reply cut short keeps the counters read before the cut.
+    WalkInfoReply(reply, size, [&sample](unsigned char item, const unsigned char* value, size_t length) {
         switch (item) {
         case isc_info_oldest_transaction: sample.OldestInteresting = ReadInfoInteger(value, length); break;
         case isc_info_oldest_snapshot: sample.OldestSnapshot = ReadInfoInteger(value, length); break;
@@ -40,8 +49,7 @@ void ApplyDatabaseInfoReply(const unsigned char* reply, size_t size, TCounterSam
         case isc_info_active_transactions: ++sample.ActiveCount; break;
         default: break;
         }
-        position += 3 + length;
-    }
+    });
 }
 
 ServiceLineReply ReadServiceLineReply(const unsigned char* reply, size_t size) {

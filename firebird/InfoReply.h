@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "CounterSample.h"
@@ -14,6 +15,12 @@ size_t ReadLength16(const unsigned char* at);
 // values of information items (4 bytes up to 2^31, more above). 0 for any
 // other length.
 int64_t ReadInfoInteger(const unsigned char* value, size_t length);
+
+// Walks the clusters of an isc_database_info reply (item, 2-byte length,
+// value) up to isc_info_end or the end of the buffer. False when the reply is
+// cut short: isc_info_truncated, or a cluster that would run past the buffer.
+bool WalkInfoReply(const unsigned char* reply, size_t size,
+                   const std::function<void(unsigned char item, const unsigned char* value, size_t length)>& visit);
 
 // Walks an isc_database_info reply: item, 2-byte length, value. Items 104,
 // 106, 105, 107 set the four transaction numbers; each 109 cluster is one

@@ -17,10 +17,16 @@ void AppendShortItem(std::string& block, char item, std::string_view value, cons
 
 } // namespace
 
-std::string DatabaseParameterBlock(std::string_view userName, std::string_view password) {
+std::string DatabaseParameterBlock(std::string_view userName, std::string_view password, int connectTimeoutSeconds) {
     std::string block(1, static_cast<char>(isc_dpb_version1));
     AppendShortItem(block, isc_dpb_user_name, userName, "User name");
     AppendShortItem(block, isc_dpb_password, password, "Password");
+    if (connectTimeoutSeconds > 0) {
+        block += static_cast<char>(isc_dpb_connect_timeout);
+        block += static_cast<char>(4);
+        for (int shift = 0; shift < 32; shift += 8)
+            block += static_cast<char>((static_cast<uint32_t>(connectTimeoutSeconds) >> shift) & 0xFF);
+    }
     return block;
 }
 

@@ -9,8 +9,10 @@ namespace mirkal::firebird {
 // settings. A value longer than its one- or two-byte length field allows is
 // refused with a FirebirdError rather than cut short.
 
-// isc_dpb_version1, user name, password.
-std::string DatabaseParameterBlock(std::string_view userName, std::string_view password);
+// isc_dpb_version1, user name, password and, when above 0, the connect
+// time limit in seconds.
+std::string DatabaseParameterBlock(std::string_view userName, std::string_view password,
+                                   int connectTimeoutSeconds = 0);
 
 // isc_spb_version, isc_spb_current_version, user name, password.
 std::string ServiceAttachBlock(std::string_view userName, std::string_view password);

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 #include <vector>
 
 #include "AtomicFile.h"
+#include "HomeDirectory.h"
 #include "ProcessRunner.h"
 #include "SystemdUnit.h"
 #include "TransactionLog.h"
@@ -35,6 +37,17 @@ SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std:
     options.executable = std::move(executable);
     options.home = std::move(home);
     return options;
+}
+
+SystemdServiceOptions CollectorServiceOptions(std::string executable, const std::optional<std::string>& homeOption) {
+    const char* environmentHome = std::getenv(kHomeEnvironmentVariable);
+    std::optional<std::string> home;
+    if ((homeOption && !homeOption->empty()) || (environmentHome && *environmentHome)) {
+        const std::string named = ResolveHomeDirectory(homeOption, environmentHome, std::string());
+        std::error_code ignored;
+        home = std::filesystem::absolute(named, ignored).lexically_normal().string();
+    }
+    return SystemdOptionsFromEnvironment(std::move(executable), std::move(home));
 }
 
 SystemdUnitStatus ParseSystemctlShow(std::string_view text) {
@@ -140,17 +153,14 @@ std::optional<ServiceError> SystemdServiceControl::Start() {
 }
 
 std::optional<ServiceError> SystemdServiceControl::Send(ServiceCommand command) {
-    // Whether the service obeys is seen in the next state query.
-    ProcessResult ignored;
+    // A refusal ("Access denied") is reported like a failed start; whether a
+    // request that went through is obeyed shows in the next state query.
     switch (command) {
-    case ServiceCommand::Stop:
-        return RunProgram(options_.systemctl, {"stop", std::string(kServiceUnitName)}, ignored);
+    case ServiceCommand::Stop: return Systemctl({"stop", std::string(kServiceUnitName)});
     case ServiceCommand::Pause:
-        return RunProgram(options_.systemctl,
-                          {"kill", "--kill-whom=main", "--signal=SIGUSR1", std::string(kServiceUnitName)}, ignored);
+        return Systemctl({"kill", "--kill-whom=main", "--signal=SIGUSR1", std::string(kServiceUnitName)});
     case ServiceCommand::Continue:
-        return RunProgram(options_.systemctl,
-                          {"kill", "--kill-whom=main", "--signal=SIGUSR2", std::string(kServiceUnitName)}, ignored);
+        return Systemctl({"kill", "--kill-whom=main", "--signal=SIGUSR2", std::string(kServiceUnitName)});
     }
     return std::nullopt;
 }

@@ -20,6 +20,12 @@ struct SystemdServiceOptions {
 // $MIRKAL_UNIT_DIR when set, so tests can stand in for both.
 SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std::optional<std::string> home);
 
+// What both the collector's INSTALL switch and the configurator install: the
+// collector at `executable` with the home named by --home (homeOption) or
+// $MIRKAL_HOME, made absolute because systemd refuses a relative
+// WorkingDirectory; none named, it works beside its executable.
+SystemdServiceOptions CollectorServiceOptions(std::string executable, const std::optional<std::string>& homeOption);
+
 // The answer of "systemctl show -p ...".
 struct SystemdUnitStatus {
     std::string LoadState;

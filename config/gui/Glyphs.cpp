@@ -1,5 +1,7 @@
 #include "Glyphs.h"
 
+#include <QToolButton>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -87,6 +89,15 @@ QIcon GlyphIcon(Glyph glyph) {
         break;
     }
     return QIcon(pixmap);
+}
+
+QToolButton* GlyphButton(Glyph glyph, const QString& hint, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAccessibleName(hint);
+    button->setIcon(GlyphIcon(glyph));
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    return button;
 }
 
 } // namespace mirkal::config

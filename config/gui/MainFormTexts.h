@@ -11,6 +11,8 @@ inline constexpr const char* kCloseQuestion =
     "Do you want to close Mirkal Configuration Manager?\r\nUnsaved changes may be lost!";
 inline constexpr const char* kRestartQuestion = "Monitor service need to be restated to reload updated configuration.";
 inline constexpr const char* kInvalidInputValue = "Invalid input value.  Use escape key to abandon changes";
+inline constexpr const char* kUnreadableSettingsNote =
+    "The settings are shown empty, and nothing is saved over a file that could not be read.";
 inline constexpr const char* kChooseDirectoryTitle = "Choose directory to store log files";
 
 } // namespace mirkal::config

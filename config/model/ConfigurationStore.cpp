@@ -1,5 +1,7 @@
 #include "ConfigurationStore.h"
 
+#include <algorithm>
+
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "ValueEncoding.h"
@@ -16,8 +18,18 @@ Configuration LoadConfiguration(const ProfileFile& file) {
     config.common.PauseOnError = FormatInteger(settings.PauseOnError);
     config.NewDatabasePassword = settings.NewDatabasePassword;
 
-    const int32_t count = file.ReadInteger(keys::kDatabases, keys::kCount, 0);
-    for (int32_t number = 1; number <= count; ++number) {
+    config.ConnectTimeout = settings.ConnectTimeout;
+    config.common.SampleAllDatabases = settings.SampleAllDatabases;
+
+    // Count names the sections to read, but never more than the collector
+    // scans. Without a readable Count (a hand-written file) the sections that
+    // exist are read, so that a save does not erase the databases the
+    // collector samples.
+    const auto countText = file.Read(keys::kDatabases, keys::kCount);
+    const auto count = countText ? ParseInteger32(*countText) : std::nullopt;
+    const int32_t last = count ? std::min<int32_t>(*count, keys::kLastScannedSection) : keys::kLastScannedSection;
+    for (int32_t number = 1; number <= last; ++number) {
+        if (!count && !file.SectionExists(DatabaseSectionName(number))) continue;
         DBRecord record = ReadDatabaseSection(file, DatabaseSectionName(number), Program::Configurator, settings);
         NodeId server = config.tree.FindServerNode(record.ServerName);
         if (server == 0) server = config.tree.AddServer(record.ServerName);
@@ -40,6 +52,7 @@ std::optional<std::string> ApplyConfiguration(ProfileFile& file, const CommonPag
     settings.KeepLogOpen = common.KeepLogOpen;
     settings.MaxErrors = *maxErrors;
     settings.PauseOnError = *pauseOnError;
+    settings.SampleAllDatabases = common.SampleAllDatabases;
     WriteCommonSettings(file, settings);
     file.WriteString(keys::kDatabases, keys::kWarning, keys::kWarningText);
 

@@ -15,6 +15,7 @@ struct CommonPage {
     bool KeepLogOpen = false;
     std::string MaxErrors;
     std::string PauseOnError;
+    bool SampleAllDatabases = false;
 };
 
 struct Configuration {
@@ -22,6 +23,8 @@ struct Configuration {
     DatabaseTree tree;
     // From "Common"; the password a database added here starts with.
     std::string NewDatabasePassword;
+    // The limit of the connection check's attach, as of the collector's.
+    int32_t ConnectTimeout = 20;
 };
 
 // Never fails on content: missing keys and bad values give the defaults.

@@ -1,15 +1,9 @@
 #include "ConnectionCheck.h"
 
-#include "CounterSource.h"
-
 namespace mirkal::config {
 namespace {
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 } // namespace
-
-std::string CheckConnectionString(const std::string& serverName, const std::string& databaseName) {
-    return ConnectionSettings{serverName, databaseName, {}, {}}.ConnectionString();
-}
 
 ConnectionReport BuildConnectionReport(const DatabaseInfo& info) {
     ConnectionReport report;

@@ -150,6 +150,18 @@ TEST(ProfileFileDisk, MissingFileReadsEmptyAndSavesReplaceTheFileWithOwnerOnlyMo
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
 
+    // Saved through a chain of links, relative and absolute: the links stay.
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::rename(path, dir / "real" / "target.ini");
+    std::filesystem::create_symlink("real/target.ini", dir / "hop.ini");
+    std::filesystem::create_symlink(dir / "hop.ini", path);
+    ini.WriteString("Common", "Keep", "2");
+    ASSERT_TRUE(ini.SaveAtomically(path, 0600, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "hop.ini"));
+    EXPECT_EQ(ProfileFile::LoadOrEmpty((dir / "real" / "target.ini").string()).Read("Common", "Keep"), "2");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1) << "no temporary file left";
+
     EXPECT_FALSE(ini.SaveAtomically((dir / "missing" / "mirkal.ini").string(), 0600, &error));
     EXPECT_NE(error.find("missing/mirkal.ini"), std::string::npos) << error;
     std::filesystem::remove_all(dir);

@@ -33,8 +33,8 @@ ProfileFile SaveAndReread(const std::string& path, const Configuration& config) 
 
 } // namespace
 
-TEST(ConfigurationLoad, EmptyFileAndNoCountGiveEmptyTreeAndDefaults) {
-    for (const char* text : {"", "[DATABASES]\r\nCount=0\r\n[DB1]\r\nServerName=x\r\n", "[DB1]\r\nServerName=x\r\n"}) {
+TEST(ConfigurationLoad, EmptyFileAndCountZeroGiveEmptyTreeAndDefaults) {
+    for (const char* text : {"", "[DATABASES]\r\nCount=0\r\n[DB1]\r\nServerName=x\r\n"}) {
         SCOPED_TRACE(text);
         const Configuration config = LoadConfiguration(ProfileFile::FromText(text));
         EXPECT_TRUE(config.tree.Servers().empty());
@@ -58,6 +58,34 @@ TEST(ConfigurationLoad, CountDecidesSectionsAndServersGroupIgnoringAsciiCase) {
     EXPECT_EQ(defaults.StartTime, EncodeTime(8, 0, 0));
     EXPECT_EQ(defaults.EndTime, EncodeTime(18, 0, 0));
     EXPECT_EQ(defaults.UserName, "SYSDBA");
+}
+
+TEST(ConfigurationLoad, WithoutCountTheExistingSectionsUpToDB100AreRead) {
+    // A hand-written file: the collector samples these, so a save must keep them.
+    std::string text = "[DB0]\r\nDatabaseName=zero\r\n[DB2]\r\nDatabaseName=two\r\n"
+                       "[DB7]\r\nDatabaseName=seven\r\n[DB101]\r\nDatabaseName=beyond\r\n";
+    for (const char* count : {"", "[DATABASES]\r\nCount=many\r\n"}) {
+        SCOPED_TRACE(count);
+        const Configuration config = LoadConfiguration(ProfileFile::FromText(count + text));
+        EXPECT_EQ(Captions(config.tree), (std::vector<std::string>{"localhost", "  two", "  seven"}));
+    }
+
+    TempDir dir;
+    const std::string path = dir.File("mirkal.ini");
+    WriteText(path, text);
+    const ProfileFile saved = SaveAndReread(path, LoadConfiguration(ProfileFile::LoadOrEmpty(path)));
+    EXPECT_EQ(*saved.Read("DB1", "DatabaseName"), "two");
+    EXPECT_EQ(*saved.Read("DB2", "DatabaseName"), "seven");
+    EXPECT_EQ(saved.ReadInteger("DATABASES", "Count", -1), 2);
+}
+
+TEST(ConfigurationLoad, CountAboveTheScannedRangeReadsAtMost100Sections) {
+    for (const char* count : {"101", "1000000", "2147483647"}) {
+        SCOPED_TRACE(count);
+        const Configuration config =
+            LoadConfiguration(ProfileFile::FromText(std::string("[DATABASES]\r\nCount=") + count + "\r\n"));
+        EXPECT_EQ(config.tree.DatabasesInOrder().size(), 100u);
+    }
 }
 
 TEST(ConfigurationLoad, NonAsciiCaseCountsAsAnotherServer) {
@@ -107,6 +135,7 @@ TEST(ConfigurationSave, WritesKeysInFileOrderFromEmpty) {
     ASSERT_FALSE(ApplyConfiguration(file, config.common, config.tree));
     EXPECT_EQ(file.ToText(),
               "[Common]\r\nDataPath=/data\r\nLogExtention=tmd\r\nKeepLogOpen=1\r\nMaxErrors=5\r\nPauseOnError=600\r\n"
+              "SampleAllDatabases=0\r\n"
               "[DATABASES]\r\nWarning=PLEASE, DO NOT EDIT DBn and DATABASES sections!!!\r\nCount=1\r\n"
               "[DB1]\r\nServerName=host\r\nDatabaseName=/db/x.fdb\r\nAccessMethod=0\r\nEnabled=0\r\nLogInterval=0\r\n"
               "RoundTime=0\r\nUseTimeLimit=0\r\nStartTime=08:00:00\r\nEndTime=18:00:00\r\nUserName=SYSDBA\r\n"

@@ -13,7 +13,7 @@ class FakeServiceControl : public ServiceControl {
 public:
     std::deque<ServiceState> states{ServiceState::NotInstalled};
     std::uint32_t startType = 0;
-    std::optional<ServiceError> queryError, startError, removeError, installError, startTypeError;
+    std::optional<ServiceError> queryError, startError, removeError, installError, startTypeError, sendError;
     std::vector<std::string> calls;
 
     std::optional<ServiceError> QueryState(ServiceState& state) override {
@@ -42,7 +42,7 @@ public:
     }
     std::optional<ServiceError> Send(ServiceCommand command) override {
         calls.push_back("send " + std::to_string(static_cast<int>(command)));
-        return std::nullopt;
+        return sendError;
     }
     std::optional<ServiceError> SetStartType(ServiceStartType type) override {
         calls.push_back("set-start-type " + std::to_string(static_cast<int>(type)));

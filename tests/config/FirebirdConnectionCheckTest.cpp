@@ -1,8 +1,15 @@
+#include <arpa/inet.h>
 #include <ibase.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +17,8 @@
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "FakeServiceControl.h"
+#include "ControlLookup.h"
+#include "DatabasesPage.h"
 #include "TMainForm.h"
 
 #include "ConnectionCheck.h"
@@ -17,6 +26,8 @@
 #include "FirebirdTestServer.h"
 
 using namespace mirkal::config;
+using mirkal::config::test::Control;
+using mirkal::firebird::ParseCheckInfoReply;
 using mirkal::testing::FirebirdTestServer;
 
 TEST(CheckInfoReply, DecodesItemsAndDefaultsTheDialect) {
@@ -68,6 +79,9 @@ protected:
         attachment.DropDatabase();
     }
     std::string Connection() const { return server_->ServerName() + ":" + path_; }
+    mirkal::ConnectionSettings Settings(const std::string& password) const {
+        return {server_->ServerName(), path_, "SYSDBA", password};
+    }
 
     std::optional<FirebirdTestServer> server_;
     std::string path_;
@@ -76,7 +90,7 @@ protected:
 TEST_F(FirebirdConnectionCheck, ReportsFirebirdWithTheDatabaseInformationCall) {
     FirebirdInfoReader reader;
     std::string error;
-    const auto info = reader.Read(Connection(), "SYSDBA", server_->password, error);
+    const auto info = reader.Read(Settings(server_->password), 20, error);
     ASSERT_TRUE(info) << error;
     EXPECT_EQ(info->dialect, 3);
     EXPECT_GE(info->odsMajor, 12);
@@ -90,25 +104,24 @@ TEST_F(FirebirdConnectionCheck, ReportsFirebirdWithTheDatabaseInformationCall) {
                                " - Firebird API - isc_database_info\r\n");
 
     // Detached again: the database can be checked once more right away.
-    ASSERT_TRUE(reader.Read(Connection(), "SYSDBA", server_->password, error)) << error;
+    ASSERT_TRUE(reader.Read(Settings(server_->password), 20, error)) << error;
 }
 
 TEST_F(FirebirdConnectionCheck, FailuresCarryTheServersMessage) {
     FirebirdInfoReader reader;
     struct Case {
         const char* name;
-        std::string connection;
-        std::string password;
+        mirkal::ConnectionSettings settings;
         const char* fragment;
     };
     const Case cases[] = {
-        {"wrong password", Connection(), "wrong-" + server_->password, "user name and password are not defined"},
-        {"missing database", server_->ServerName() + ":" + path_ + ".missing", server_->password, "I/O error"},
+        {"wrong password", Settings("wrong-" + server_->password), "user name and password are not defined"},
+        {"missing database", {server_->ServerName(), path_ + ".missing", "SYSDBA", server_->password}, "I/O error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(reader.Read(c.connection, "SYSDBA", c.password, error));
+        EXPECT_FALSE(reader.Read(c.settings, 20, error));
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
     }
 }
@@ -127,25 +140,53 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
     MainFormServices services{dir.Path(), &service, &prompter, &reader, &clock, [](int) {}, [] {}, [] {}, [] {}};
     TMainForm form(services);
     prompter.texts = {QString::fromStdString(server_->ServerName()), QString::fromStdString(path_)};
-    form.bAddServerClick();
-    const NodeId host = form.Tree().FindServerNode(server_->ServerName());
-    form.SelectNode(host);
-    form.bAddDBClick();
-    form.SelectNode(form.Tree().Node(host)->children.at(0));
-    ASSERT_TRUE(form.CurrentDBRecord());
+    form.Databases().bAddServerClick();
+    const NodeId host = form.Databases().Tree().FindServerNode(server_->ServerName());
+    form.Databases().SelectNode(host);
+    form.Databases().bAddDBClick();
+    form.Databases().SelectNode(form.Databases().Tree().Node(host)->children.at(0));
+    ASSERT_TRUE(form.Databases().CurrentDBRecord());
 
-    form.edPassword->setText(QString::fromStdString("wrong-" + server_->password));
-    form.bCheckDBClick();
+    const auto checked = [&form] { return QTest::qWaitFor([&form] { return !form.Databases().IsCheckRunning(); }, 30000); };
+    Control<QLineEdit>(form, "edPassword")->setText(QString::fromStdString("wrong-" + server_->password));
+    form.Databases().bCheckDBClick();
+    ASSERT_TRUE(checked());
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().kind, Prompter::Kind::Plain);
     EXPECT_TRUE(prompter.Last().startsWith("Error ")) << prompter.Last().toStdString();
     EXPECT_TRUE(prompter.Last().contains("user name and password are not defined")) << prompter.Last().toStdString();
-    EXPECT_EQ(form.CurrentDBRecord()->AccessMethod, 0);
+    EXPECT_EQ(form.Databases().CurrentDBRecord()->AccessMethod, 0);
 
-    form.edPassword->setText(QString::fromStdString(server_->password));
-    form.bCheckDBClick();
+    Control<QLineEdit>(form, "edPassword")->setText(QString::fromStdString(server_->password));
+    form.Databases().bCheckDBClick();
+    ASSERT_TRUE(checked());
     EXPECT_TRUE(prompter.Last().startsWith("Dialect 3\r\nODS 12.")) << prompter.Last().toStdString();
     EXPECT_TRUE(prompter.Last().endsWith(" - Services API\r\n - Firebird API - isc_database_info\r\n"));
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
-    EXPECT_EQ(form.CurrentDBRecord()->AccessMethod, 1);
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 1);
+    EXPECT_EQ(form.Databases().CurrentDBRecord()->AccessMethod, 1);
+}
+
+// A server that accepts the connection and never answers: the attach gives up
+// at the connect limit instead of the client's own minutes.
+TEST(FirebirdSilentServer, TheCheckEndsAtTheConnectLimit) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string server = "127.0.0.1/" + std::to_string(ntohs(address.sin_port));
+
+    FirebirdInfoReader reader;
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reader.Read({server, "/nowhere.fdb", "SYSDBA", "pw"}, 2, error));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 30) << "the limit was not applied";
+    EXPECT_FALSE(error.empty());
+    ::close(listener);
 }

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,10 +14,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <QSplitter>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,11 @@
 #include "FakePrompter.h"
 #include "FakeServiceControl.h"
 #include "MainFormTexts.h"
+#include "ErrorLogPage.h"
+#include "CommonSettingsPage.h"
+#include "ServiceBar.h"
+#include "ControlLookup.h"
+#include "DatabasesPage.h"
 #include "TMainForm.h"
 #include "ValueEncoding.h"
 
@@ -35,18 +45,54 @@ using S = ServiceState;
 
 namespace {
 
+// Answers on the check's thread; while held, it answers only when released,
+// as a server that accepts and then says nothing.
 class FakeInfoReader : public DatabaseInfoReader {
 public:
     std::optional<DatabaseInfo> info;
     std::string error = "connection refused";
     std::vector<std::string> seen;
-    std::optional<DatabaseInfo> Read(const std::string& connection, const std::string& user,
-                                     const std::string& password, std::string& errorOut) override {
-        seen.push_back(connection + "|" + user + "|" + password);
-        if (!info) errorOut = error;
-        return info;
+    std::vector<int> limits;
+    bool hold = false;
+
+    ~FakeInfoReader() override {
+        Release();
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return running_ == 0; });
     }
+    std::optional<DatabaseInfo> Read(const ConnectionSettings& c, int limit, std::string& errorOut) override {
+        std::unique_lock lock(mutex_);
+        ++running_;
+        seen.push_back(c.ConnectionString() + "|" + c.UserName + "|" + c.Password);
+        limits.push_back(limit);
+        released_.wait(lock, [this] { return !hold; });
+        if (!info) errorOut = error;
+        auto answer = info;
+        --running_;
+        idle_.notify_all();
+        return answer;
+    }
+    void Release() {
+        const std::lock_guard lock(mutex_);
+        hold = false;
+        released_.notify_all();
+    }
+    std::string LastSeen() {
+        const std::lock_guard lock(mutex_);
+        return seen.empty() ? std::string() : seen.back();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::condition_variable idle_;
+    int running_ = 0;
 };
+
+// The check answers on another thread: wait until the window took it.
+bool CheckFinished(TMainForm& form) {
+    return QTest::qWaitFor([&form] { return !form.Databases().IsCheckRunning(); }, 10000);
+}
 
 constexpr std::time_t kStart = 1'700'000'000;
 
@@ -82,19 +128,26 @@ struct Window {
         return *form;
     }
     NodeId Node(const std::string& caption) {
-        for (NodeId id : form->Tree().TreeOrder())
-            if (form->Tree().Node(id)->caption == caption) return id;
+        for (NodeId id : form->Databases().Tree().TreeOrder())
+            if (form->Databases().Tree().Node(id)->caption == caption) return id;
         return 0;
     }
-    DBRecord& Record(const std::string& caption) { return *form->Tree().Record(Node(caption)); }
+    DBRecord& Record(const std::string& caption) { return *form->Databases().Tree().Record(Node(caption)); }
     std::vector<std::string> Captions() {
         std::vector<std::string> result;
-        for (NodeId id : form->Tree().TreeOrder()) result.push_back(form->Tree().Node(id)->caption);
+        for (NodeId id : form->Databases().Tree().TreeOrder()) result.push_back(form->Databases().Tree().Node(id)->caption);
         return result;
     }
+    // What the tree view shows, walked through its model.
     std::vector<std::string> TreeWidgetCaptions() {
         std::vector<std::string> result;
-        for (QTreeWidgetItemIterator it(form->tvDatabases); *it; ++it) result.push_back((*it)->text(0).toStdString());
+        const QAbstractItemModel* model = Control<QTreeView>(*form, "tvDatabases")->model();
+        for (int s = 0; s < model->rowCount(); ++s) {
+            const QModelIndex server = model->index(s, 0);
+            result.push_back(server.data().toString().toStdString());
+            for (int d = 0; d < model->rowCount(server); ++d)
+                result.push_back(model->index(d, 0, server).data().toString().toStdString());
+        }
         return result;
     }
 };
@@ -113,30 +166,34 @@ TEST(MainForm, OpensOnDatabasesWithTheFileLoadedAndNothingSelected) {
     EXPECT_EQ(form.OptionsTabs->currentWidget(), form.TabDatabases);
     EXPECT_EQ(w.TreeWidgetCaptions(),
               (std::vector<std::string>{"alpha", "/db/one.fdb", "/db/three.fdb", "beta", "employee"}));
-    EXPECT_EQ(form.edDataPath->text(), "/var/lib/mirkal");
-    EXPECT_EQ(form.edMaxErrors->text(), "7");
-    EXPECT_TRUE(form.cbKeepLogOpen->isChecked());
-    EXPECT_EQ(form.SelectedNode(), 0u);
-    EXPECT_FALSE(form.cbEnable->isEnabled()) << "no record to edit yet";
-    EXPECT_EQ(form.edPassword->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form.lbTime->text(), "00:00:00");
+    const CommonPage common = form.Common().Values();
+    EXPECT_EQ(common.DataPath, "/var/lib/mirkal");
+    EXPECT_EQ(common.MaxErrors, "7");
+    EXPECT_TRUE(common.KeepLogOpen);
+    w.prompter.directory = QString("/srv/logs/");
+    form.Common().ChooseDataPath();
+    EXPECT_EQ(form.Common().Values().DataPath, "/srv/logs") << "without the trailing separator";
+    EXPECT_EQ(form.Databases().SelectedNode(), 0u);
+    EXPECT_FALSE(Control<QCheckBox>(form, "cbEnable")->isEnabled()) << "no record to edit yet";
+    EXPECT_EQ(Control<QLineEdit>(form, "edPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Control<QLabel>(form, "lbTime")->text(), "00:00:00");
     form.TMTimer();
-    EXPECT_EQ(form.lbTime->text(), QString::fromStdString(FormatTimeOfDay(TimeOfDay(w.clock.now))));
+    EXPECT_EQ(Control<QLabel>(form, "lbTime")->text(), QString::fromStdString(FormatTimeOfDay(TimeOfDay(w.clock.now))));
 }
 
 TEST(MainForm, AddServerFindsExistingNamesIgnoringAsciiCase) {
     Window w;
     TMainForm& form = w.Open();
     w.prompter.texts = {QString("ALPHA"), QString("gamma"), QString(""), std::nullopt};
-    form.bAddServerClick();
+    form.Databases().bAddServerClick();
     EXPECT_EQ(w.prompter.Last(), kAlreadyExist);
-    EXPECT_EQ(form.SelectedNode(), w.Node("alpha")) << "the existing server is selected";
-    form.bAddServerClick();
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("alpha")) << "the existing server is selected";
+    form.Databases().bAddServerClick();
     EXPECT_EQ(w.TreeWidgetCaptions().back(), "gamma") << "a new server comes last";
-    EXPECT_EQ(form.SelectedNode(), w.Node("alpha")) << "and is not selected";
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("alpha")) << "and is not selected";
     const auto before = w.Captions();
-    form.bAddServerClick();  // empty answer
-    form.bAddServerClick();  // cancelled
+    form.Databases().bAddServerClick();  // empty answer
+    form.Databases().bAddServerClick();  // cancelled
     EXPECT_EQ(w.Captions(), before);
     EXPECT_EQ(w.prompter.asked.front(), "Add server name|Server name");
 }
@@ -144,15 +201,15 @@ TEST(MainForm, AddServerFindsExistingNamesIgnoringAsciiCase) {
 TEST(MainForm, AddDatabaseGoesUnderTheSelectedNodesServerWithPanelTimes) {
     Window w;
     TMainForm& form = w.Open();
-    form.bAddDBClick();
+    form.Databases().bAddDBClick();
     EXPECT_EQ(w.prompter.Last(), kNoServerSelected);
 
-    form.SelectNode(w.Node("employee"));
-    form.cbTimeLimit->click();
-    form.meStart->setText("09:15");
-    form.meEnd->setText("17:45");
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QCheckBox>(form, "cbTimeLimit")->click();
+    Control<QLineEdit>(form, "meStart")->setText("09:15");
+    Control<QLineEdit>(form, "meEnd")->setText("17:45");
     w.prompter.texts = {QString("new.fdb")};
-    form.bAddDBClick();
+    form.Databases().bAddDBClick();
     EXPECT_EQ(w.Captions(), (std::vector<std::string>{"alpha", "/db/one.fdb", "/db/three.fdb", "beta", "employee",
                                                       "new.fdb"}));
     const DBRecord& added = w.Record("new.fdb");
@@ -162,29 +219,29 @@ TEST(MainForm, AddDatabaseGoesUnderTheSelectedNodesServerWithPanelTimes) {
     EXPECT_EQ(added.LogInterval, 0);
     EXPECT_EQ(added.AccessMethod, 0);
     EXPECT_EQ(added.Password, "Rt7vNq2xK") << "from NewDatabasePassword of Common";
-    EXPECT_EQ(form.SelectedNode(), w.Node("employee"));
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("employee"));
 }
 
 TEST(MainForm, RemoveDatabaseAndRemoveServerAskFirst) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("alpha"));
-    form.bRemoveDBClick();
+    form.Databases().SelectNode(w.Node("alpha"));
+    form.Databases().bRemoveDBClick();
     EXPECT_TRUE(w.prompter.shown.empty()) << "Remove Database with a server selected does nothing";
 
-    form.SelectNode(w.Node("/db/three.fdb"));
+    form.Databases().SelectNode(w.Node("/db/three.fdb"));
     w.prompter.answers = {false};
-    form.bRemoveDBClick();
+    form.Databases().bRemoveDBClick();
     EXPECT_EQ(w.prompter.Last(), "Do you want to remove database \r\n/db/three.fdb\r\n from monitoring?");
     EXPECT_NE(w.Node("/db/three.fdb"), 0u);
-    form.bRemoveDBClick();
+    form.Databases().bRemoveDBClick();
     EXPECT_EQ(w.Node("/db/three.fdb"), 0u);
-    EXPECT_EQ(form.SelectedNode(), 0u);
+    EXPECT_EQ(form.Databases().SelectedNode(), 0u);
 
-    form.bRemoveServerClick();
+    form.Databases().bRemoveServerClick();
     EXPECT_EQ(w.prompter.Last(), kNoServerSelected);
-    form.SelectNode(w.Node("/db/one.fdb"));
-    form.bRemoveServerClick();
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    form.Databases().bRemoveServerClick();
     EXPECT_EQ(w.prompter.Last(), "Do you want to remove server alpha and all its databases from monitoring?");
     EXPECT_EQ(w.Captions(), (std::vector<std::string>{"beta", "employee"}));
     EXPECT_EQ(w.TreeWidgetCaptions(), w.Captions());
@@ -195,70 +252,71 @@ TEST(MainForm, RenamingUpdatesRecordsAndSortsTheLevel) {
     TMainForm& form = w.Open();
     const NodeId alpha = w.Node("alpha");
     // As the tree's in-place editor does it.
-    QTreeWidgetItem* item = form.tvDatabases->topLevelItem(0);
-    item->setText(0, "zulu");
+    Control<QTreeView>(form, "tvDatabases")->model()->setData(Control<QTreeView>(form, "tvDatabases")->model()->index(0, 0), "zulu");
     QApplication::processEvents();
     EXPECT_EQ(w.Record("/db/one.fdb").ServerName, "zulu");
     EXPECT_EQ(w.Record("/db/three.fdb").ServerName, "zulu");
     EXPECT_EQ(w.Record("employee").ServerName, "beta");
     EXPECT_EQ(w.TreeWidgetCaptions(),
               (std::vector<std::string>{"beta", "employee", "zulu", "/db/one.fdb", "/db/three.fdb"}));
-    form.tvDatabasesEdited(w.Node("/db/one.fdb"), "x.fdb");
+    form.Databases().tvDatabasesEdited(w.Node("/db/one.fdb"), "x.fdb");
     QApplication::processEvents();
     EXPECT_EQ(w.Record("x.fdb").DatabaseName, "x.fdb");
     EXPECT_EQ(w.Record("x.fdb").ServerName, "zulu");
-    EXPECT_EQ(form.Tree().Node(alpha)->children.front(), w.Node("/db/three.fdb"));
+    EXPECT_EQ(form.Databases().Tree().Node(alpha)->children.front(), w.Node("/db/three.fdb"));
 }
 
 TEST(MainForm, PanelIsStoredOnLeavingAndRefilledOnClick) {
     Window w;
     TMainForm& form = w.Open();
     form.show();
-    form.SelectNode(w.Node("/db/one.fdb"));
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 2);
-    EXPECT_EQ(form.cbInterval->currentText(), "1 minute") << "90 s is not in the table";
-    EXPECT_EQ(form.meStart->text(), "07:30");
-    EXPECT_TRUE(form.meStart->isEnabled());
-    EXPECT_TRUE(form.meStart->font().bold());
-    EXPECT_EQ(form.edUser->text(), "MONITOR");
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 2);
+    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "1 minute") << "90 s is not in the table";
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30");
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->isEnabled());
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->font().bold());
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR");
 
-    form.edUser->setText("TYPED");
-    const QRect rect = form.tvDatabases->visualItemRect(form.tvDatabases->currentItem());
-    QTest::mouseClick(form.tvDatabases->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(form.edUser->text(), "MONITOR") << "a click on the selected node refills the panel";
+    Control<QLineEdit>(form, "edUser")->setText("TYPED");
+    const QRect rect = Control<QTreeView>(form, "tvDatabases")->visualRect(Control<QTreeView>(form, "tvDatabases")->currentIndex());
+    QTest::mouseClick(Control<QTreeView>(form, "tvDatabases")->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR") << "a click on the selected node refills the panel";
 
-    form.edUser->setText("OTHER");
-    form.meEnd->setText("20:00");
-    form.SelectNode(w.Node("beta"));
+    Control<QLineEdit>(form, "edUser")->setText("OTHER");
+    Control<QLineEdit>(form, "meEnd")->setText("20:00");
+    form.Databases().SelectNode(w.Node("beta"));
     const DBRecord& one = w.Record("/db/one.fdb");
     EXPECT_EQ(one.UserName, "OTHER");
     EXPECT_EQ(one.EndTime, EncodeTime(20, 0, 0));
     EXPECT_EQ(one.LogInterval, 60);
-    EXPECT_FALSE(form.cbEnable->isEnabled()) << "a server has no record to edit";
-    EXPECT_FALSE(form.meStart->isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(form, "cbEnable")->isEnabled()) << "a server has no record to edit";
+    EXPECT_FALSE(Control<QLineEdit>(form, "meStart")->isEnabled());
 
-    // A time that does not parse stops the store at that field.
-    form.SelectNode(w.Node("employee"));
-    form.edUser->setText("NOT STORED");
-    form.meStart->setText("25:00");
-    form.SelectNode(w.Node("alpha"));
+    // A time that does not parse keeps the selection, and stores nothing yet.
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QLineEdit>(form, "edUser")->setText("NOT YET STORED");
+    Control<QLineEdit>(form, "meStart")->setText("25:00");
+    form.Databases().SelectNode(w.Node("alpha"));
+    QApplication::processEvents();
     EXPECT_EQ(w.prompter.Last(), "'25:00' is not a valid time");
     EXPECT_EQ(w.Record("employee").UserName, "SYSDBA");
-    EXPECT_EQ(form.SelectedNode(), w.Node("alpha")) << "the move is not refused";
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("employee")) << "the move is refused";
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "NOT YET STORED");
 }
 
 TEST(MainForm, MethodAndIntervalChangesGoStraightToTheRecord) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("employee"));
-    form.cbInterval->setCurrentIndex(4);
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QComboBox>(form, "cbInterval")->setCurrentIndex(4);
     EXPECT_EQ(w.Record("employee").LogInterval, 600);
-    EXPECT_TRUE(form.cbRoundTime->isEnabled());
-    form.cbInterval->setEditText("7 minutes");
+    EXPECT_TRUE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
+    Control<QComboBox>(form, "cbInterval")->setEditText("7 minutes");
     EXPECT_EQ(w.Record("employee").LogInterval, 60) << "typed text that is no item";
-    EXPECT_FALSE(form.cbRoundTime->isEnabled());
-    form.cbStatMethod->setCurrentIndex(2);
-    form.cbStatMethodChange();
+    EXPECT_FALSE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
+    Control<QComboBox>(form, "cbStatMethod")->setCurrentIndex(2);
+    form.Databases().cbStatMethodChange();
     EXPECT_EQ(w.Record("employee").AccessMethod, 2);
 }
 
@@ -266,15 +324,15 @@ TEST(MainForm, EnablingOneDatabaseDisablesAllOthers) {
     Window w;
     TMainForm& form = w.Open();
     w.Record("employee").Enabled = true;  // two enabled, as a hand-edited file may have
-    form.SelectNode(w.Node("/db/three.fdb"));
-    ASSERT_FALSE(form.cbEnable->isChecked());
-    form.cbEnable->click();
+    form.Databases().SelectNode(w.Node("/db/three.fdb"));
+    ASSERT_FALSE(Control<QCheckBox>(form, "cbEnable")->isChecked());
+    Control<QCheckBox>(form, "cbEnable")->click();
     EXPECT_TRUE(w.Record("/db/three.fdb").Enabled);
     EXPECT_FALSE(w.Record("/db/one.fdb").Enabled);
     EXPECT_FALSE(w.Record("employee").Enabled);
 
     w.Record("employee").Enabled = true;
-    form.cbEnable->click();
+    Control<QCheckBox>(form, "cbEnable")->click();
     EXPECT_FALSE(w.Record("/db/three.fdb").Enabled);
     EXPECT_TRUE(w.Record("employee").Enabled) << "unchecking touches the selected database only";
 }
@@ -282,7 +340,7 @@ TEST(MainForm, EnablingOneDatabaseDisablesAllOthers) {
 TEST(MainForm, TimeWindowIsCheckedWhenAFieldIsLeft) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("/db/one.fdb"));
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
     struct Case {
         const char* name;
         const char* start;
@@ -300,9 +358,9 @@ TEST(MainForm, TimeWindowIsCheckedWhenAFieldIsLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.prompter.shown.clear();
-        form.meStart->setText(c.start);
-        form.meEnd->setText(c.end);
-        c.leaveStart ? form.meStartExit() : form.meEndExit();
+        Control<QLineEdit>(form, "meStart")->setText(c.start);
+        Control<QLineEdit>(form, "meEnd")->setText(c.end);
+        c.leaveStart ? form.Databases().meStartExit() : form.Databases().meEndExit();
         if (c.message) {
             ASSERT_EQ(w.prompter.shown.size(), 1u);
             EXPECT_EQ(w.prompter.Last(), c.message);
@@ -318,14 +376,192 @@ TEST(MainForm, AnUnfilledTimeFieldRefusesToBeLeft) {
     TMainForm& form = w.Open();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.SelectNode(w.Node("/db/one.fdb"));
-    form.meStart->setFocus();
-    form.meStart->setText("1");
-    form.edUser->setFocus(Qt::TabFocusReason);
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    Control<QLineEdit>(form, "meStart")->setFocus();
+    Control<QLineEdit>(form, "meStart")->setText("1");
+    Control<QLineEdit>(form, "edUser")->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(w.prompter.Last(), kInvalidInputValue);
     EXPECT_EQ(w.prompter.beeps, 1);
-    EXPECT_TRUE(form.meStart->hasFocus());
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->hasFocus());
+}
+
+TEST(MainForm, ARefusedLeaveKeepsTypedCredentialsAndEscapeRestoresTheTime) {
+    Window w;
+    TMainForm& form = w.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const NodeId one = w.Node("/db/one.fdb");
+    form.Databases().SelectNode(one);
+    Control<QLineEdit>(form, "edUser")->setText("TYPED USER");
+    Control<QLineEdit>(form, "edPassword")->setText("typed password");
+    QTest::mouseClick(Control<QLineEdit>(form, "meStart"), Qt::LeftButton);
+    Control<QLineEdit>(form, "meStart")->selectAll();
+    QTest::keyClicks(Control<QLineEdit>(form, "meStart"), "7");
+    ASSERT_NE(Control<QLineEdit>(form, "meStart")->text(), "07:30");
+
+    // A click on the server node: the selection stays, one message.
+    const QModelIndex server = Control<QTreeView>(form, "tvDatabases")->model()->index(0, 0);
+    QTest::mouseClick(Control<QTreeView>(form, "tvDatabases")->viewport(), Qt::LeftButton, {}, Control<QTreeView>(form, "tvDatabases")->visualRect(server).center());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(w.prompter.Texts(), std::vector<QString>{kInvalidInputValue});
+    EXPECT_EQ(form.Databases().SelectedNode(), one);
+    EXPECT_EQ(Control<QTreeView>(form, "tvDatabases")->currentIndex().data().toString(), "/db/one.fdb");
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "TYPED USER");
+    EXPECT_EQ(Control<QLineEdit>(form, "edPassword")->text(), "typed password");
+    EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->hasFocus());
+
+    // Escape gives back the last good time; then the move goes through and
+    // stores what was typed.
+    QTest::keyClick(Control<QLineEdit>(form, "meStart"), Qt::Key_Escape);
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30");
+    form.Databases().SelectNode(w.Node("alpha"));
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("alpha"));
+    EXPECT_EQ(w.Record("/db/one.fdb").UserName, "TYPED USER");
+    EXPECT_EQ(w.Record("/db/one.fdb").Password, "typed password");
+    EXPECT_EQ(w.Record("/db/one.fdb").StartTime, EncodeTime(7, 30, 0));
+}
+
+TEST(MainForm, EightBitTextGoesThroughTheWindowByteForByte) {
+    // Latin-1 "é" (E9) and UTF-8 "é" (C3 A9), and a byte that is no UTF-8 at all.
+    const std::string latin1Path = "/data/caf\xE9";
+    const std::string utf8Name = "/db/caf\xC3\xA9-\xE9\xFF.fdb";
+    const std::string password = "p\xE4ss-\xC3\xA4-\x80";
+    Window w("");
+    WriteText(w.dir.File("mirkal.ini"), "[Common]\r\nDataPath=" + latin1Path +
+                                            "\r\n[DATABASES]\r\nCount=1\r\n[DB1]\r\nServerName=h\xF6st\r\n"
+                                            "DatabaseName=" + utf8Name + "\r\nUserName=\xC3\x9Cser\r\nPassword=" +
+                                            password + "\r\n");
+    WriteText(w.dir.File("mirkal.log"), "h\xF6st, caf\xC3\xA9\r\n");
+    TMainForm& form = w.Open();
+    form.Databases().SelectNode(w.Node(utf8Name));
+    ASSERT_NE(form.Databases().CurrentDBRecord(), nullptr);
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), QString::fromUtf8("\xC3\x9Cser")) << "valid UTF-8 shows as its characters";
+    ASSERT_TRUE(form.SaveAllClick());
+    const ProfileFile saved = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
+    EXPECT_EQ(*saved.Read("Common", "DataPath"), latin1Path);
+    EXPECT_EQ(*saved.Read("DB1", "ServerName"), "h\xF6st");
+    EXPECT_EQ(*saved.Read("DB1", "DatabaseName"), utf8Name);
+    EXPECT_EQ(*saved.Read("DB1", "UserName"), "\xC3\x9Cser");
+    EXPECT_EQ(*saved.Read("DB1", "Password"), password);
+
+    // The error log shows Latin-1 bytes as their characters.
+    form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    EXPECT_EQ(form.ErrorLog().Text(), QString::fromUtf8("h\xC3\xB6st, caf\xC3\xA9"));
+}
+
+TEST(MainForm, AnUnreadableSettingsFileIsSaidAndNeverSavedOver) {
+    Window w("");
+    // Root reads any file, so a directory stands in for one it may not read.
+    std::filesystem::create_directory(w.dir.File("mirkal.ini"));
+    TMainForm& form = w.Open();
+    ASSERT_EQ(w.prompter.shown.size(), 1u);
+    EXPECT_TRUE(w.prompter.Last().contains("mirkal.ini\": Is a directory")) << w.prompter.Last().toStdString();
+    EXPECT_TRUE(w.prompter.Last().contains(kUnreadableSettingsNote));
+    EXPECT_FALSE(form.SaveAllClick());
+    EXPECT_TRUE(w.prompter.Last().contains(kUnreadableSettingsNote));
+    EXPECT_TRUE(std::filesystem::is_directory(w.dir.File("mirkal.ini")));
+}
+
+TEST(MainForm, SampleEveryEnabledDatabaseLeavesTheOthersEnabled) {
+    {
+        Window w;
+        TMainForm& form = w.Open();
+        EXPECT_FALSE(form.Common().SampleAllDatabases());
+        EXPECT_EQ(form.Common().findChild<QCheckBox*>("cbSampleAll")->text(), "Sample every enabled database");
+        ASSERT_TRUE(form.SaveAllClick());
+        EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
+    }
+    Window w;
+    ProfileFile ini = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
+    ini.WriteString("Common", "SampleAllDatabases", "1");
+    WriteText(w.dir.File("mirkal.ini"), ini.ToText());
+    TMainForm& form = w.Open();
+    EXPECT_TRUE(form.Common().SampleAllDatabases());
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QCheckBox>(form, "cbEnable")->click();
+    EXPECT_TRUE(w.Record("employee").Enabled);
+    EXPECT_TRUE(w.Record("/db/one.fdb").Enabled) << "the other enabled database stays enabled";
+    CommonPage common = form.Common().Values();
+    common.SampleAllDatabases = false;
+    form.Common().Fill(common);
+    ASSERT_TRUE(form.SaveAllClick());
+    EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
+}
+
+TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
+    Window w;
+    TMainForm& form = w.Open();
+    ASSERT_TRUE(form.SaveAllClick());
+    EXPECT_EQ(form.statusBar()->currentMessage(), "Saved to " + QString::fromStdString(w.dir.File("mirkal.ini")));
+    const QAbstractItemModel* model = Control<QTreeView>(form, "tvDatabases")->model();
+    EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data(Qt::ToolTipRole).toString(), "/db/one.fdb");
+    EXPECT_NE(form.findChild<QSplitter*>("DatabasesSplitter"), nullptr);
+
+    // Every control a user can reach has a name a screen reader can say, and
+    // a button without a caption has a tooltip.
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                             qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                             qobject_cast<QPlainTextEdit*>(widget);
+        // Qt's own parts (menu-bar extension, scroll arrows, popups) aside.
+        if (!control || widget->objectName().isEmpty() || widget->objectName().startsWith("qt_") ||
+            qobject_cast<QTabBar*>(widget->parentWidget()))
+            continue;
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        const QString name = widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName();
+        EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        if (button && button->text().isEmpty()) {
+            EXPECT_FALSE(button->toolTip().isEmpty()) << name.toStdString();
+        }
+    }
+}
+
+TEST(MainForm, ARefusedStopOrPauseIsReported) {
+    Window w("", {S::Running});
+    TMainForm& form = w.Open();
+    w.service.sendError = ServiceError{4, "Failed to stop MirkalSvc.service: Access denied"};
+    for (void (ServiceBar::*click)() : {&ServiceBar::StopClick, &ServiceBar::PauseClick}) {
+        w.prompter.shown.clear();
+        (form.Services().*click)();
+        EXPECT_EQ(w.prompter.Last(), "System Error.  Code: 4.\r\nFailed to stop MirkalSvc.service: Access denied");
+    }
+}
+
+TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
+    Window w;
+    ProfileFile ini = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
+    ini.WriteString("Common", "ConnectTimeout", "1");
+    WriteText(w.dir.File("mirkal.ini"), ini.ToText());
+    TMainForm& form = w.Open();
+    form.Databases().SelectNode(w.Node("employee"));
+    w.reader.info = DatabaseInfo{3, 12, 0, "LI-V3.0 Firebird 3.0"};
+
+    // Cancel: the window stops waiting and says nothing more.
+    w.reader.hold = true;
+    form.Databases().bCheckDBClick();
+    EXPECT_TRUE(form.Databases().IsCheckRunning()) << "the click returns while the server is silent";
+    EXPECT_FALSE(Control<QToolButton>(form, "bCheckDB")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(form, "bCancelCheck")->isVisible() || !form.isVisible());
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
+    EXPECT_EQ(form.Databases().SelectedNode(), w.Node("/db/one.fdb")) << "the window goes on working";
+    Control<QPushButton>(form, "bCancelCheck")->click();
+    EXPECT_FALSE(form.Databases().IsCheckRunning());
+    EXPECT_TRUE(w.prompter.shown.empty());
+    w.reader.Release();
+    QTest::qWait(100);
+    EXPECT_TRUE(w.prompter.shown.empty()) << "a late answer after Cancel is dropped";
+    EXPECT_EQ(w.Record("employee").AccessMethod, 1) << "as loaded";
+
+    // The limit: the attach gets it, and the window gives up after it.
+    form.Databases().SelectNode(w.Node("employee"));
+    w.reader.hold = true;
+    form.Databases().bCheckDBClick();
+    EXPECT_EQ(w.reader.limits.back(), 1);
+    ASSERT_TRUE(CheckFinished(form));
+    EXPECT_EQ(w.prompter.Last(), "Error The server did not answer within 1 seconds");
+    w.reader.Release();
 }
 
 TEST(MainForm, ClosingAlwaysAsks) {
@@ -347,14 +583,17 @@ TEST(MainForm, SaveStoresThePanelAndKeepsTheOldFileOnABadNumber) {
     TMainForm& form = w.Open();
     const std::string path = w.dir.File("mirkal.ini");
     const std::string before = ReadText(path);
-    form.edMaxErrors->setText("lots");
+    CommonPage common = form.Common().Values();
+    common.MaxErrors = "lots";
+    form.Common().Fill(common);
     EXPECT_FALSE(form.SaveAllClick());
     EXPECT_EQ(w.prompter.Last(), "'lots' is not a valid integer value");
     EXPECT_EQ(ReadText(path), before);
 
-    form.edMaxErrors->setText("9");
-    form.SelectNode(w.Node("employee"));
-    form.edPassword->setText("changed");
+    common.MaxErrors = "9";
+    form.Common().Fill(common);
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QLineEdit>(form, "edPassword")->setText("changed");
     ASSERT_TRUE(form.SaveAllClick());
     const ProfileFile saved = ProfileFile::LoadOrEmpty(path);
     EXPECT_EQ(*saved.Read("Common", "MaxErrors"), "9");
@@ -379,7 +618,7 @@ TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
         EXPECT_EQ(w.prompter.Last(), kRestartQuestion);
         EXPECT_EQ(w.service.calls,
                   (std::vector<std::string>{"query", "query", "send 1", "query", "query", "start", "query"}));
-        EXPECT_EQ(form.lbService->text(), "running");
+        EXPECT_EQ(form.Services().CurrentLook().stateText, "running");
         EXPECT_EQ(w.waited, 2000);
     }
     {
@@ -411,12 +650,8 @@ TEST(MainForm, ServiceBarShowsTheStateFoundAtCreation) {
         SCOPED_TRACE(c.text);
         Window w("", {c.state});
         TMainForm& form = w.Open();
-        EXPECT_EQ(form.lbService->text(), c.text);
-        EXPECT_EQ(form.btnSvcInst->text(), c.install);
-        EXPECT_EQ(form.lbService->palette().color(QPalette::WindowText), c.colour);
-        EXPECT_EQ((std::vector<bool>{form.bStart->isEnabled(), form.bStop->isEnabled(), form.bPause->isEnabled(),
-                                     form.bRestart->isEnabled()}),
-                  (std::vector<bool>{c.start, c.stop, c.pause, c.restart}));
+        EXPECT_EQ(form.Services().CurrentLook(),
+                  (ServiceBar::Look{c.text, c.colour, c.install, c.start, c.stop, c.pause, c.restart}));
     }
 }
 
@@ -426,43 +661,41 @@ TEST(MainForm, ServiceBarKeepsItsFirstLookWhenTheManagerCannotBeAsked) {
     TMainForm& form = w.Open();
     EXPECT_EQ(w.prompter.Last(),
               "System Error.  Code: 1.\r\nSystem has not been booted with systemd as init system (PID 1).");
-    EXPECT_EQ(form.lbService->text(), "not installed");
-    EXPECT_EQ(form.btnSvcInst->text(), "Uninstall");
-    EXPECT_TRUE(form.bStart->isEnabled());
-    EXPECT_FALSE(form.bStop->isEnabled());
-    EXPECT_EQ(form.cbMirkalStart->currentText(), "Automatic");
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    EXPECT_EQ(form.Services().CurrentLook(),
+              (ServiceBar::Look{"not installed", windowText, "Uninstall", true, false, false, false}));
+    EXPECT_EQ(form.Services().StartTypeText(), "Automatic");
 }
 
 TEST(MainForm, ServiceBarButtonsAndStartType) {
     Window w("", {S::Stopped});
     w.service.startType = 3;
     TMainForm& form = w.Open();
-    EXPECT_EQ(form.cbMirkalStart->currentText(), "Manual");
+    EXPECT_EQ(form.Services().StartTypeText(), "Manual");
     EXPECT_EQ(std::count(w.service.calls.begin(), w.service.calls.end(), "set-start-type 2"), 0)
         << "a selection made from code calls no service";
 
     w.service.states = {S::Stopped, S::Stopped, S::Running};
-    form.bStart->click();
-    EXPECT_EQ(form.lbService->text(), "running");
+    form.Services().StartClick();
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "running");
 
     w.service.states = {S::Running};
     w.prompter.answers = {false};
     w.service.calls.clear();
-    form.btnSvcInst->click();
+    form.Services().InstallClick();
     EXPECT_EQ(w.prompter.Last(), kRemoveQuestion);
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query"}));
-    EXPECT_EQ(form.lbService->text(), "running") << "Cancel leaves the panel as it was";
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "running") << "Cancel leaves the panel as it was";
 
     w.service.states = {S::NotInstalled, S::Stopped};
     w.service.calls.clear();
-    form.btnSvcInst->click();
+    form.Services().InstallClick();
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query", "install 3", "query"}))
         << "removed elsewhere: installs without a question";
 
-    form.cbMirkalStart->setCurrentIndex(0);
-    emit form.cbMirkalStart->activated(0);
+    form.Services().ChooseStartType(0);
     EXPECT_EQ(w.service.calls.back(), "set-start-type 2");
-    form.HelpButton->click();
+    form.Services().HelpClick();
     EXPECT_EQ(w.helpOpened, 1);
 }
 
@@ -472,9 +705,9 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
     const std::string log = w.dir.File("mirkal.log");
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
-    EXPECT_EQ(form.ErrLogView->toPlainText(), "There were no any errors yet.");
+    EXPECT_EQ(form.ErrorLog().Text(), "There were no any errors yet.");
     form.OptionsTabs->setCurrentWidget(form.TabDatabases);
-    EXPECT_TRUE(form.ErrLogView->toPlainText().isEmpty()) << "the text is held only while shown";
+    EXPECT_TRUE(form.ErrorLog().Text().isEmpty()) << "the text is held only while shown";
 
     // Written before the window opened: no highlight, but shown on opening.
     WriteText(log, "old entry\r\n");
@@ -492,16 +725,16 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
     EXPECT_FALSE(form.IsErrorTabHighlighted());
-    EXPECT_EQ(form.ErrLogView->toPlainText(), "old entry\nhost, db\nnew failure");
-    EXPECT_EQ(form.ErrLogView->textCursor().position(), form.ErrLogView->toPlainText().size());
+    EXPECT_EQ(form.ErrorLog().Text(), "old entry\nhost, db\nnew failure");
+    EXPECT_EQ(form.ErrorLog().CaretPosition(), form.ErrorLog().Text().size());
 
     // A change while the page is shown reloads it in place; typed text goes.
-    form.ErrLogView->appendPlainText("typed by the user");
+    form.ErrorLog().findChild<QPlainTextEdit*>()->appendPlainText("typed by the user");
     WriteText(log, "only entry\r\n");
     SetWriteTime(log, kStart + 8);
     w.clock.now = FakeClock::FromUnix(kStart + 10);
     form.LogTimerTimer();
-    EXPECT_EQ(form.ErrLogView->toPlainText(), "only entry");
+    EXPECT_EQ(form.ErrorLog().Text(), "only entry");
     EXPECT_FALSE(form.IsErrorTabHighlighted());
     EXPECT_EQ(ReadText(log), "only entry\r\n");
 }
@@ -509,35 +742,40 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
 TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     Window w;
     TMainForm& form = w.Open();
-    form.SelectNode(w.Node("alpha"));
-    form.bCheckDBClick();
+    form.Databases().SelectNode(w.Node("alpha"));
+    form.Databases().bCheckDBClick();
+    EXPECT_FALSE(form.Databases().IsCheckRunning());
     EXPECT_TRUE(w.reader.seen.empty()) << "a server node checks nothing";
 
-    form.SelectNode(w.Node("employee"));
-    form.edPassword->setText("");
-    form.bCheckDBClick();
+    form.Databases().SelectNode(w.Node("employee"));
+    Control<QLineEdit>(form, "edPassword")->setText("");
+    form.Databases().bCheckDBClick();
     EXPECT_EQ(w.prompter.Last(), kMissingCredentialsMessage);
     EXPECT_TRUE(w.reader.seen.empty());
 
-    form.edPassword->setText("typed");
-    form.cbStatMethod->setCurrentIndex(2);
-    form.bCheckDBClick();
+    Control<QLineEdit>(form, "edPassword")->setText("typed");
+    Control<QComboBox>(form, "cbStatMethod")->setCurrentIndex(2);
+    form.Databases().bCheckDBClick();
+    ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.reader.seen.back(), "beta:employee|SYSDBA|typed") << "credentials from the panel";
+    EXPECT_EQ(w.reader.limits.back(), 20) << "the collector's default connect limit";
     EXPECT_EQ(w.prompter.shown.back().kind, Prompter::Kind::Plain);
     EXPECT_EQ(w.prompter.Last(), "Error connection refused");
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 2);
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 2);
 
     w.reader.info = DatabaseInfo{3, 12, 0, "LI-V6.3.11.33637 Firebird 3.0"};
-    form.bCheckDBClick();
+    form.Databases().bCheckDBClick();
+    ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.prompter.Last(), "Dialect 3\r\nODS 12.0\r\nLI-V6.3.11.33637 Firebird 3.0\r\n\r\nAvailable Access "
                                  "methods:\r\n - Services API\r\n - Firebird API - isc_database_info\r\n");
-    EXPECT_EQ(form.cbStatMethod->currentIndex(), 1);
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 1);
     EXPECT_EQ(w.Record("employee").AccessMethod, 1);
     EXPECT_EQ(w.Record("employee").Password, "Rt7vNq2x") << "the check stores no credentials";
 
     // No server name: a local attachment by path, as the collector makes it.
     w.Record("employee").ServerName.clear();
-    form.bCheckDBClick();
+    form.Databases().bCheckDBClick();
+    ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.reader.seen.back(), "employee|SYSDBA|typed");
 }
 
@@ -550,7 +788,7 @@ TEST(MainForm, Screenshots) {
               "12.12.2026 10:00:01\r\nalpha, /db/one.fdb\r\nUnable to complete network request to host \"alpha\".\r\n");
     TMainForm& form = w.Open();
     form.show();
-    form.SelectNode(w.Node("/db/one.fdb"));
+    form.Databases().SelectNode(w.Node("/db/one.fdb"));
     form.TMTimer();
     QApplication::processEvents();
     form.grab().save(QString(out) + "/config-databases.png");

@@ -92,9 +92,19 @@ TEST_F(SystemdBackend, FailuresCarryExitCodeAndMessage) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Text(), "System Error.  Code: 4.\r\nFailed to start unit: Access denied");
 
-    // A refused control request is not an error: its effect shows in the state.
-    ::setenv("FAKE_SYSTEMCTL_FAIL", "kill", 1);
-    EXPECT_FALSE(control.Send(ServiceCommand::Pause));
+    // Stop, pause and continue refused by systemctl are reported the same way.
+    for (const char* verb : {"stop", "kill"}) {
+        SCOPED_TRACE(verb);
+        ::setenv("FAKE_SYSTEMCTL_FAIL", verb, 1);
+        const auto commands = std::string(verb) == "stop"
+                                  ? std::vector<ServiceCommand>{ServiceCommand::Stop}
+                                  : std::vector<ServiceCommand>{ServiceCommand::Pause, ServiceCommand::Continue};
+        for (ServiceCommand command : commands) {
+            error = control.Send(command);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->Text(), "System Error.  Code: 4.\r\nFailed to " + std::string(verb) + " unit: Access denied");
+        }
+    }
 
     SystemdServiceControl missing{SystemdServiceOptions{dir.File("no-systemctl"), dir.Path(), "/x", std::nullopt}};
     ServiceState state{};
@@ -109,4 +119,35 @@ TEST_F(SystemdBackend, FailuresCarryExitCodeAndMessage) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(dir.File("calls"))) << "no reload after a failed write";
+}
+
+TEST(CollectorServiceOptions, ANamedHomeGoesIntoTheUnitAbsolute) {
+    const std::string cwd = std::filesystem::current_path().string();
+    struct Case {
+        const char* name;
+        std::optional<std::string> option;
+        const char* environment;
+        std::optional<std::string> home;
+    };
+    const Case cases[] = {
+        {"none named", std::nullopt, nullptr, std::nullopt},
+        {"relative --home", std::string("conf/../data"), nullptr, cwd + "/data/"},
+        {"relative MIRKAL_HOME", std::nullopt, "rel", cwd + "/rel/"},
+        {"--home wins", std::string("/srv/m"), "rel", std::string("/srv/m/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environment)
+            ::setenv("MIRKAL_HOME", c.environment, 1);
+        else
+            ::unsetenv("MIRKAL_HOME");
+        const SystemdServiceOptions options = CollectorServiceOptions("/opt/m/mirkal", c.option);
+        EXPECT_EQ(options.home, c.home);
+        EXPECT_EQ(options.executable, "/opt/m/mirkal");
+        if (c.home) {
+            EXPECT_NE(SystemdUnitText(options.executable, options.home).find("WorkingDirectory=" + *c.home + "\n"),
+                      std::string::npos);
+        }
+    }
+    ::unsetenv("MIRKAL_HOME");
 }

@@ -1,0 +1,70 @@
+#include "DatabaseCheck.h"
+
+#include <ibase.h>
+
+#include "Attachment.h"
+#include "FbClientLibrary.h"
+#include "FirebirdError.h"
+#include "InfoReply.h"
+
+namespace mirkal::firebird {
+
+bool ParseCheckInfoReply(const unsigned char* reply, std::size_t size, DatabaseCheckInfo& info) {
+    bool first = true;
+    return WalkInfoReply(reply, size, [&](unsigned char item, const unsigned char* value, size_t length) {
+        switch (item) {
+        case isc_info_db_sql_dialect:
+            // Older servers answer something else first: dialect 1.
+            if (first) info.dialect = static_cast<int>(ReadInfoInteger(value, length));
+            break;
+        case isc_info_ods_version: info.odsMajor = static_cast<int>(ReadInfoInteger(value, length)); break;
+        case isc_info_ods_minor_version: info.odsMinor = static_cast<int>(ReadInfoInteger(value, length)); break;
+        case isc_info_version:
+            // A count, then counted strings; the first one is the version.
+            if (length >= 2 && value[0] >= 1 && 2u + value[1] <= length)
+                info.version.assign(reinterpret_cast<const char*>(value + 2), value[1]);
+            break;
+        // An item the server does not know comes back as an error cluster
+        // naming it; older servers answer the dialect item so.
+        default: break;
+        }
+        first = false;
+    });
+}
+
+std::optional<DatabaseCheckInfo> ReadDatabaseCheckInfo(const ConnectionSettings& c, int connectTimeoutSeconds,
+                                                       std::string& error) {
+    const FbClientLibrary& fb = FbClientLibrary::Instance();
+    if (!fb.IsLoaded()) {
+        error = fb.LoadError();
+        return std::nullopt;
+    }
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    try {
+        if (AttachDatabase(fb, c, status, &db, connectTimeoutSeconds)) {
+            error = fb.StatusText(status);
+            return std::nullopt;
+        }
+    } catch (const FirebirdError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    const char items[] = {isc_info_db_sql_dialect, isc_info_ods_version, isc_info_ods_minor_version, isc_info_version,
+                          isc_info_end};
+    unsigned char reply[1024] = {};
+    DatabaseCheckInfo info;
+    std::optional<DatabaseCheckInfo> result;
+    if (fb.database_info(status, &db, sizeof items, items, sizeof reply, reinterpret_cast<char*>(reply)))
+        error = fb.StatusText(status);
+    else if (!ParseCheckInfoReply(reply, sizeof reply, info))
+        error = "The server's information reply could not be read";
+    else
+        result = info;
+    // Closed on every path, so the next check can attach elsewhere.
+    ISC_STATUS_ARRAY detachStatus{};
+    fb.detach_database(detachStatus, &db);
+    return result;
+}
+
+} // namespace mirkal::firebird
