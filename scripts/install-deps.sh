@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev
-  qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev
+  qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev libqt6svg6 adwaita-icon-theme
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   prometheus-cpp-dev prometheus
   xvfb xauth

@@ -1,16 +1,18 @@
 #pragma once
 #include <memory>
 
+#include <QSize>
 #include <QString>
 
 #include "ChartData.h"
 
 namespace mirkal::viewer {
 
-// Renders the chart as the window would show it after a load, without a window.
-bool ExportChartPng(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& path, int width = 1200,
-                    int height = 800);
-bool ExportChartPdf(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& path, int width = 1200,
-                    int height = 800);
+enum class ChartFormat { Png, Pdf };
+
+// Renders the chart as the window would show it after a load, with its
+// legend and `title` (what the logs belong to), without a window.
+bool ExportChart(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& title, const QString& path,
+                 const QSize& size, ChartFormat format);
 
 } // namespace mirkal::viewer

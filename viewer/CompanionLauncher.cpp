@@ -23,16 +23,18 @@ QString SystemErrorText(int code, const QString& description) {
 
 } // namespace
 
-CompanionProgram ConfiguratorProgram() {
+CompanionProgram ConfiguratorProgram(const QString& homeDirectory) {
     return {QStringLiteral("Mirkal"), QStringLiteral("mirkalconfig"),
-            QStringLiteral("Mirkal is not installed correctly. Please, reinstall the product.")};
+            QStringLiteral("Mirkal is not installed correctly. Please, reinstall the product."),
+            {QStringLiteral("--home"), homeDirectory}};
 }
 
 CompanionProgram DastrelProgram() {
     return {QStringLiteral("Dastrel"), QStringLiteral("dastrel"),
             QStringLiteral("Dastrel, the database analysis tool, is not installed.\r\n"
                            "To use it, please download it from %1")
-                .arg(QString::fromLatin1(about::kDastrelDownloadPage))};
+                .arg(QString::fromLatin1(about::kDastrelDownloadPage)),
+            {}};
 }
 
 QVariant CompanionRootDir(const QString& application) {
@@ -60,6 +62,7 @@ LaunchResult LaunchCompanion(const CompanionProgram& program) {
     }
     QProcess process;
     process.setProgram(path);
+    process.setArguments(program.arguments);
     if (!process.startDetached()) return {LaunchResult::Failed, SystemErrorText(-1, process.errorString())};
     return {LaunchResult::Started, {}};
 }

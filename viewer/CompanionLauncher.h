@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace mirkal::viewer {
@@ -9,9 +10,11 @@ struct CompanionProgram {
     QString application;          // QSettings application under "Velkora"
     QString executable;           // file name inside RootDir
     QString notInstalledMessage;  // shown when RootDir is unknown
+    QStringList arguments;
 };
 
-CompanionProgram ConfiguratorProgram();
+// The configurator, started on the settings in `homeDirectory`.
+CompanionProgram ConfiguratorProgram(const QString& homeDirectory);
 CompanionProgram DastrelProgram();
 
 struct LaunchResult {
@@ -19,9 +22,9 @@ struct LaunchResult {
     QString message;
 };
 
-// Reads "RootDir" and starts the program detached, by its path with no
-// arguments and no shell, so blanks in the directory cannot pick another
-// program.
+// Reads "RootDir" and starts the program detached, by its path and with
+// its arguments as they are, without a shell, so blanks in the directory
+// cannot pick another program.
 LaunchResult LaunchCompanion(const CompanionProgram& program);
 
 // The "RootDir" value as stored; invalid when missing.

@@ -12,10 +12,13 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QCloseEvent>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSplitter>
+#include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +31,7 @@
 #include "ProfileFile.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
+#include "ChartTitle.h"
 #include "TRChart.h"
 #include "TransactionLogLoader.h"
 #include "ViewMath.h"
@@ -44,22 +48,10 @@ QString WithSeparator(QString directory) {
     return directory;
 }
 
-// Tool button pictures drawn at run time: a glyph on a coloured tile.
-QIcon ToolIcon(const QString& glyph, const QColor& colour) {
-    QPixmap picture(24, 24);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(colour.darker(140));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(glyph.size() > 2 ? 9 : 13);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, glyph);
-    return QIcon(picture);
+// The desktop's icon where its theme has a fitting one, ours otherwise.
+QIcon ToolIcon(const char* themeName, const char* ownName) {
+    const QIcon own(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(ownName)));
+    return themeName ? QIcon::fromTheme(QLatin1String(themeName), own) : own;
 }
 
 QIcon SwatchIcon(const QColor& colour) {
@@ -110,7 +102,11 @@ TChartForm::TChartForm(const QString& homeDirectory, QWidget* parent) : QMainWin
     splitter->addWidget(BuildLeftPanel());
     splitter->addWidget(Chart);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({153, 479});
+    // Wide enough for a typical log name; longer ones lose their middle.
+    const int listWidth = FileList->fontMetrics().horizontalAdvance(QStringLiteral("dbserver_employee_20240101.tmd")) +
+                          FileList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    splitter->setSizes({listWidth, 632});
+    splitter_ = splitter;
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -119,14 +115,43 @@ TChartForm::TChartForm(const QString& homeDirectory, QWidget* parent) : QMainWin
     layout->addWidget(splitter, 1);
     layout->addWidget(BuildBottomPanel());
     setCentralWidget(centre);
+    dataDirectoryLabel_ = new QLabel(this);
+    dataDirectoryLabel_->setObjectName(QStringLiteral("DataDirectoryLabel"));
+    dataDirectoryLabel_->setAccessibleName(QStringLiteral("Data directory"));
+    statusBar()->addWidget(dataDirectoryLabel_, 1);
+    RestoreWindowState();
 
-    connect(Chart, &TRChart::rangeLineDragged, this, &TChartForm::RangeLineDragged);
+    connect(Chart, &TRChart::rangeLineMoved, this, &TChartForm::RangeLineDragged);
     connect(Chart, &TRChart::cursorChanged, this, &TChartForm::ctMarkerChange);
 
     FormCreate(homeDirectory);
 }
 
+namespace {
+
+// Where the window's size and place are kept between runs: the user's own
+// settings, not mirkal.ini, which the viewer never writes.
+std::unique_ptr<QSettings> WindowSettings() {
+    return std::make_unique<QSettings>(QStringLiteral("Velkora"), QStringLiteral("MirkalView"));
+}
+
+} // namespace
+
+void TChartForm::RestoreWindowState() {
+    const auto settings = WindowSettings();
+    restoreGeometry(settings->value(QStringLiteral("Window/Geometry")).toByteArray());
+    splitter_->restoreState(settings->value(QStringLiteral("Window/Splitter")).toByteArray());
+}
+
+void TChartForm::closeEvent(QCloseEvent* event) {
+    const auto settings = WindowSettings();
+    settings->setValue(QStringLiteral("Window/Geometry"), saveGeometry());
+    settings->setValue(QStringLiteral("Window/Splitter"), splitter_->saveState());
+    QMainWindow::closeEvent(event);
+}
+
 void TChartForm::FormCreate(const QString& homeDirectory) {
+    homeDirectory_ = homeDirectory;
     const std::string home = homeDirectory.toStdString();
     const ProfileFile settings = ProfileFile::LoadOrEmpty(home + std::string(keys::kSettingsFileName));
     const CommonSettings common = ReadCommonSettings(settings, Program::Viewer, home);
@@ -151,30 +176,38 @@ void TChartForm::FormShow() {
 
 void TChartForm::BuildActions() {
     const auto action = [this](const char* name, const QString& hint, const QIcon& icon) {
-        // Qt shows an action's text as its hint when it has none, so a button
-        // without a hint gets no text either.
         auto* a = new QAction(icon, hint, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint);
         return a;
     };
-    QStyle* s = style();
-    tbtnReload = action("tbtnReload", QStringLiteral("Reload current log file"), s->standardIcon(QStyle::SP_BrowserReload));
+    tbtnReload = action("tbtnReload", QStringLiteral("Reload current log file"), ToolIcon("view-refresh", "reload"));
     tbtnChangeDir = action("tbtnChangeDir", QStringLiteral("Open directory with Mirkal log files"),
-                           s->standardIcon(QStyle::SP_DirOpenIcon));
-    tbtnRelative = action("tbtnRelative", QStringLiteral("Relative (oldest)"), ToolIcon(QStringLiteral("R"), QColor(50, 101, 101)));
-    tbtnAbs = action("tbtnAbs", QString(), ToolIcon(QStringLiteral("A"), QColor(50, 101, 101)));
-    tbtnAutoMin = action("tbtnAutoMin", QStringLiteral("Automatic mimimum"), ToolIcon(QStringLiteral("M"), QColor(50, 101, 101)));
-    tbtnFull = action("tbtnFull", QStringLiteral("Main transaction data"), ToolIcon(QStringLiteral("T"), QColor(107, 107, 182)));
-    tbtnDynamic = action("tbtnDynamic", QStringLiteral("Next dynamic graph"), ToolIcon(QStringLiteral("\u0394"), QColor(200, 170, 0)));
-    tbtnRAMin = action("tbtnRAMin", QStringLiteral("Real Active absolute/relative view"), ToolIcon(QStringLiteral("0"), QColor(255, 128, 0)));
-    tbtnZoomIn = action("tbtnZoomIn", QStringLiteral("Zoom In"), ToolIcon(QStringLiteral("+"), QColor(90, 90, 90)));
-    tbtnZoomOut = action("tbtnZoomOut", QStringLiteral("Zoom Out"), ToolIcon(QStringLiteral("\u2212"), QColor(90, 90, 90)));
-    tbtnReset = action("tbtnReset", QStringLiteral("Reset zoom"), ToolIcon(QStringLiteral("1:1"), QColor(90, 90, 90)));
-    PrintButton = action("PrintButton", QStringLiteral("Print preview"), ToolIcon(QStringLiteral("P"), QColor(60, 60, 140)));
-    OptionsButton = action("OptionsButton", QStringLiteral("Options"), ToolIcon(QStringLiteral("O"), QColor(128, 0, 0)));
-    RunDastrel = action("RunDastrel", QStringLiteral("Run Dastrel"), ToolIcon(QStringLiteral("D"), QColor(0, 110, 160)));
-    HelpButton = action("HelpButton", QStringLiteral("Help"), ToolIcon(QStringLiteral("?"), QColor(0, 90, 170)));
+                           ToolIcon("folder-open", "folder-open"));
+    tbtnRelative = action("tbtnRelative", QStringLiteral("Relative (oldest)"), ToolIcon(nullptr, "relative"));
+    tbtnAbs = action("tbtnAbs", QString(), ToolIcon(nullptr, "absolute"));
+    tbtnAutoMin = action("tbtnAutoMin", QStringLiteral("Automatic mimimum"), ToolIcon(nullptr, "automin"));
+    tbtnFull = action("tbtnFull", QStringLiteral("Main transaction data"), ToolIcon(nullptr, "counters"));
+    tbtnDynamic = action("tbtnDynamic", QStringLiteral("Next dynamic graph"), ToolIcon(nullptr, "dynamic"));
+    tbtnRAMin = action("tbtnRAMin", QStringLiteral("Real Active absolute/relative view"), ToolIcon(nullptr, "active-zero"));
+    tbtnZoomIn = action("tbtnZoomIn", QStringLiteral("Zoom In"), ToolIcon("zoom-in", "zoom-in"));
+    tbtnZoomOut = action("tbtnZoomOut", QStringLiteral("Zoom Out"), ToolIcon("zoom-out", "zoom-out"));
+    tbtnReset = action("tbtnReset", QStringLiteral("Reset zoom"), ToolIcon("zoom-original", "zoom-reset"));
+    PrintButton = action("PrintButton", QStringLiteral("Print preview"), ToolIcon("document-print-preview", "print-preview"));
+    OptionsButton = action("OptionsButton", QStringLiteral("Options"), ToolIcon("preferences-system", "options"));
+    RunDastrel = action("RunDastrel", QStringLiteral("Run Dastrel"), ToolIcon(nullptr, "analysis"));
+    HelpButton = action("HelpButton", QStringLiteral("Help"), ToolIcon("help-browser", "help"));
+    // An icon-only button needs a hint and a name for screen readers.
+    tbtnAbs->setText(QStringLiteral("Absolute"));
+    tbtnAbs->setToolTip(QStringLiteral("Absolute"));
+
+    // What a user does all the time, from the keyboard too; the menu items
+    // carry the others (a key on two actions would work on neither).
+    tbtnReload->setShortcut(QKeySequence::Refresh);
+    tbtnZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    tbtnZoomOut->setShortcut(QKeySequence::ZoomOut);
+    tbtnReset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    PrintButton->setShortcut(QKeySequence::Print);
 
     auto* offsetGroup = new QActionGroup(this);
     for (QAction* a : {tbtnRelative, tbtnAbs, tbtnAutoMin}) {
@@ -216,21 +249,24 @@ void TChartForm::BuildMenus() {
         return a;
     };
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    item(file, "mChangeLogDir", QStringLiteral("Change log directory"), [this] { tbtnChangeDirClick(); });
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    item(file, "mChangeLogDir", QStringLiteral("&Change log directory"), [this] { tbtnChangeDirClick(); })
+        ->setShortcut(QKeySequence::Open);
     file->addSeparator();
     // Bound like the reload button's "Reload current log file".
-    item(file, "Rereadcurrentlog1", QStringLiteral("Re-read current log"), [this] { FileListClick(); });
-    item(file, "Reloadfilelist1", QStringLiteral("Refresg log list"), [this] { FillFileList(); });
+    item(file, "Rereadcurrentlog1", QStringLiteral("&Re-read current log"), [this] { FileListClick(); });
+    item(file, "Reloadfilelist1", QStringLiteral("Refresg log &list"), [this] { FillFileList(); });
     file->addSeparator();
-    item(file, "mExit", QStringLiteral("Exit"), [this] { close(); });
+    // Not QKeySequence::Quit: some platforms have none.
+    item(file, "mExit", QStringLiteral("E&xit"), [this] { close(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mHelp"));
-    item(help, "Contactus2", QStringLiteral("Contact us"), [] { about::OpenContactMail(); });
-    item(help, "UsingMirkal1", QStringLiteral("Using Mirkal"), [] { about::OpenHelpPage(); });
+    item(help, "Contactus2", QStringLiteral("&Contact us"), [] { about::OpenContactMail(); });
+    item(help, "UsingMirkal1", QStringLiteral("&Using Mirkal"), [] { about::OpenHelpPage(); })
+        ->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
-    item(help, "mAbout", QStringLiteral("About"), showAbout);
+    item(help, "mAbout", QStringLiteral("&About"), showAbout);
 
     auto* refreshMenu = new QMenu(this);
     refreshMenu->setObjectName(QStringLiteral("RefreshMenu"));
@@ -262,6 +298,11 @@ void TChartForm::BuildToolBar() {
         {OptionsButton, RunDastrel},
         {HelpButton},
     };
+    // The button that shows the tools a narrow window has no room for.
+    if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More tools"));
+        more->setToolTip(QStringLiteral("More tools"));
+    }
     for (const auto& group : groups) {
         if (!ToolBar1->actions().isEmpty()) ToolBar1->addSeparator();
         for (QAction* a : group) {
@@ -284,6 +325,8 @@ QWidget* TChartForm::BuildLeftPanel() {
     FileList = new QListWidget(panel);
     FileList->setObjectName(QStringLiteral("FileList"));
     FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileList->setTextElideMode(Qt::ElideMiddle); // the date at the end stays visible
+    FileList->setAccessibleName(QStringLiteral("Log files"));
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* chooseDir = new QAction(QStringLiteral("Choose new directory"), FileList);
     chooseDir->setObjectName(QStringLiteral("mChooseDir"));
@@ -299,6 +342,7 @@ QWidget* TChartForm::BuildLeftPanel() {
     clbTrans = new QListWidget(panel);
     clbTrans->setObjectName(QStringLiteral("clbTrans"));
     clbTrans->setFixedHeight(149);
+    clbTrans->setAccessibleName(QStringLiteral("Series"));
     for (std::size_t i = 0; i < kSeriesCount; ++i) {
         auto* entry = new QListWidgetItem(SwatchIcon(Chart->Series(i)->pen().color()),
                                           QString::fromLatin1(SeriesTitle(i)), clbTrans);
@@ -384,8 +428,10 @@ void TChartForm::FillFileList() {
                                                        QDir::AllEntries | QDir::Hidden | QDir::System |
                                                            QDir::NoDotAndDotDot,
                                                        QDir::Name | QDir::IgnoreCase);
-    FileList->addItems(names);
+    for (const QString& name : names) (new QListWidgetItem(name, FileList))->setToolTip(name);
     FileList->blockSignals(false);
+    dataDirectoryLabel_->setText(QDir::toNativeSeparators(dataDirectory_));
+    dataDirectoryLabel_->setToolTip(dataDirectoryLabel_->text());
 }
 
 OffsetMode TChartForm::CurrentMode() const {
@@ -398,20 +444,36 @@ void TChartForm::ShowFailure(const QString& message) {
     showError(message.endsWith('.') ? message : message + '.');
 }
 
-void TChartForm::FileListClick() {
+std::vector<std::string> TChartForm::SelectedPaths() const {
     std::vector<std::string> paths;
     for (int row = 0; row < FileList->count(); ++row)
-        if (FileList->item(row)->isSelected()) paths.push_back((dataDirectory_ + FileList->item(row)->text()).toStdString());
+        if (FileList->item(row)->isSelected())
+            paths.push_back(QFile::encodeName(dataDirectory_ + FileList->item(row)->text()).toStdString());
+    return paths;
+}
 
+void TChartForm::FileListClick() {
+    // The counters are read once per selection; the offset modes are
+    // derived from them without touching the disk again.
+    auto samples = std::make_shared<LogSamples>();
+    ReadLogSamples(SelectedPaths(), *samples);
+    samples_ = std::move(samples);
+    ShowSamples();
+}
+
+void TChartForm::ShowSamples() {
     const OffsetMode mode = CurrentMode();
     auto data = std::make_shared<ChartData>();
-    const LoadOutcome outcome = TransactionLogLoader(mode).Load(paths, *data);
+    const LoadOutcome outcome = DeriveChartData(*samples_, mode, *data);
+    std::vector<std::string> paths;
+    for (const LogSamples::File& file : samples_->files) paths.push_back(file.path);
+    Chart->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(paths, *data)));
     Chart->SetData(data, mode);
     if (outcome.nextMove) lbNext->setText(QString::number(*outcome.nextMove));
     Chart->Repaint();
     if (outcome.error) {
         // The points read so far stay; the range lines and their labels keep their values.
-        ShowFailure(QString::fromStdString(*outcome.error));
+        ShowFailure(QString::fromLocal8Bit(*outcome.error));
         return;
     }
 
@@ -451,12 +513,12 @@ void TChartForm::mChooseDirClick() {
     FillFileList();
 }
 
-void TChartForm::setRelativeExecute() { FileListClick(); }
+void TChartForm::setRelativeExecute() { ShowSamples(); }
 
-void TChartForm::setAbsExecute() { FileListClick(); }
+void TChartForm::setAbsExecute() { ShowSamples(); }
 
 void TChartForm::setAutoMinExecute() {
-    FileListClick();
+    ShowSamples();
     Chart->Bounds(Chart->yAxis).automaticMinimum = tbtnAutoMin->isChecked();
     QString error;
     if (!Chart->SetStoredMinimum(Chart->yAxis, 0, error)) ShowFailure(error);
@@ -472,6 +534,9 @@ void TChartForm::setVisibleTransExecute() {
 
 void TChartForm::setRealMinExecute() {
     Chart->Bounds(Chart->yAxis2).automaticMinimum = !tbtnRAMin->isChecked();
+    // Reset zoom leaves the right axis as it is; this button is the way
+    // back to a right axis that shows all of its series.
+    Chart->Bounds(Chart->yAxis2).automaticMaximum = true;
     QString error;
     if (!Chart->SetStoredMinimum(Chart->yAxis2, 0, error)) ShowFailure(error);
     Chart->Repaint();
@@ -498,7 +563,8 @@ void TChartForm::StartCompanion(const CompanionProgram& program) {
     else if (result.kind == LaunchResult::Failed) showError(result.message);
 }
 
-void TChartForm::OptionsButtonClick() { StartCompanion(ConfiguratorProgram()); }
+// The configurator edits the same mirkal.ini as this window reads.
+void TChartForm::OptionsButtonClick() { StartCompanion(ConfiguratorProgram(homeDirectory_)); }
 
 void TChartForm::RunDastrelClick() { StartCompanion(DastrelProgram()); }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -95,22 +97,31 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate(const QString& homeDirectory);
     void FormShow();
+    void RestoreWindowState();
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
     QWidget* BuildLeftPanel();
     QWidget* BuildBottomPanel();
+    std::vector<std::string> SelectedPaths() const;
+    // Shows the counters of the selection in the current offset mode.
+    void ShowSamples();
     void SyncSeriesList();
     void SeriesListItemChanged(QListWidgetItem* item);
     void ShowFailure(const QString& message);
     // Starts the program, or says why it could not.
     void StartCompanion(const CompanionProgram& program);
 
+    std::shared_ptr<const LogSamples> samples_ = std::make_shared<LogSamples>();
+    QString homeDirectory_;
     QString dataDirectory_;
+    QSplitter* splitter_ = nullptr;
+    QLabel* dataDirectoryLabel_ = nullptr;
     QString logExtension_ = QStringLiteral("tmd");
     bool shown_ = false;
     bool syncingSeriesList_ = false;

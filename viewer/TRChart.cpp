@@ -4,12 +4,34 @@
 #include <cmath>
 #include <numeric>
 
+#include <QPainter>
 #include <QPrinter>
 
 #include "MarkLabels.h"
-#include "PointLabelTicker.h"
+#include "TimeTicks.h"
 
 namespace mirkal::viewer {
+
+// Ticks at round times chosen by the visible span, with the date wherever
+// the day changes.
+class TimeAxisTicker : public QCPAxisTicker {
+public:
+    void SetCapacity(int labels) { capacity_ = std::max(1, labels); }
+
+    void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks, QVector<double>* subTicks,
+                  QVector<QString>* tickLabels) override {
+        ticks.clear();
+        if (subTicks) subTicks->clear();
+        if (tickLabels) tickLabels->clear();
+        for (const TimeTick& tick : TimeTicks(range.lower, range.upper, capacity_)) {
+            ticks.append(tick.at);
+            if (tickLabels) tickLabels->append(QString::fromStdString(tick.label));
+        }
+    }
+
+private:
+    int capacity_ = 20;
+};
 
 namespace {
 
@@ -29,8 +51,29 @@ const SeriesLook kLooks[kSeriesCount] = {
     {QColor(255, 255, 0), 1, true, false},     // Next dynamic
 };
 
+const QString kTitle = QStringLiteral("Transactions State");
+constexpr double kScreenDotsPerInch = 96;
+constexpr double kMaxPrintDotsPerInch = 300;
 constexpr int kGrabDistance = 3; // pixels from a range line that start a drag
 constexpr double kOneMinute = 1.0 / 1440.0;
+
+// A series line drawn in short pieces. The raster engine fills a wide
+// line's outline in one go, and over a zigzag of thousands of points (a
+// counter that jumps up and down every sample) that costs time growing with
+// the square of the points; pieces keep it linear. The pieces share their
+// end points and round joins hide the seams.
+class SeriesGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        constexpr qsizetype kPiece = 8;
+        if (lines.size() <= kPiece) return QCPGraph::drawLinePlot(painter, lines);
+        for (qsizetype start = 0; start + 1 < lines.size(); start += kPiece - 1)
+            QCPGraph::drawLinePlot(painter, lines.mid(start, kPiece));
+    }
+};
 
 // Transaction numbers and counts are whole: a step below one would print
 // the same rounded number at several ticks.
@@ -51,11 +94,17 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<
     plotLayout()->insertRow(0);
     QFont titleFont = font();
     titleFont.setBold(true);
-    plotLayout()->addElement(0, 0, new QCPTextElement(this, QStringLiteral("Transactions State"), titleFont));
+    title_ = new QCPTextElement(this, kTitle, titleFont);
+    plotLayout()->addElement(0, 0, title_);
+    legend->setVisible(false);
+    legend->setBrush(QColor(255, 255, 255, 210));
+    legend->setFillOrder(QCPLegend::foColumnsFirst);
+    legend->setWrap(3);
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 
     xAxis->setLabel(QStringLiteral("Time"));
     xAxis->setTickLabelRotation(90);
-    ticker_ = QSharedPointer<PointLabelTicker>::create();
+    ticker_ = QSharedPointer<TimeAxisTicker>::create();
     xAxis->setTicker(ticker_);
     for (QCPAxis* axis : {yAxis, yAxis2}) {
         axis->setTicker(QSharedPointer<WholeNumberTicker>::create());
@@ -65,9 +114,9 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<
     yAxis2->setVisible(true);
 
     for (std::size_t i = 0; i < kSeriesCount; ++i) {
-        QCPGraph* graph = addGraph(xAxis, kLooks[i].rightAxis ? yAxis2 : yAxis);
+        QCPGraph* graph = new SeriesGraph(xAxis, kLooks[i].rightAxis ? yAxis2 : yAxis);
         graph->setName(QString::fromLatin1(SeriesTitle(i)));
-        graph->setPen(QPen(kLooks[i].colour, kLooks[i].width));
+        graph->setPen(QPen(kLooks[i].colour, kLooks[i].width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         graph->setLineStyle(QCPGraph::lsLine);
         graph->setScatterStyle(QCPScatterStyle::ssNone);
         graph->setAdaptiveSampling(true);
@@ -129,24 +178,23 @@ void TRChart::SetData(std::shared_ptr<const ChartData> data, OffsetMode mode) {
 
     // QCustomPlot keeps its points sorted by key; the logs of one database
     // come in date order, so sorting is the rare case.
-    sortedOrder_.clear();
+    std::vector<std::uint32_t> order;
     if (!std::is_sorted(d.x.begin(), d.x.end())) {
-        sortedOrder_.resize(n);
-        std::iota(sortedOrder_.begin(), sortedOrder_.end(), 0u);
-        std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(),
-                         [&d](std::uint32_t a, std::uint32_t b) { return d.x[a] < d.x[b]; });
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&d](std::uint32_t a, std::uint32_t b) { return d.x[a] < d.x[b]; });
     }
-    const auto source = [this](std::size_t i) { return sortedOrder_.empty() ? i : sortedOrder_[i]; };
-    sortedKeys_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) sortedKeys_[i] = d.x[source(i)];
+    const auto source = [&order](std::size_t i) { return order.empty() ? i : order[i]; };
+    keyRange_ = n ? QCPRange(d.x[source(0)], d.x[source(n - 1)]) : QCPRange();
 
     QVector<QCPGraphData> points(static_cast<qsizetype>(n));
     for (std::size_t s = 0; s < kSeriesCount; ++s) {
-        const std::vector<double>& values = d.y[s];
-        double lowest = n ? values[0] : 0, highest = lowest;
+        const std::vector<std::int64_t>& values = d.y[s];
+        double lowest = n ? double(values[0]) : 0, highest = lowest;
         for (std::size_t i = 0; i < n; ++i) {
-            const double value = values[source(i)];
-            points[qsizetype(i)] = QCPGraphData(sortedKeys_[i], value);
+            const std::size_t from = source(i);
+            const double value = double(values[from]);
+            points[qsizetype(i)] = QCPGraphData(d.x[from], value);
             lowest = std::min(lowest, value);
             highest = std::max(highest, value);
         }
@@ -154,13 +202,9 @@ void TRChart::SetData(std::shared_ptr<const ChartData> data, OffsetMode mode) {
         graphs_[s]->data()->set(points, true);
     }
 
-    ticker_->SetPoints(&sortedKeys_, [this, source](std::size_t sortedIndex) {
-        return QString::fromStdString(data_->Label(source(sortedIndex)));
-    });
-
     std::vector<MarkLabels::Entry> entries;
     for (const auto& [index, mark] : CollectMarks(d, mode))
-        entries.push_back({d.x[index], d.y[kOldest][index], QString::fromLatin1(MarkText(mark))});
+        entries.push_back({d.x[index], double(d.y[kOldest][index]), QString::fromLatin1(MarkText(mark))});
     marks_->SetEntries(std::move(entries));
 }
 
@@ -206,10 +250,10 @@ void TRChart::UpdateAxisFromData(QCPAxis* axis) {
     bool found = false;
     for (std::size_t s = 0; s < kSeriesCount; ++s) {
         QCPGraph* graph = graphs_[s];
-        if (!graph->visible() || sortedKeys_.empty()) continue;
+        if (!graph->visible() || data_->empty()) continue;
         const bool horizontal = axis->orientation() == Qt::Horizontal;
         if ((horizontal ? graph->keyAxis() : graph->valueAxis()) != axis) continue;
-        const QCPRange r = horizontal ? QCPRange(sortedKeys_.front(), sortedKeys_.back()) : valueRanges_[s];
+        const QCPRange r = horizontal ? keyRange_ : valueRanges_[s];
         lower = found ? std::min(lower, r.lower) : r.lower;
         upper = found ? std::max(upper, r.upper) : r.upper;
         found = true;
@@ -229,10 +273,14 @@ void TRChart::UpdateAxisFromData(QCPAxis* axis) {
     if (range.lower < range.upper) axis->setRange(range);
 }
 
+bool TRChart::RightAxisInUse() const {
+    return graphs_[kRealActive]->visible() || graphs_[kNextDynamic]->visible();
+}
+
 void TRChart::ApplyAutomaticBounds() {
     for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) UpdateAxisFromData(axis);
     // The right axis has numbers only while one of its series is shown.
-    yAxis2->setTickLabels(graphs_[kRealActive]->visible() || graphs_[kNextDynamic]->visible());
+    yAxis2->setTickLabels(RightAxisInUse());
 }
 
 void TRChart::Repaint() {
@@ -243,7 +291,12 @@ void TRChart::Repaint() {
 QList<QCPAxis*> TRChart::ZoomedAxes() const {
     QList<QCPAxis*> axes;
     if (zoomDirection_ != ZoomDirection::Vertical) axes << xAxis << xAxis2;
-    if (zoomDirection_ != ZoomDirection::Horizontal) axes << yAxis << yAxis2;
+    if (zoomDirection_ != ZoomDirection::Horizontal) {
+        axes << yAxis;
+        // A zoom of the right axis while it shows nothing would fix a range
+        // picked blind, in which its series, once shown, need not appear.
+        if (RightAxisInUse()) axes << yAxis2;
+    }
     return axes;
 }
 
@@ -284,14 +337,21 @@ void TRChart::DragRangeLine(RangeLineId id, double value) {
     const double clamped = ClampToRange(value, VisibleRange(rangeLines_[id].axis));
     SetRangeLineValue(id, clamped);
     replot(rangeLines_[id].repaintWhileDragging ? rpQueuedReplot : rpQueuedRefresh);
-    emit rangeLineDragged(id, clamped);
+    emit rangeLineMoved(id, clamped);
 }
 
 void TRChart::PlaceRangeLines() {
     for (std::size_t i = 0; i < rangeLines_.size(); ++i) {
         RangeLine& line = rangeLines_[i];
-        // A line never leaves the visible range of its axis.
-        if (line.hasValue) line.value = ClampToRange(line.value, VisibleRange(line.axis));
+        // A line never leaves the visible range of its axis; its read-out
+        // follows when the range pushes it.
+        if (line.hasValue) {
+            const double clamped = ClampToRange(line.value, VisibleRange(line.axis));
+            if (clamped != line.value) {
+                line.value = clamped;
+                emit rangeLineMoved(int(i), clamped);
+            }
+        }
         const double value = RangeLineValue(RangeLineId(i));
         if (line.axis == xAxis) {
             line.item->point1->setCoords(value, 0);
@@ -373,29 +433,68 @@ void TRChart::resizeEvent(QResizeEvent* event) {
 }
 
 void TRChart::ApplyChartMargins(const QSize& size) {
-    // 2 % left and right, 1 % top and bottom; the bottom axis has room for
-    // as many turned labels as its length allows.
+    // 2 % left and right, 1 % top and bottom; the bottom axis gets a turned
+    // label every two lines' height, so that they stay easy to tell apart.
     const int side = size.width() * 2 / 100;
     const int edge = size.height() / 100;
     plotLayout()->setMargins(QMargins(side, edge, side, edge));
     const int labelHeight = QFontMetrics(xAxis->tickLabelFont()).height() + 4;
-    ticker_->SetCapacity(std::max(1, int(size.width() * 0.9) / labelHeight));
+    ticker_->SetCapacity(std::max(1, int(size.width() * 0.9) / (2 * labelHeight)));
+}
+
+void TRChart::SetReportTitle(const QString& title) {
+    reportTitle_ = title;
+}
+
+void TRChart::SetReportLook(bool report) {
+    // On paper or in a file the chart must stand alone: which line is which,
+    // and whose counters over which days.
+    title_->setText(report && !reportTitle_.isEmpty() ? kTitle + QLatin1Char('\n') + reportTitle_ : kTitle);
+    legend->clearItems();
+    if (report)
+        for (QCPGraph* graph : graphs_)
+            if (graph->visible()) graph->addToLegend();
+    legend->setVisible(report);
+}
+
+QPixmap TRChart::ReportPixmap(int width, int height, double scale) {
+    SetReportLook(true);
+    ApplyChartMargins(QSize(width, height));
+    const QPixmap picture = toPixmap(width, height, scale);
+    ApplyChartMargins(size());
+    SetReportLook(false);
+    return picture;
+}
+
+bool TRChart::SaveReport(const QString& path, const QSize& size, bool pdf) {
+    SetReportLook(true);
+    ApplyChartMargins(size);
+    const bool saved = pdf ? savePdf(path, size.width(), size.height()) : savePng(path, size.width(), size.height());
+    ApplyChartMargins(this->size());
+    SetReportLook(false);
+    return saved;
+}
+
+void TRChart::RenderPage(QPainter* painter, const QRectF& page, double dotsPerInch) {
+    // Print margins: 15 % left and right, 14 % top and bottom.
+    const QRectF target(page.left() + page.width() * 0.15, page.top() + page.height() * 0.14, page.width() * 0.70,
+                        page.height() * 0.72);
+    // Laid out as on a screen of the page's physical size and drawn as one
+    // picture, as the PDF export does: text keeps its size relative to the
+    // chart whatever the printer's resolution. The detail is capped, as a
+    // picture at 1200 dpi would take a quarter of a gigabyte.
+    const double screenPixels = kScreenDotsPerInch / dotsPerInch;
+    const int width = std::max(1, int(target.width() * screenPixels));
+    const int height = std::max(1, int(target.height() * screenPixels));
+    const double detail = std::min(dotsPerInch, kMaxPrintDotsPerInch) / kScreenDotsPerInch;
+    const QPixmap picture = ReportPixmap(width, height, detail);
+    painter->drawPixmap(target, picture, QRectF(picture.rect()));
 }
 
 void TRChart::PrintTo(QPrinter* printer) {
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    // Print margins: 15 % left and right, 14 % top and bottom.
-    const QRectF target(page.width() * 0.15, page.height() * 0.14, page.width() * 0.70, page.height() * 0.72);
-    const double scale = printer->resolution() / 96.0;
-    QCPPainter painter(printer);
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    painter.translate(target.topLeft());
-    painter.scale(scale, scale);
-    const int width = int(target.width() / scale), height = int(target.height() / scale);
-    ApplyChartMargins(QSize(width, height));
-    toPainter(&painter, width, height);
-    ApplyChartMargins(size());
+    QPainter painter(printer);
+    const QRect paintable = printer->pageLayout().paintRectPixels(printer->resolution());
+    RenderPage(&painter, QRectF(QPointF(0, 0), QSizeF(paintable.size())), printer->resolution());
 }
 
 } // namespace mirkal::viewer

@@ -12,7 +12,7 @@ class QPrinter;
 
 namespace mirkal::viewer {
 
-class PointLabelTicker;
+class TimeAxisTicker;
 class MarkLabels;
 
 enum class ZoomDirection { Horizontal, Both, Vertical };
@@ -78,11 +78,21 @@ public:
     // Moves the cursor to the "Next" point nearest the horizontal value.
     void MoveCursorTo(double key);
 
+    // The line under the title of a printed or exported chart: server,
+    // database and dates of the logs.
+    void SetReportTitle(const QString& title);
+    // The chart with its legend and report title, for a page or a file.
+    QPixmap ReportPixmap(int width, int height, double scale);
+    bool SaveReport(const QString& path, const QSize& size, bool pdf);
+    // Draws the chart within the print margins of `page`, a device of
+    // `dotsPerInch`.
+    void RenderPage(QPainter* painter, const QRectF& page, double dotsPerInch);
     void PrintTo(QPrinter* printer);
     void ApplyChartMargins(const QSize& size);
 
 signals:
-    void rangeLineDragged(int id, double value);
+    // A line was dragged, or pushed to the end of a range that no longer holds it.
+    void rangeLineMoved(int id, double value);
     void cursorChanged(double x, double y);
 
 protected:
@@ -96,11 +106,13 @@ private:
     void ZoomToPixelRect(const QRect& rect);
     QList<QCPAxis*> ZoomedAxes() const;
     void UpdateAxisFromData(QCPAxis* axis);
+    bool RightAxisInUse() const;
+    void SetReportLook(bool report);
     int RangeLineNear(const QPoint& position) const;
 
     std::shared_ptr<const ChartData> data_;
     std::array<QCPGraph*, kSeriesCount> graphs_{};
-    QSharedPointer<PointLabelTicker> ticker_;
+    QSharedPointer<TimeAxisTicker> ticker_;
     MarkLabels* marks_ = nullptr;
     std::array<RangeLine, 4> rangeLines_;
     std::array<AxisBounds, 4> bounds_; // bottom, left, right, top
@@ -109,8 +121,9 @@ private:
     bool cursorActive_ = false;
     QCPItemTracer* cursor_ = nullptr;
     std::array<QCPRange, kSeriesCount> valueRanges_{}; // of each series' points, found while handing them over
-    std::vector<double> sortedKeys_;
-    std::vector<std::uint32_t> sortedOrder_; // empty when the points came in time order
+    QCPTextElement* title_ = nullptr;
+    QString reportTitle_;
+    QCPRange keyRange_; // of the points' times
 };
 
 } // namespace mirkal::viewer

@@ -5,8 +5,10 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QFile>
 
 #include "ChartExporter.h"
+#include "ChartTitle.h"
 #include "CsvExport.h"
 #include "HomeDirectory.h"
 #include "TChartForm.h"
@@ -24,8 +26,12 @@ int Fail(const std::string& message) {
 
 int RunExports(const ViewerCommandLine& line) {
     auto data = std::make_shared<ChartData>();
-    const LoadOutcome outcome = TransactionLogLoader(line.mode).Load(line.files, *data);
+    // By date, as the window's list stands: in the order given, the joins
+    // between days out of order would read as restores.
+    const std::vector<std::string> files = SortedByDate(line.files);
+    const LoadOutcome outcome = LoadChart(files, line.mode, *data);
     if (outcome.error) return Fail(*outcome.error);
+    const QString title = QString::fromLocal8Bit(ChartTitleText(files, *data));
 
     if (line.exportCsv) {
         std::ofstream out(*line.exportCsv, std::ios::binary | std::ios::trunc);
@@ -33,9 +39,10 @@ int RunExports(const ViewerCommandLine& line) {
         out.close();
         if (!out) return Fail("Cannot write \"" + *line.exportCsv + "\"");
     }
-    if (line.exportPng && !ExportChartPng(data, line.mode, QString::fromStdString(*line.exportPng)))
+    const QSize size(line.width, line.height);
+    if (line.exportPng && !ExportChart(data, line.mode, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png))
         return Fail("Cannot write \"" + *line.exportPng + "\"");
-    if (line.exportPdf && !ExportChartPdf(data, line.mode, QString::fromStdString(*line.exportPdf)))
+    if (line.exportPdf && !ExportChart(data, line.mode, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf))
         return Fail("Cannot write \"" + *line.exportPdf + "\"");
     return 0;
 }
@@ -48,6 +55,10 @@ int RunViewer(int argc, char** argv) {
     if (!ParseViewerCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
         std::cerr << "mirkalview: " << error << '\n' << ViewerUsage();
         return 2;
+    }
+    if (line.help) {
+        std::cout << ViewerUsage();
+        return 0;
     }
     // Exports draw off screen: they need neither a display nor a window.
     if (line.exports() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,7 +1,9 @@
 // Loads a generated year of one-minute logs (366 files, 527,040 lines)
-// through the loader and through `mirkalview --export-png`, and runs
-// `wc -l` over the same files in the same run; prints each as a ratio to
-// `wc -l`. MIRKAL_BENCH_LOGS names another directory of logs.
+// through the loader and through `mirkalview --export-png`, switches the
+// offset mode of the loaded year, exports a day whose "Oldest" alternates
+// (a mark at every other point), and runs `wc -l` over the year in the same
+// run; prints each as a ratio to `wc -l`. MIRKAL_BENCH_LOGS names another
+// directory of logs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +27,24 @@ namespace fs = std::filesystem;
 using namespace mirkal::viewer;
 
 std::vector<std::string> g_files;
+std::string g_alternating;
+
+// 200,000 lines of one day whose "Oldest" goes 100, 100, 20200, 20200, ...:
+// a sweep, a rollback or a restore at almost every point.
+std::string AlternatingMarksLog() {
+    const fs::path path = fs::path(MIRKAL_BENCH_DATA).parent_path() / "alternating" / "srv_marks_20240101.tmd";
+    if (fs::exists(path)) return path.string();
+    fs::create_directories(path.parent_path());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) std::exit(1);
+    for (int i = 0; i < 200000; ++i) {
+        const int oldest = (i / 2) % 2 ? 20200 : 100, minute = i * 1440 / 200000;
+        std::fprintf(out, "%02d:%02d,%d,%d,%d,%d,3\r\n", minute / 60, minute % 60, oldest, oldest + 5 + i % 3,
+                     oldest + 10, 30000 + i);
+    }
+    std::fclose(out);
+    return path.string();
+}
 
 std::vector<std::string> YearOfLogs() {
     const char* configured = std::getenv("MIRKAL_BENCH_LOGS");
@@ -63,20 +83,33 @@ void BM_WcLines(benchmark::State& state) {
     for (auto _ : state) RunProgram(arguments, state);
 }
 
+// A selection's load in the window: read the counters, derive one mode.
 void BM_LoaderCore(benchmark::State& state) {
     for (auto _ : state) {
         ChartData data;
-        const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load(g_files, data);
+        const LoadOutcome outcome = LoadChart(g_files, OffsetMode::AutomaticMinimum, data);
         if (outcome.error) state.SkipWithError(outcome.error->c_str());
         benchmark::DoNotOptimize(data.x.data());
     }
 }
 
-// The same on one thread: the parsing alone, as on a single-core machine.
-void BM_LoaderCoreOneThread(benchmark::State& state) {
+// Reading alone: the parsing.
+void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
-        ChartData data;
-        const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum, 1).Load(g_files, data);
+        LogSamples samples;
+        ReadLogSamples(g_files, samples);
+        if (samples.error) state.SkipWithError(samples.error->c_str());
+        benchmark::DoNotOptimize(samples.x.data());
+    }
+}
+
+// A switch of the offset mode on a loaded year: no file is read again.
+void BM_ModeSwitch(benchmark::State& state) {
+    LogSamples samples;
+    ReadLogSamples(g_files, samples);
+    ChartData data;
+    for (auto _ : state) {
+        const LoadOutcome outcome = DeriveChartData(samples, OffsetMode::Relative, data);
         if (outcome.error) state.SkipWithError(outcome.error->c_str());
         benchmark::DoNotOptimize(data.x.data());
     }
@@ -90,10 +123,18 @@ void BM_ExportPng(benchmark::State& state) {
     fs::remove(out);
 }
 
+void BM_ExportPngAlternatingMarks(benchmark::State& state) {
+    const std::string out = (fs::temp_directory_path() / "mirkal-bench-marks.png").string();
+    for (auto _ : state) RunProgram({MIRKAL_VIEWER_PROGRAM, "--export-png", out, g_alternating}, state);
+    fs::remove(out);
+}
+
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LoaderCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LoaderCoreOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ModeSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ExportPngAlternatingMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Keeps each benchmark's time per iteration for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -110,6 +151,7 @@ public:
 
 int main(int argc, char** argv) {
     g_files = YearOfLogs();
+    g_alternating = AlternatingMarksLog();
     std::printf("%zu log files\n", g_files.size());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

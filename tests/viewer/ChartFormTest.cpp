@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 
 #include <QAction>
@@ -10,13 +11,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QSet>
+#include <QSplitter>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTest>
 
 #include "ChartData.h"
+#include "ViewMath.h"
 #include "TChartForm.h"
 #include "TRChart.h"
 
@@ -112,7 +117,7 @@ TEST_F(ChartFormTest, ToolButtonHints) {
         {form->tbtnReload, "Reload current log file"},
         {form->tbtnChangeDir, "Open directory with Mirkal log files"},
         {form->tbtnRelative, "Relative (oldest)"},
-        {form->tbtnAbs, ""}, // has none
+        {form->tbtnAbs, "Absolute"}, // icon-only: a hint of its own
         {form->tbtnAutoMin, "Automatic mimimum"},
         {form->tbtnFull, "Main transaction data"},
         {form->tbtnDynamic, "Next dynamic graph"},
@@ -126,6 +131,51 @@ TEST_F(ChartFormTest, ToolButtonHints) {
         SCOPED_TRACE(action->objectName().toStdString());
         EXPECT_EQ(form->ToolBar1->widgetForAction(action)->toolTip().toStdString(), hint);
     }
+}
+
+TEST_F(ChartFormTest, EverydayUse) {
+    auto form = MakeForm();
+    // Keys for what is done all the time, each on one action only.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"tbtnReload", QKeySequence::Refresh},   {"mChangeLogDir", QKeySequence::Open},
+        {"PrintButton", QKeySequence::Print},    {"mExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"tbtnZoomIn", QKeySequence::ZoomIn},    {"tbtnZoomOut", QKeySequence::ZoomOut},
+        {"tbtnReset", QKeySequence(Qt::CTRL | Qt::Key_0)}, {"UsingMirkal1", QKeySequence::HelpContents},
+    };
+    QMap<QKeySequence, int> uses;
+    for (QAction* action : form->findChildren<QAction*>())
+        for (const QKeySequence& key : action->shortcuts()) ++uses[key];
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        QAction* action = form->findChild<QAction*>(name);
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->shortcuts().contains(QKeySequence(key)));
+        EXPECT_EQ(uses.value(QKeySequence(key)), 1);
+    }
+    // Every tool button has an icon and a hint.
+    for (QAction* action : form->ToolBar1->actions())
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+            EXPECT_FALSE(action->toolTip().isEmpty()) << action->objectName().toStdString();
+        }
+
+    // Whole names: as tooltips, elided in the middle, and a typical one fits.
+    EXPECT_EQ(form->FileList->item(0)->toolTip(), "srv_employee_20080619.tmd");
+    EXPECT_EQ(form->FileList->textElideMode(), Qt::ElideMiddle);
+    EXPECT_GE(form->FileList->viewport()->width(),
+              form->FileList->fontMetrics().horizontalAdvance("srv_employee_20080619.tmd"));
+    EXPECT_EQ(form->findChild<QLabel*>("DataDirectoryLabel")->text(), QDir::toNativeSeparators(dataDir_ + "/"));
+
+    // Size and splitter come back at the next start.
+    auto* splitter = form->findChild<QSplitter*>("Splitter1");
+    form->resize(777, 555);
+    splitter->setSizes({300, 477});
+    const QList<int> sizes = splitter->sizes();
+    form->close();
+    auto restored = std::make_unique<TChartForm>(home_.path() + "/");
+    restored->show();
+    EXPECT_EQ(restored->size(), QSize(777, 555));
+    EXPECT_EQ(restored->findChild<QSplitter*>("Splitter1")->sizes().value(0), sizes.value(0));
 }
 
 TEST_F(ChartFormTest, DataDirectoryFromTheSettings) {
@@ -197,6 +247,109 @@ TEST_F(ChartFormTest, SelectingLoadsAndModeButtonsReload) {
     form->tbtnAutoMin->trigger();
     EXPECT_TRUE(form->tbtnAutoMin->isChecked());
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+
+    // A mode switch works on the counters already read: the file may be gone.
+    ASSERT_TRUE(QFile::remove(dataDir_ + "/srv_employee_20080619.tmd"));
+    form->tbtnRelative->trigger();
+    EXPECT_EQ(form->Chart->Data().size(), 3u);
+    EXPECT_EQ(form->Chart->Data().y[kNext][0], 200);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+// Drags a zoom rectangle over the chart between two pixels.
+void DragZoom(TRChart* chart, QPoint from, QPoint to) {
+    QTest::mousePress(chart, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), chart->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(chart, &move);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+}
+
+bool ShowsAll(TRChart* chart, QCPAxis* axis, std::size_t series) {
+    const auto& values = chart->Data().y[series];
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return axis->range().lower <= double(*low) && double(*high) <= axis->range().upper;
+}
+
+TEST_F(ChartFormTest, NoZoomLeavesTheSelectedDataInvisibleForGood) {
+    auto form = MakeForm();
+    TRChart* chart = form->Chart;
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"});
+    const QRect plot = chart->axisRect()->rect();
+
+    // Both directions, a rectangle, reset, then the dynamic curve: it shows.
+    form->cbZoomScroll->setCurrentIndex(1);
+    DragZoom(chart, plot.topLeft() + QPoint(40, 40), plot.center());
+    EXPECT_LT(chart->xAxis->range().size(), 1.0);
+    form->tbtnReset->trigger();
+    form->tbtnDynamic->trigger();
+    EXPECT_TRUE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
+    EXPECT_TRUE(chart->yAxis2->tickLabels());
+
+    // A zoom of the shown right axis stays after reset; its minimum button brings all back.
+    DragZoom(chart, plot.topLeft() + QPoint(10, plot.height() / 2), plot.bottomRight() - QPoint(10, 10));
+    form->tbtnReset->trigger();
+    EXPECT_FALSE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
+    form->tbtnRAMin->trigger();
+    EXPECT_TRUE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
+    EXPECT_EQ(chart->yAxis2->range().lower, 0);
+}
+
+// A landscape A4 page as a printer of `dotsPerInch` gets it.
+QImage PrintedPage(TRChart* chart, double dotsPerInch) {
+    QImage page(int(11.69 * dotsPerInch), int(8.27 * dotsPerInch), QImage::Format_RGB32);
+    page.setDotsPerMeterX(int(dotsPerInch / 0.0254));
+    page.setDotsPerMeterY(int(dotsPerInch / 0.0254));
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    chart->RenderPage(&painter, QRectF(page.rect()), dotsPerInch);
+    painter.end();
+    if (const QString dir = qEnvironmentVariable("MIRKAL_PRINT_PAGES_DIR"); !dir.isEmpty())
+        page.save(dir + QStringLiteral("/page-%1dpi.png").arg(int(dotsPerInch))); // to look at by hand
+    return page;
+}
+
+TEST_F(ChartFormTest, APrintedPageLooksTheSameAtEveryPrinterResolution) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"});
+    const QImage screen = PrintedPage(form->Chart, 96);
+    const QImage printer = PrintedPage(form->Chart, 300).scaled(screen.size(), Qt::IgnoreAspectRatio,
+                                                                 Qt::SmoothTransformation);
+    // Text drawn at the printer's resolution and scaled again would cover
+    // the page; here the two pages differ only by their sharpness.
+    double difference = 0;
+    QRect inked;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            difference += std::abs(qGray(screen.pixel(x, y)) - qGray(printer.pixel(x, y)));
+            if (qGray(printer.pixel(x, y)) < 200) inked |= QRect(x, y, 1, 1);
+        }
+    EXPECT_LT(difference / (screen.width() * screen.height()), 8.0);
+    // Everything within the print margins: 15 % left and right, 14 % top and bottom.
+    const QRect margins(int(screen.width() * 0.15) - 1, int(screen.height() * 0.14) - 1, int(screen.width() * 0.70) + 2,
+                        int(screen.height() * 0.72) + 2);
+    EXPECT_TRUE(margins.contains(inked)) << inked.x() << "," << inked.y() << " " << inked.width() << "x" << inked.height();
+    EXPECT_GT(inked.width(), margins.width() * 9 / 10);
+}
+
+TEST_F(ChartFormTest, RangeLineReadOutsFollowTheLinesThroughZoomAndReset) {
+    auto form = MakeForm();
+    TRChart* chart = form->Chart;
+    Select(*form, {"srv_employee_20080619.tmd"});
+    form->cbZoomScroll->setCurrentIndex(1);
+    const auto expectReadOutsAtTheLines = [&] {
+        EXPECT_EQ(form->lbStartTime->text(), DateTimeLabel(chart->RangeLineValue(TRChart::ctStartTime)));
+        EXPECT_EQ(form->lbEndTime->text(), DateTimeLabel(chart->RangeLineValue(TRChart::ctEndTime)));
+        EXPECT_EQ(form->lbTranLow->text().toStdString(), FloorText(chart->RangeLineValue(TRChart::ctTranLow)));
+        EXPECT_EQ(form->lbTranHigh->text().toStdString(), FloorText(chart->RangeLineValue(TRChart::ctTranHigh)));
+        EXPECT_EQ(form->lbTranDiff->text().toStdString(),
+                  DifferenceText(chart->RangeLineValue(TRChart::ctTranLow), chart->RangeLineValue(TRChart::ctTranHigh)));
+    };
+    const double start = chart->RangeLineValue(TRChart::ctStartTime);
+    form->tbtnZoomIn->trigger();
+    EXPECT_GT(chart->RangeLineValue(TRChart::ctStartTime), start); // pushed in by the zoom
+    expectReadOutsAtTheLines();
+    form->tbtnReset->trigger();
+    expectReadOutsAtTheLines();
 }
 
 TEST_F(ChartFormTest, RefreshingTheListKeepsTheCurvesUntilTheNextReload) {
@@ -311,6 +464,7 @@ TEST_F(ChartFormTest, ZoomByPercentage) {
     form->tbtnZoomOut->trigger();
     EXPECT_EQ(range(chart->xAxis), R(20, 980));
 
+    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked); // the right axis zooms only when in use
     form->cbZoomScroll->setCurrentIndex(1); // Both
     form->tbtnZoomIn->trigger();
     EXPECT_EQ(range(chart->yAxis), R(50, 450));
@@ -422,7 +576,7 @@ TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
     const auto script = [](const QString& path, const QString& marker) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(("#!/bin/sh\ntouch '" + marker + "'\n").toUtf8());
+        file.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker + "'\n").toUtf8());
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
@@ -436,6 +590,11 @@ TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
     for (int waited = 0; waited < 5000 && !QFile::exists(home_.path() + "/started"); waited += 20) QTest::qWait(20);
     EXPECT_TRUE(QFile::exists(home_.path() + "/started"));
     EXPECT_FALSE(QFile::exists(home_.path() + "/decoy"));
+    // It edits the same mirkal.ini as the viewer reads.
+    QTest::qWait(100);
+    QFile arguments(home_.path() + "/started");
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll(), ("--home\n" + home_.path() + "/\n").toUtf8());
 
     QSettings("Velkora", "Dastrel").setValue("RootDir", root); // no dastrel there
     form->RunDastrel->trigger();

@@ -57,4 +57,42 @@ TEST(ExportCommand, WritesCsvPngAndPdfOrFailsWithTheLoadersMessage) {
     fs::remove_all(dir);
 }
 
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ExportCommand, FilesAreSortedByDateSizedAndHelpIsNoError) {
+    const fs::path dir = fs::temp_directory_path() / ("mirkal_export_order_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string first = "'" + kData + "/srv_employee_20080619.tmd'", second = "'" + kData + "/srv_employee_20080620.tmd'";
+    ASSERT_EQ(RunViewer("--export-csv '" + (dir / "in-order.csv").string() + "' " + first + " " + second, dir / "err.txt").status, 0);
+    ASSERT_EQ(RunViewer("--size 640x480 --export-png '" + (dir / "small.png").string() + "' --export-csv '" +
+                            (dir / "reversed.csv").string() + "' " + second + " " + first,
+                        dir / "err.txt")
+                  .status,
+              0);
+    EXPECT_EQ(FileText(dir / "reversed.csv"), FileText(dir / "in-order.csv"));
+    const std::string png = FileText(dir / "small.png");
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&png](std::size_t at) {
+        return (unsigned(png[at] & 0xff) << 24) | (unsigned(png[at + 1] & 0xff) << 16) |
+               (unsigned(png[at + 2] & 0xff) << 8) | unsigned(png[at + 3] & 0xff);
+    };
+    EXPECT_EQ(be32(16), 640u); // IHDR width and height
+    EXPECT_EQ(be32(20), 480u);
+
+    const std::string command = std::string("'") + MIRKAL_VIEWER_PROGRAM + "' --help";
+    FILE* help = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(help);
+    char text[64] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, help);
+    while (std::fgetc(help) != EOF) {
+    }
+    const int status = ::pclose(help);
+    EXPECT_EQ(std::string(text, got).rfind("Usage: mirkalview", 0), 0u);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    fs::remove_all(dir);
+}
+
 } // namespace

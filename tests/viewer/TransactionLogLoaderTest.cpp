@@ -3,6 +3,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "ChartData.h"
 #include "DateTime.h"
@@ -32,13 +33,13 @@ protected:
         return path.string();
     }
 
-    static std::vector<double> Column(const ChartData& data, std::size_t series) { return data.y[series]; }
+    static std::vector<std::int64_t> Column(const ChartData& data, std::size_t series) { return data.y[series]; }
 
     fs::path dir_;
 };
 
-std::vector<double> Row(const ChartData& data, std::size_t point) {
-    std::vector<double> row;
+std::vector<std::int64_t> Row(const ChartData& data, std::size_t point) {
+    std::vector<std::int64_t> row;
     for (std::size_t s = 0; s < kSeriesCount; ++s) row.push_back(data.y[s][point]);
     return row;
 }
@@ -48,7 +49,7 @@ TEST_F(LoaderTest, OffsetModesShiftTheFourCounters) {
     struct Case {
         const char* name;
         OffsetMode mode;
-        std::vector<double> first, second;
+        std::vector<std::int64_t> first, second;
     };
     const Case cases[] = {
         {"automatic minimum", OffsetMode::AutomaticMinimum, {100, 105, 120, 300, 4, 0}, {100, 106, 121, 350, 5, 50}},
@@ -58,7 +59,7 @@ TEST_F(LoaderTest, OffsetModesShiftTheFourCounters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChartData data;
-        const LoadOutcome outcome = TransactionLogLoader(c.mode).Load({log}, data);
+        const LoadOutcome outcome = LoadChart({log}, c.mode, data);
         ASSERT_FALSE(outcome.error) << *outcome.error;
         ASSERT_EQ(data.size(), 2u);
         EXPECT_EQ(Row(data, 0), c.first);
@@ -72,24 +73,23 @@ TEST_F(LoaderTest, RelativeOffsetFollowsEachLineWhileAbsoluteKeepsTheFirst) {
     // the snapshot is the older one on the second line.
     const std::string log = WriteLog("s_d_20080619.tmd", "09:05,100,105,120,300,4\n09:06,200,150,210,400,4\n");
     ChartData relative, absolute;
-    TransactionLogLoader(OffsetMode::Relative).Load({log}, relative);
-    TransactionLogLoader(OffsetMode::Absolute).Load({log}, absolute);
-    EXPECT_EQ(Row(relative, 1), (std::vector<double>{50, 0, 60, 250, 4, 100}));
-    EXPECT_EQ(Row(absolute, 1), (std::vector<double>{100, 50, 110, 300, 4, 100}));
+    LoadChart({log}, OffsetMode::Relative, relative);
+    LoadChart({log}, OffsetMode::Absolute, absolute);
+    EXPECT_EQ(Row(relative, 1), (std::vector<std::int64_t>{50, 0, 60, 250, 4, 100}));
+    EXPECT_EQ(Row(absolute, 1), (std::vector<std::int64_t>{100, 50, 110, 300, 4, 100}));
 }
 
 TEST_F(LoaderTest, SampleFilesGiveTimesLabelsAndNextDynamicPerFile) {
     ChartData data;
-    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum)
-                                    .Load({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080620.tmd"},
-                                          data);
+    const LoadOutcome outcome = LoadChart(
+        {kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080620.tmd"}, OffsetMode::AutomaticMinimum, data);
     ASSERT_FALSE(outcome.error) << *outcome.error;
     ASSERT_EQ(data.size(), 5u);
 
     struct Expected {
         const char* label;
-        double nextDynamic;
-        double realActive;
+        std::int64_t nextDynamic;
+        std::int64_t realActive;
     };
     const Expected expected[] = {
         {"2008-06-19 09:05:00", 0, 4}, // line 0 carries the date
@@ -114,13 +114,13 @@ TEST_F(LoaderTest, AbsoluteModeSharesTheFirstFilesBaseUnlessItIsZero) {
     const std::string b = WriteLog("s_d_20080620.tmd", "09:05,200,210,220,400,4\n");
     const std::string zero = WriteLog("s_d_20080618.tmd", "09:05,0,5,6,7,1\n");
     ChartData data;
-    TransactionLogLoader(OffsetMode::Absolute).Load({a, b}, data);
-    EXPECT_EQ(data.y[kOldest], (std::vector<double>{0, 100}));
+    LoadChart({a, b}, OffsetMode::Absolute, data);
+    EXPECT_EQ(data.y[kOldest], (std::vector<std::int64_t>{0, 100}));
 
     // A base of 0 counts as not set: the next file sets its own.
-    TransactionLogLoader(OffsetMode::Absolute).Load({zero, b}, data);
-    EXPECT_EQ(data.y[kOldest], (std::vector<double>{0, 0}));
-    EXPECT_EQ(data.y[kNext], (std::vector<double>{7, 200}));
+    LoadChart({zero, b}, OffsetMode::Absolute, data);
+    EXPECT_EQ(data.y[kOldest], (std::vector<std::int64_t>{0, 0}));
+    EXPECT_EQ(data.y[kNext], (std::vector<std::int64_t>{7, 200}));
 }
 
 TEST_F(LoaderTest, CountersBeyondThirtyTwoBits) {
@@ -128,9 +128,9 @@ TEST_F(LoaderTest, CountersBeyondThirtyTwoBits) {
         WriteLog("s_d_20240101.tmd", "00:00,4294967296,4294967300,4294967400,4294968000,2\n"
                                      "00:01,4294967296,4294967300,4294967400,4294978000,2\n");
     ChartData data;
-    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::Relative).Load({log}, data);
+    const LoadOutcome outcome = LoadChart({log}, OffsetMode::Relative, data);
     ASSERT_FALSE(outcome.error) << *outcome.error;
-    EXPECT_EQ(Row(data, 1), (std::vector<double>{0, 4, 104, 10704, 2, 10000}));
+    EXPECT_EQ(Row(data, 1), (std::vector<std::int64_t>{0, 4, 104, 10704, 2, 10000}));
     EXPECT_EQ(outcome.nextMove, 10000);
 }
 
@@ -142,14 +142,14 @@ TEST_F(LoaderTest, UnusualButValidLines) {
                                      "00:01,+7,-3,12345678,123456789012345,0\n"
                                      "00:02,1,2,3,4");
     ChartData data;
-    const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({log}, data);
+    const LoadOutcome outcome = LoadChart({log}, OffsetMode::AutomaticMinimum, data);
     ASSERT_FALSE(outcome.error) << *outcome.error;
     ASSERT_EQ(data.size(), 3u);
-    EXPECT_EQ(data.y[kOldest][0], 1e18);
-    EXPECT_EQ(data.y[kNext][0], 9223372036854775807.0);
+    EXPECT_EQ(data.y[kOldest][0], 1000000000000000001);
+    EXPECT_EQ(data.y[kNext][0], 9223372036854775807);
     EXPECT_EQ(data.y[kRealActive][0], 12345678);
-    EXPECT_EQ(Row(data, 1), (std::vector<double>{7, -3, 12345678, 123456789012345, 0, 123456789012345 - 9223372036854775807.0}));
-    EXPECT_EQ(Row(data, 2), (std::vector<double>{1, 2, 3, 4, 0, 4 - 123456789012345.0}));
+    EXPECT_EQ(Row(data, 1), (std::vector<std::int64_t>{7, -3, 12345678, 123456789012345, 0, 123456789012345 - 9223372036854775807}));
+    EXPECT_EQ(Row(data, 2), (std::vector<std::int64_t>{1, 2, 3, 4, 0, 4 - 123456789012345}));
 }
 
 TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
@@ -172,7 +172,7 @@ TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
         SCOPED_TRACE(c.name);
         const std::string log = WriteLog("s_d_20080619.tmd", std::string("09:04,1,1,1,1,1\n") + c.line + "\n");
         ChartData data;
-        const LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({log}, data);
+        const LoadOutcome outcome = LoadChart({log}, OffsetMode::AutomaticMinimum, data);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->rfind(c.message, 0), 0u) << *outcome.error;
         EXPECT_NE(outcome.error->find("line 2 of"), std::string::npos) << *outcome.error;
@@ -182,11 +182,9 @@ TEST_F(LoaderTest, MalformedLinesStopTheLoadNamingTheBadText) {
 
 TEST_F(LoaderTest, BadLineInSecondOfThreeFilesKeepsEarlierPointsAndSkipsTheRest) {
     ChartData data;
-    const LoadOutcome outcome =
-        TransactionLogLoader(OffsetMode::AutomaticMinimum)
-            .Load({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080621.tmd",
-                   kData + "/srv_employee_20080622.tmd"},
-                  data);
+    const LoadOutcome outcome = LoadChart({kData + "/srv_employee_20080619.tmd", kData + "/srv_employee_20080621.tmd",
+                                           kData + "/srv_employee_20080622.tmd"},
+                                          OffsetMode::AutomaticMinimum, data);
     ASSERT_TRUE(outcome.error);
     EXPECT_NE(outcome.error->find("'5x0' is not a valid integer value"), std::string::npos) << *outcome.error;
     EXPECT_NE(outcome.error->find("srv_employee_20080621.tmd"), std::string::npos);
@@ -197,22 +195,19 @@ TEST_F(LoaderTest, BadLineInSecondOfThreeFilesKeepsEarlierPointsAndSkipsTheRest)
 
 TEST_F(LoaderTest, UnreadableFileAndEmptyFile) {
     ChartData data;
-    LoadOutcome outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({(dir_ / "s_d_20080619.tmd").string()}, data);
+    LoadOutcome outcome = LoadChart({(dir_ / "s_d_20080619.tmd").string()}, OffsetMode::AutomaticMinimum, data);
     ASSERT_TRUE(outcome.error);
     EXPECT_NE(outcome.error->find("Cannot open file \"" + (dir_ / "s_d_20080619.tmd").string() + "\""),
               std::string::npos);
 
     // A file without a non-empty line adds nothing and leaves the move unset.
-    outcome = TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({WriteLog("s_d_20080620.tmd", "\r\n\r\n")}, data);
+    outcome = LoadChart({WriteLog("s_d_20080620.tmd", "\r\n\r\n")}, OffsetMode::AutomaticMinimum, data);
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(data.empty());
     EXPECT_FALSE(outcome.nextMove);
 }
 
-TEST_F(LoaderTest, FilesReadOnSeveralThreadsGiveWhatReadingThemOneByOneGives) {
-    // Each load is split into runs of files read at once; the shared base,
-    // the first failure in file order and the points before it must not
-    // depend on where the runs begin.
+TEST_F(LoaderTest, TheFirstFailureInFileOrderStopsTheLoadInEveryMode) {
     const std::string zeroBase = WriteLog("s_d_20080601.tmd", "09:00,0,5,6,7,1\n09:01,0,6,7,9,1\n");
     const std::string noLines = WriteLog("s_d_20080602.tmd", "\r\n\r\n");
     const std::string setsBase = WriteLog("s_d_20080603.tmd", "\r\n08:00,100,105,120,300,4\r\n08:01,101,106,121,350,5\r\n");
@@ -235,24 +230,19 @@ TEST_F(LoaderTest, FilesReadOnSeveralThreadsGiveWhatReadingThemOneByOneGives) {
         {"missing file in the middle", {zeroBase, setsBase, missing, plain, badFirstLine}, "Cannot open file"},
     };
     for (const Case& c : cases) {
+        LogSamples samples;
+        ReadLogSamples(c.files, samples); // once, before any mode
         for (const OffsetMode mode : {OffsetMode::AutomaticMinimum, OffsetMode::Relative, OffsetMode::Absolute}) {
-            ChartData oneByOne;
-            const LoadOutcome expected = TransactionLogLoader(mode, 1).Load(c.files, oneByOne);
+            ChartData direct;
+            const LoadOutcome expected = LoadChart(c.files, mode, direct);
             ASSERT_EQ(expected.error.has_value(), c.error != nullptr) << c.name;
             if (c.error) {
                 EXPECT_EQ(expected.error->rfind(c.error, 0), 0u) << *expected.error;
             }
-            for (const unsigned threads : {2u, 3u, 4u}) {
-                SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)) + ", threads " +
-                             std::to_string(threads));
-                ChartData data;
-                const LoadOutcome outcome = TransactionLogLoader(mode, threads).Load(c.files, data);
-                EXPECT_EQ(outcome.error, expected.error);
-                EXPECT_EQ(outcome.nextMove, expected.nextMove);
-                EXPECT_EQ(data.x, oneByOne.x);
-                for (std::size_t s = 0; s < kSeriesCount; ++s) EXPECT_EQ(data.y[s], oneByOne.y[s]) << SeriesTitle(s);
-                EXPECT_EQ(data.startsFile, oneByOne.startsFile);
-            }
+            // Every mode comes from the same read.
+            ChartData derived;
+            EXPECT_EQ(DeriveChartData(samples, mode, derived).error, expected.error) << c.name;
+            EXPECT_EQ(derived.size(), direct.size()) << c.name;
         }
     }
 }
@@ -286,7 +276,7 @@ TEST(LogFileDate, DateComesFromTheLastEightCharactersOfTheBaseName) {
 TEST_F(LoaderTest, BadFileNameStopsTheLoad) {
     ChartData data;
     const LoadOutcome outcome =
-        TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({WriteLog("s_d_2008061.tmd", "09:05,1,1,1,1,1\n")}, data);
+        LoadChart({WriteLog("s_d_2008061.tmd", "09:05,1,1,1,1,1\n")}, OffsetMode::AutomaticMinimum, data);
     ASSERT_TRUE(outcome.error);
     EXPECT_NE(outcome.error->find("'_200' is not a valid integer value"), std::string::npos) << *outcome.error;
     EXPECT_TRUE(data.empty());
@@ -295,7 +285,7 @@ TEST_F(LoaderTest, BadFileNameStopsTheLoad) {
 TEST(Marks, OldestCurveShapes) {
     struct Case {
         const char* name;
-        std::vector<double> oldest, snapshot;
+        std::vector<std::int64_t> oldest, snapshot;
         OffsetMode mode;
         std::vector<Mark> marks;
     };
@@ -319,6 +309,112 @@ TEST(Marks, OldestCurveShapes) {
         for (std::size_t i = 0; i < c.oldest.size(); ++i) marks.push_back(MarkAt(data, i, c.mode));
         EXPECT_EQ(marks, c.marks);
     }
+}
+
+} // namespace
+
+namespace {
+
+class NotALogTest : public LoaderTest {};
+
+TEST_F(NotALogTest, OnlyRegularFilesOfALogsSizeAreRead) {
+    // A FIFO would wait for a writer forever, a device never ends, a huge
+    // file would not fit in memory: each is refused at once, by name.
+    const fs::path fifo = dir_ / "s_fifo_20080619.tmd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = dir_ / "s_zero_20080619.tmd";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path directory = dir_ / "s_dir_20080619.tmd";
+    fs::create_directory(directory);
+    const fs::path huge = dir_ / "s_huge_20080619.tmd";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t{4} << 30); // sparse: no disk used
+
+    const std::pair<fs::path, const char*> cases[] = {
+        {fifo, "is not a regular file"},
+        {zero, "is not a regular file"},
+        {directory, "is not a regular file"},
+        {huge, "holds 4294967296 bytes, too many for the log of one database and day"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path.string());
+        ChartData data;
+        const LoadOutcome outcome = LoadChart({WriteLog("s_d_20080618.tmd", "09:05,1,1,1,1,1\n"), path.string()},
+                                              OffsetMode::AutomaticMinimum, data);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_NE(outcome.error->find("\"" + path.string() + "\" " + message), std::string::npos) << *outcome.error;
+        EXPECT_EQ(data.size(), 1u); // the good file before it stays
+    }
+}
+
+TEST_F(LoaderTest, ValuesStayExactOrTheLoadStopsAtTheLineThatDoesNotFit) {
+    const std::string kMin = "-9223372036854775808", kMax = "9223372036854775807";
+    struct Case {
+        const char* name;
+        std::string text;
+        OffsetMode mode;
+        std::size_t points;      // shown
+        std::string error;       // start of the message, empty when none
+        const char* line;        // named in the message
+    };
+    const Case cases[] = {
+        {"beyond a double's 53 bits", "09:05,9007199254740993,1,1,1,1\n", OffsetMode::AutomaticMinimum, 1, "", ""},
+        {"an oldest of -2^63 as it is: no sweep before it", "09:05,5,5,5,5,1\n09:06,5,5,5,5,1\n09:07," + kMin + "," + kMin + ",0,6,1\n",
+         OffsetMode::AutomaticMinimum, 3, "", ""},
+        {"an oldest of -2^63 against the shared base", "09:05,5,5,5,5,1\n09:06,5,5,5,5,1\n09:07," + kMin + ",5,5,6,1\n",
+         OffsetMode::Absolute, 2, "The difference " + kMin + " - 5 does not fit in 64 bits", "line 3 of"},
+        {"next from -2^63 to 2^63-1", "09:05,1,1,1," + kMin + ",1\n09:06,1,1,1," + kMax + ",1\n",
+         OffsetMode::AutomaticMinimum, 1, "The difference " + kMax + " - " + kMin + " does not fit", "line 2 of"},
+        {"relative to a far older snapshot", "09:05," + kMax + ",-2,1,1,1\n", OffsetMode::Relative, 0,
+         "The difference " + kMax + " - -2 does not fit", "line 1 of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData data;
+        const LoadOutcome outcome = LoadChart({WriteLog("s_d_20080619.tmd", c.text)}, c.mode, data);
+        EXPECT_EQ(data.size(), c.points);
+        if (c.error.empty()) {
+            ASSERT_FALSE(outcome.error) << *outcome.error;
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->rfind(c.error, 0), 0u) << *outcome.error;
+            EXPECT_NE(outcome.error->find(c.line), std::string::npos) << *outcome.error;
+        }
+        for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(MarkAt(data, i, c.mode), Mark::None) << i;
+    }
+    ChartData data;
+    ASSERT_FALSE(LoadChart({WriteLog("s_d_20080619.tmd", cases[0].text)}, OffsetMode::AutomaticMinimum, data).error);
+    EXPECT_EQ(data.y[kOldest][0], 9007199254740993);
+}
+
+TEST_F(LoaderTest, MessagesQuoteABoundedPartOfTheBadTextWithControlBytesEscaped) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"a million digits", "09:05," + std::string(1000000, '7') + ",1,1,1,1", "'" + std::string(40, '7') + "...'"},
+        {"a NUL byte", std::string("09:05,1\0", 8) + "2,1,1,1,1", "'1\\x002'"},
+        {"a tab in the time", "09\t05,1,1,1,1,1", "'09\\x0905'"},
+        {"8-bit text as it is", "09:05,1\xe9,1,1,1,1", "'1\xe9'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData data;
+        const LoadOutcome outcome =
+            LoadChart({WriteLog("s_d_20080619.tmd", c.line + "\n")}, OffsetMode::AutomaticMinimum, data);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->rfind(c.quoted, 0), 0u) << *outcome.error;
+        EXPECT_LT(outcome.error->size(), 300u);
+    }
+}
+
+TEST(SortedByDate, FilesStandInTheOrderOfTheDatesInTheirNames) {
+    EXPECT_EQ(SortedByDate({"/l/b_x_20080620.tmd", "/l/a_x_20080621.tmd", "/l/c_x_20071231.tmd", "/l/nodate.tmd",
+                            "/l/a_y_20080620.tmd"}),
+              (std::vector<std::string>{"/l/nodate.tmd", "/l/c_x_20071231.tmd", "/l/b_x_20080620.tmd",
+                                        "/l/a_y_20080620.tmd", "/l/a_x_20080621.tmd"}));
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include <sstream>
 
 #include "CsvExport.h"
+#include "DateTime.h"
+#include "TimeTicks.h"
 #include "TransactionLogLoader.h"
 #include "ViewMath.h"
 #include "ViewerCommandLine.h"
 
+using namespace mirkal;
 using namespace mirkal::viewer;
 
 namespace {
@@ -38,6 +41,11 @@ TEST(ViewMath, DifferenceRoundsTheSignedValueDownFirst) {
     }
     EXPECT_EQ(FloorText(1200.7), "1200");
     EXPECT_EQ(FloorText(-0.5), "-1");
+    // Axis values beyond 64 bits read as they are, never as a wrapped integer.
+    EXPECT_EQ(FloorText(1e19), "10000000000000000000");
+    EXPECT_EQ(FloorText(-1e19), "-10000000000000000000");
+    EXPECT_EQ(FloorText(9223372036854775807.0), "9223372036854775808");
+    EXPECT_EQ(DifferenceText(-9e18, 9e18), "18000000000000000000");
 }
 
 TEST(ViewerCommandLine, OptionsAndErrors) {
@@ -62,6 +70,10 @@ TEST(ViewerCommandLine, OptionsAndErrors) {
         {{"--export-csv"}, "Missing value after '--export-csv'"},
         {{"--zoom"}, "Unknown option '--zoom'"},
         {{"a.tmd"}, "Log files on the command line need --export-csv, --export-png or --export-pdf"},
+        {{"--size", "1200"}, "'1200' is not a size WxH between 100x100 and 10000x10000"},
+        {{"--size", "50x800"}, "'50x800' is not a size WxH between 100x100 and 10000x10000"},
+        {{"--size", "99999999999x8"}, "'99999999999x8' is not a size WxH between 100x100 and 10000x10000"},
+        {{"--\x01"}, "Unknown option '--\\x01'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -70,10 +82,58 @@ TEST(ViewerCommandLine, OptionsAndErrors) {
     }
 }
 
+TEST(ViewerCommandLine, HelpAndSize) {
+    ViewerCommandLine line;
+    std::string error;
+    ASSERT_TRUE(ParseViewerCommandLine({"--help"}, line, error));
+    EXPECT_TRUE(line.help);
+    ASSERT_TRUE(ParseViewerCommandLine({"--size", "640x480", "--export-png", "o.png", "a.tmd"}, line, error));
+    EXPECT_EQ(std::pair(line.width, line.height), std::pair(640, 480));
+    ASSERT_TRUE(ParseViewerCommandLine({"--export-png", "o.png", "a.tmd"}, line, error));
+    EXPECT_EQ(std::pair(line.width, line.height), std::pair(1200, 800));
+}
+
+TEST(TimeTicks, StepByTheVisibleSpanAndTheDateWhereverTheDayChanges) {
+    std::setlocale(LC_ALL, "C");
+    const double day = EncodeDate(2024, 6, 19);
+    struct Case {
+        const char* name;
+        double lower, upper;
+        int capacity;
+        std::vector<std::string> labels; // the first few
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"an hour", day + EncodeTime(9, 0, 0), day + EncodeTime(10, 0, 0), 10,
+         {"2024-06-19 09:00", "09:10", "09:20"}, 7},
+        {"a day from noon to noon", day + 0.5, day + 1.5, 10,
+         {"2024-06-19 12:00", "15:00", "18:00", "21:00", "2024-06-20 00:00", "03:00"}, 9},
+        {"five days", day, day + 5, 12, {"2024-06-19 00:00", "12:00", "2024-06-20 00:00"}, 11},
+        {"a week of days", day + 0.3, day + 7.3, 10, {"2024-06-20", "2024-06-21", "2024-06-22"}, 7},
+        {"weeks start on Mondays", day, day + 60, 10, {"2024-06-24", "2024-07-01", "2024-07-08"}, 8},
+        {"a year of months", EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31) + 0.99, 40,
+         {"2024-01-01", "2024-02-01", "2024-03-01"}, 12},
+        {"a year in a small window", EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31) + 0.99, 5,
+         {"2024-01-01", "2024-04-01", "2024-07-01", "2024-10-01"}, 4},
+        {"an empty range", day, day, 10, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TimeTick> ticks = TimeTicks(c.lower, c.upper, c.capacity);
+        EXPECT_EQ(ticks.size(), c.count);
+        EXPECT_LE(ticks.size(), std::size_t(std::max(c.capacity, 0)));
+        for (std::size_t i = 0; i < c.labels.size() && i < ticks.size(); ++i) EXPECT_EQ(ticks[i].label, c.labels[i]) << i;
+        for (const TimeTick& tick : ticks) {
+            EXPECT_GE(tick.at, c.lower - 1e-9);
+            EXPECT_LE(tick.at, c.upper + 1e-9);
+        }
+    }
+}
+
 TEST(CsvExport, OneRowPerPointWithLabelsValuesAndMarks) {
     std::setlocale(LC_ALL, "C");
     ChartData data;
-    ASSERT_FALSE(TransactionLogLoader(OffsetMode::AutomaticMinimum).Load({kData + "/srv_employee_20080619.tmd"}, data).error);
+    ASSERT_FALSE(LoadChart({kData + "/srv_employee_20080619.tmd"}, OffsetMode::AutomaticMinimum, data).error);
     data.y[kOldest] = {900, 100, 150}; // a restore on the middle point
     std::ostringstream out;
     WriteCsv(out, data, OffsetMode::AutomaticMinimum);

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "DateTime.h"
 #include "LocaleDateTimeText.h"
@@ -12,29 +9,16 @@
 namespace mirkal::viewer {
 
 namespace {
-constexpr double kSweepJump = 10000.0;
 
-// The page-aligned part of [begin, end), which madvise accepts.
-void AdvisePages(const void* begin, const void* end, int advice) {
-    static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) & ~(pageSize - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(pageSize - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+constexpr std::int64_t kSweepJump = 10000;
+
+// a - b, or false when it does not fit.
+bool Difference(std::int64_t a, std::int64_t b, std::int64_t& result) {
+    return !__builtin_sub_overflow(a, b, &result);
 }
 
-// A year of points fills thousands of fresh pages per column, and faulting
-// them in one by one costs more than parsing the logs. Huge pages cut the
-// faults to a few. Both are only advice: without them the memory works the
-// same.
-template <typename T>
-void PreferHugePages(const std::vector<T>& column) {
-    AdvisePages(column.data(), column.data() + column.capacity(), MADV_HUGEPAGE);
-}
-
-template <typename T>
-void PrefaultColumn(const std::vector<T>& column, std::size_t points) {
-    const T* reserved = column.data() + std::min(points, column.capacity());
-    if (reserved > column.data() + column.size()) AdvisePages(column.data() + column.size(), reserved, MADV_POPULATE_WRITE);
+std::string DifferenceError(std::int64_t a, std::int64_t b) {
+    return "The difference " + std::to_string(a) + " - " + std::to_string(b) + " does not fit in 64 bits";
 }
 
 } // namespace
@@ -61,24 +45,58 @@ void ChartData::clear() {
     startsFile.clear();
 }
 
-void ChartData::reserve(std::size_t points) {
-    x.reserve(points);
-    for (auto& series : y) series.reserve(points);
-    startsFile.reserve(points);
-    PreferHugePages(x);
-    for (const auto& series : y) PreferHugePages(series);
-}
+LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartData& data) {
+    const std::size_t n = samples.size();
+    ReserveColumn(data.x, n);
+    data.x.assign(samples.x.begin(), samples.x.end());
+    for (auto& series : data.y) {
+        ReserveColumn(series, n);
+        series.resize(n);
+    }
+    ReserveColumn(data.startsFile, n);
+    data.startsFile.resize(n);
 
-void ChartData::Prefault(std::size_t points) const {
-    PrefaultColumn(x, points);
-    for (const auto& series : y) PrefaultColumn(series, points);
-}
-
-void ChartData::Append(const ChartData& other) {
-    reserve(size() + other.size());
-    x.insert(x.end(), other.x.begin(), other.x.end());
-    for (std::size_t s = 0; s < kSeriesCount; ++s) y[s].insert(y[s].end(), other.y[s].begin(), other.y[s].end());
-    startsFile.insert(startsFile.end(), other.startsFile.begin(), other.startsFile.end());
+    LoadOutcome outcome;
+    const auto& c = samples.counters;
+    auto& y = data.y;
+    // Stops at the line of `point`, keeping the points before `kept`.
+    const auto fail = [&](std::size_t point, std::int64_t a, std::int64_t b, std::size_t kept) {
+        outcome.error = DifferenceError(a, b) + samples.Where(point);
+        data.x.resize(kept);
+        for (auto& series : y) series.resize(kept);
+        data.startsFile.resize(kept);
+        return outcome;
+    };
+    std::int64_t sharedBase = 0; // of absolute mode; 0 while not yet set
+    for (std::size_t f = 0; f < samples.files.size(); ++f) {
+        const std::size_t first = samples.files[f].firstPoint;
+        const std::size_t end = f + 1 < samples.files.size() ? samples.files[f + 1].firstPoint : n;
+        if (first == end) continue;
+        std::int64_t offset = 0;
+        if (mode == OffsetMode::Absolute) {
+            if (sharedBase == 0) sharedBase = std::min(c[kCounterOldest][first], c[kCounterOldestSnapshot][first]);
+            offset = sharedBase;
+        }
+        const bool relative = mode == OffsetMode::Relative;
+        for (std::size_t i = first; i < end; ++i) {
+            if (relative) offset = std::min(c[kCounterOldest][i], c[kCounterOldestSnapshot][i]);
+            for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext})
+                if (!Difference(c[s][i], offset, y[s][i])) return fail(i, c[s][i], offset, i);
+            y[kRealActive][i] = c[kCounterActive][i];
+            const std::int64_t previousNext = c[kCounterNext][i == first ? i : i - 1];
+            if (!Difference(c[kCounterNext][i], previousNext, y[kNextDynamic][i]))
+                return fail(i, c[kCounterNext][i], previousNext, i);
+            data.startsFile[i] = samples.line[i] == 0 ? 1 : 0;
+        }
+        if (samples.files[f].complete) {
+            std::int64_t move = 0;
+            if (!Difference(c[kCounterNext][end - 1], c[kCounterNext][first], move))
+                return fail(end - 1, c[kCounterNext][end - 1], c[kCounterNext][first], end);
+            outcome.nextMove = move;
+        }
+    }
+    outcome.error = samples.error;
+    return outcome;
 }
 
 std::string ChartData::Label(std::size_t point) const {
@@ -102,7 +120,8 @@ Mark MarkAt(const ChartData& data, std::size_t i, OffsetMode mode) {
     const auto& v = data.y[kOldest];
     const auto& s = data.y[kOldestSnapshot];
     if (i == 0 || i + 1 >= v.size() || mode == OffsetMode::Relative) return Mark::None;
-    if (v[i - 1] == v[i] && v[i + 1] > v[i] + kSweepJump) return Mark::Sweep;
+    // Compared without overflow: the values may span all 64 bits.
+    if (v[i - 1] == v[i] && __int128(v[i + 1]) - v[i] > kSweepJump) return Mark::Sweep;
     if (v[i - 1] < v[i] && v[i] == v[i + 1] && s[i] < s[i + 1]) return Mark::Rollback;
     if (v[i - 1] > v[i]) return Mark::Restore;
     return Mark::None;

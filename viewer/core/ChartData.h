@@ -2,8 +2,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "LogSamples.h"
 
 namespace mirkal::viewer {
 
@@ -26,26 +29,36 @@ enum class OffsetMode { AutomaticMinimum, Relative, Absolute };
 enum class Mark : std::uint8_t { None, Sweep, Rollback, Restore };
 const char* MarkText(Mark mark);
 
-// The points of one load, column by column, in the order they were read.
-// A label is not stored per point: the first line of a file shows the full
-// date-time text and every other point its "hh:mm", both derived from X.
+// The six series of one offset mode, column by column, in the order the
+// points were read, with the exact values. A label is not stored per point:
+// the first line of a file shows the full date-time text and every other
+// point its "hh:mm", both derived from X.
 struct ChartData {
     std::vector<double> x;
-    std::array<std::vector<double>, kSeriesCount> y;
+    std::array<std::vector<std::int64_t>, kSeriesCount> y;
     std::vector<std::uint8_t> startsFile; // 1 where the point came from line 0 of its file
 
     std::size_t size() const { return x.size(); }
     bool empty() const { return x.empty(); }
     void clear();
-    void reserve(std::size_t points);
-    // Makes the reserved memory for up to `points` points resident now, so
-    // that filling it later does not stop for a page fault at every page.
-    void Prefault(std::size_t points) const;
-    // Appends the points of `other` after these.
-    void Append(const ChartData& other);
 
     std::string Label(std::size_t point) const;
 };
+
+// What one load leaves besides the points.
+struct LoadOutcome {
+    // How far "Next" moved from the first to the last parsed line of the
+    // last file read to its end; empty when no such file.
+    std::optional<std::int64_t> nextMove;
+    // The first failure, which stopped the load; the points before it stay.
+    std::optional<std::string> error;
+};
+
+// The series of `mode` from the counters as read. A value that does not fit
+// in 64 bits (a difference of two extreme counters) is an error naming its
+// line, like a bad line: the points before it stay. The read error of the
+// samples, if any, comes after all of them.
+LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartData& data);
 
 // "hh:mm" of a date-time value.
 std::string TimeText(double dateTime);

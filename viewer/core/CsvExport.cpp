@@ -1,7 +1,6 @@
 #include "CsvExport.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "DateTime.h"
 
@@ -22,12 +21,9 @@ void WriteField(std::ostream& out, const std::string& text) {
     out << '"';
 }
 
-void WriteNumber(std::ostream& out, double value) {
-    char text[32];
-    // Counters are whole numbers; keep them exact rather than in float notation.
-    const auto result = std::abs(value) < 9.0e15
-                            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
-                            : std::to_chars(text, text + sizeof text, value);
+void WriteNumber(std::ostream& out, std::int64_t value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
     out.write(text, result.ptr - text);
 }
 

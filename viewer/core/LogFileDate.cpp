@@ -1,6 +1,7 @@
 #include "LogFileDate.h"
 
 #include "DateTime.h"
+#include "QuotedText.h"
 #include "ValueEncoding.h"
 
 namespace mirkal::viewer {
@@ -17,7 +18,7 @@ bool ParseDatePart(std::string_view text, int& value, std::string& error) {
         }
         value = value * 10 + (c - '0');
     }
-    if (!ok) error = InvalidIntegerMessage(text);
+    if (!ok) error = InvalidIntegerMessage(QuotedText(text));
     return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include "CounterSample.h"
 #include "LogFileDate.h"
+#include "QuotedText.h"
 #include "ValueEncoding.h"
 
 namespace mirkal::viewer {
@@ -13,6 +14,10 @@ namespace {
 
 std::string Where(const std::string& path, std::size_t lineIndex) {
     return " (line " + std::to_string(lineIndex + 1) + " of \"" + path + "\")";
+}
+
+std::string BadInteger(const char* begin, const char* end) {
+    return InvalidIntegerMessage(QuotedText(std::string_view(begin, static_cast<std::size_t>(end - begin))));
 }
 
 const char* FindComma(const char* begin, const char* end) {
@@ -157,7 +162,7 @@ bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, 
         const char* comma = FindComma(rest, lineEnd);
         const char* valueEnd = comma ? comma : rest; // no comma: the value is empty
         if (!ParseCounter(rest, valueEnd, *target)) {
-            error = InvalidIntegerMessage(std::string_view(rest, valueEnd));
+            error = BadInteger(rest, valueEnd);
             return false;
         }
         if (comma) rest = comma + 1;
@@ -165,16 +170,16 @@ bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, 
     const char* comma = FindComma(rest, lineEnd);
     const char* nextEnd = comma ? comma : lineEnd;
     if (!ParseCounter(rest, nextEnd, current.NextTransaction)) {
-        error = InvalidIntegerMessage(std::string_view(rest, nextEnd));
+        error = BadInteger(rest, nextEnd);
         return false;
     }
     if (comma && !ParseCounter(comma + 1, lineEnd, current.ActiveCount)) {
-        error = InvalidIntegerMessage(std::string_view(comma + 1, lineEnd));
+        error = BadInteger(comma + 1, lineEnd);
         return false;
     }
     minutes = ParseTimeText(lineBegin, timeEnd);
     if (minutes < 0) {
-        error = InvalidTimeMessage(std::string_view(lineBegin, timeEnd));
+        error = InvalidTimeMessage(QuotedText(std::string_view(lineBegin, timeEnd)));
         return false;
     }
     return true;
@@ -195,31 +200,24 @@ inline const char* ParseLine(const char* p, const char* end, int& minutes, TCoun
     return lineEnd < end ? lineEnd + ((*lineEnd == '\r' && lineEnd[1] == '\n') ? 2 : 1) : end;
 }
 
-std::int64_t OlderOfOldest(const TCounterSample& sample) {
-    return std::min(sample.OldestInteresting, sample.OldestSnapshot);
-}
-
 } // namespace
 
-bool LogFileReader::Append(const std::string& path, std::int64_t& sharedBase, ChartData& data,
-                           LoadOutcome& outcome) {
+bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
     std::string error;
     double fileDate = 0;
     if (!LogFileDate(path, fileDate, error)) {
-        outcome.error = error + " (file \"" + path + "\")";
+        samples.error = error + " (file \"" + path + "\")";
         return false;
     }
     if (!text_.Read(path, error)) {
-        outcome.error = error;
+        samples.error = error;
         return false;
     }
-    if (const std::size_t needed = data.size() + EstimatedPoints(text_.size()); needed > data.x.capacity())
-        data.reserve(std::max(needed, 2 * data.x.capacity()));
+    if (const std::size_t needed = samples.size() + EstimatedPoints(text_.size()); needed > samples.x.capacity())
+        samples.reserve(std::max(needed, 2 * samples.x.capacity()));
+    samples.files.push_back({path, samples.size(), false});
 
-    std::int64_t offset = 0;
-    bool firstLine = true;
-    TCounterSample first, previous, current;
-
+    TCounterSample current;
     const char* p = text_.begin();
     const char* const end = text_.end();
     for (std::size_t lineIndex = 0; p < end; ++lineIndex) {
@@ -230,46 +228,19 @@ bool LogFileReader::Append(const std::string& path, std::int64_t& sharedBase, Ch
         int minutes = 0;
         p = ParseLine(p, end, minutes, current, error);
         if (!p) {
-            outcome.error = error + Where(path, lineIndex);
+            samples.error = error + Where(path, lineIndex);
             return false;
         }
-
-        const std::int64_t older = OlderOfOldest(current);
-        if (mode_ == OffsetMode::Relative) offset = older;
-        if (firstLine) {
-            first = current;
-            previous = current;
-            firstLine = false;
-            if (mode_ == OffsetMode::Absolute) {
-                if (sharedBase == 0) sharedBase = older;
-                offset = sharedBase;
-            }
-        }
-
-        data.x.push_back(fileDate + minutes / 1440.0);
-        data.y[kOldest].push_back(static_cast<double>(current.OldestInteresting - offset));
-        data.y[kOldestSnapshot].push_back(static_cast<double>(current.OldestSnapshot - offset));
-        data.y[kOldestActive].push_back(static_cast<double>(current.OldestActive - offset));
-        data.y[kNext].push_back(static_cast<double>(current.NextTransaction - offset));
-        data.y[kRealActive].push_back(static_cast<double>(current.ActiveCount));
-        data.y[kNextDynamic].push_back(static_cast<double>(current.NextTransaction - previous.NextTransaction));
-        data.startsFile.push_back(lineIndex == 0 ? 1 : 0);
-        previous = current;
+        samples.x.push_back(fileDate + minutes / 1440.0);
+        samples.counters[kCounterOldest].push_back(current.OldestInteresting);
+        samples.counters[kCounterOldestSnapshot].push_back(current.OldestSnapshot);
+        samples.counters[kCounterOldestActive].push_back(current.OldestActive);
+        samples.counters[kCounterNext].push_back(current.NextTransaction);
+        samples.counters[kCounterActive].push_back(current.ActiveCount);
+        samples.line.push_back(static_cast<std::uint32_t>(lineIndex));
     }
-    if (!firstLine) outcome.nextMove = current.NextTransaction - first.NextTransaction;
+    samples.files.back().complete = true;
     return true;
-}
-
-std::int64_t LogFileReader::BaseOfFirstLine(const std::string& path) {
-    std::string error;
-    if (!text_.Read(path, error)) return 0;
-    const char* p = text_.begin();
-    const char* const end = text_.end();
-    while (p < end && (*p == '\r' || *p == '\n')) ++p;
-    int minutes = 0;
-    TCounterSample first;
-    if (p == end || !ParseLine(p, end, minutes, first, error)) return 0;
-    return OlderOfOldest(first);
 }
 
 } // namespace mirkal::viewer

@@ -11,8 +11,13 @@ namespace mirkal::viewer {
 class LogFileText {
 public:
     static constexpr std::size_t kPadding = 16;
+    // A day of one database sampled every second, with every counter at its
+    // longest, stays below 12 MB; anything much larger is no log.
+    static constexpr std::size_t kMaxBytes = 64u << 20;
 
-    // Gives the platform's reason, with the path in double quotes, on failure.
+    // Reads regular files only (a FIFO would wait for a writer forever, a
+    // device never ends) of at most kMaxBytes. Gives the reason, with the
+    // path in double quotes, on failure.
     bool Read(const std::string& path, std::string& error);
 
     const char* begin() const { return buffer_.get(); }

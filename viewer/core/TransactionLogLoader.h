@@ -7,22 +7,19 @@
 
 namespace mirkal::viewer {
 
-// Turns the daily transaction logs of one load into the six series.
-// Long loads are split into runs of consecutive files read at the same time
-// on several threads; the result is the same as reading them one by one,
-// including which failure stops the load and which points stay.
-class TransactionLogLoader {
-public:
-    explicit TransactionLogLoader(OffsetMode mode, unsigned threads = DefaultThreads());
+// Reads the daily transaction logs of one selection into their counters,
+// one file after the other on the calling thread (the benchmark shows that
+// reader threads buy nothing once the parsing is this fast). Clears
+// `samples` first; the first failure stops the load and the points before
+// it stay.
+void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples);
 
-    // Clears `data`, then reads the files in the given order.
-    LoadOutcome Load(const std::vector<std::string>& paths, ChartData& data);
+// Reads the files and derives the series of `mode`: what a script or a test
+// wants in one step.
+LoadOutcome LoadChart(const std::vector<std::string>& paths, OffsetMode mode, ChartData& data);
 
-    static unsigned DefaultThreads();
-
-private:
-    OffsetMode mode_;
-    unsigned threads_;
-};
+// Log paths in the order of the dates in their names, as the window's list
+// stands; names without a date come first, where their load fails at once.
+std::vector<std::string> SortedByDate(std::vector<std::string> paths);
 
 } // namespace mirkal::viewer

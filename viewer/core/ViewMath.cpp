@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace mirkal::viewer {
 
@@ -15,11 +16,19 @@ double ClampToRange(double value, AxisRange range) {
 }
 
 std::string FloorText(double value) {
-    return std::to_string(static_cast<std::int64_t>(std::floor(value)));
+    const double whole = std::floor(value);
+    // Within 64 bits the integer text; beyond, the double's own digits
+    // rather than a wrapped conversion.
+    if (whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)
+        return std::to_string(static_cast<std::int64_t>(whole));
+    if (!std::isfinite(whole)) return whole > 0 ? "inf" : whole < 0 ? "-inf" : "nan";
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", whole);
+    return text;
 }
 
 std::string DifferenceText(double low, double high) {
-    return std::to_string(std::llabs(static_cast<std::int64_t>(std::floor(low - high))));
+    return FloorText(std::abs(std::floor(low - high)));
 }
 
 } // namespace mirkal::viewer

@@ -1,10 +1,52 @@
 #include "ViewerCommandLine.h"
 
+#include <string_view>
+
+#include "QuotedText.h"
+
 namespace mirkal::viewer {
+
+namespace {
+
+// Small enough to show the axes, large enough for a poster, and far from
+// what a picture buffer can hold.
+constexpr int kMinSide = 100;
+constexpr int kMaxSide = 10000;
+
+bool ParseSide(std::string_view text, int& side) {
+    if (text.empty() || text.size() > 5) return false;
+    side = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        side = side * 10 + (c - '0');
+    }
+    return side >= kMinSide && side <= kMaxSide;
+}
+
+bool ParseSize(std::string_view text, int& width, int& height) {
+    const auto x = text.find_first_of("xX");
+    return x != std::string_view::npos && ParseSide(text.substr(0, x), width) && ParseSide(text.substr(x + 1), height);
+}
+
+} // namespace
 
 const char* ViewerUsage() {
     return "Usage: mirkalview [--home DIR] [--mode auto|relative|absolute]\n"
-           "                  [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] [FILE...]\n";
+           "       mirkalview [--mode auto|relative|absolute] [--size WxH]\n"
+           "                  [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] LOG...\n"
+           "\n"
+           "Without log files, opens the viewer's window on the logs of the data\n"
+           "directory named in mirkal.ini. With log files, writes them, sorted by the\n"
+           "date in their names, as a table or a chart and exits.\n"
+           "\n"
+           "  --home DIR        directory of mirkal.ini (default: the program's own)\n"
+           "  --mode MODE       offset of the counters: auto (as they are), relative\n"
+           "                    (to the oldest of each line) or absolute (to the first line)\n"
+           "  --export-csv OUT  one row per sample: date-time, label, six values, mark\n"
+           "  --export-png OUT  the chart as a picture\n"
+           "  --export-pdf OUT  the chart as a PDF page\n"
+           "  --size WxH        size of the exported chart in pixels (default 1200x800)\n"
+           "  --help            this text\n";
 }
 
 bool ParseViewerCommandLine(const std::vector<std::string>& arguments, ViewerCommandLine& result,
@@ -20,7 +62,17 @@ bool ParseViewerCommandLine(const std::vector<std::string>& arguments, ViewerCom
             target = arguments[++i];
             return true;
         };
-        if (argument == "--home") {
+        if (argument == "--help" || argument == "-h") {
+            result.help = true;
+        } else if (argument == "--size") {
+            std::optional<std::string> size;
+            if (!value(size)) return false;
+            if (!ParseSize(*size, result.width, result.height)) {
+                error = "'" + QuotedText(*size) + "' is not a size WxH between " + std::to_string(kMinSide) + "x" +
+                        std::to_string(kMinSide) + " and " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide);
+                return false;
+            }
+        } else if (argument == "--home") {
             if (!value(result.home)) return false;
         } else if (argument == "--export-csv") {
             if (!value(result.exportCsv)) return false;
@@ -35,16 +87,17 @@ bool ParseViewerCommandLine(const std::vector<std::string>& arguments, ViewerCom
             else if (*mode == "relative") result.mode = OffsetMode::Relative;
             else if (*mode == "absolute") result.mode = OffsetMode::Absolute;
             else {
-                error = "'" + *mode + "' is not a mode (auto, relative or absolute)";
+                error = "'" + QuotedText(*mode) + "' is not a mode (auto, relative or absolute)";
                 return false;
             }
         } else if (argument.size() > 1 && argument[0] == '-' ) {
-            error = "Unknown option '" + argument + "'";
+            error = "Unknown option '" + QuotedText(argument) + "'";
             return false;
         } else {
             result.files.push_back(argument);
         }
     }
+    if (result.help) return true;
     if (!result.files.empty() && !result.exports()) {
         error = "Log files on the command line need --export-csv, --export-png or --export-pdf";
         return false;

@@ -7,10 +7,13 @@
 
 namespace mirkal::viewer {
 
-// mirkalview [--home DIR] [--mode auto|relative|absolute]
+// mirkalview [--help] [--home DIR] [--mode auto|relative|absolute] [--size WxH]
 //            [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] [FILE...]
 struct ViewerCommandLine {
+    bool help = false;
     std::optional<std::string> home;
+    int width = 1200; // of an exported picture
+    int height = 800;
     OffsetMode mode = OffsetMode::AutomaticMinimum;
     std::optional<std::string> exportCsv;
     std::optional<std::string> exportPng;

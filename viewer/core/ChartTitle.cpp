@@ -1,0 +1,45 @@
+#include "ChartTitle.h"
+
+#include <algorithm>
+
+#include "QuotedText.h"
+
+namespace mirkal::viewer {
+
+namespace {
+
+// "server, database" of a log's name: the part before the date, split at its
+// first underscore (host names have none, database names may).
+std::string SourceOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    name = name.substr(0, name.rfind('.'));
+    const auto dateStart = name.rfind('_');
+    if (dateStart == std::string::npos) return QuotedText(name);
+    name.resize(dateStart);
+    const auto split = name.find('_');
+    if (split == std::string::npos) return QuotedText(name);
+    return QuotedText(name.substr(0, split)) + ", " + QuotedText(name.substr(split + 1));
+}
+
+std::string DateText(double value) {
+    return DateTimeText(static_cast<double>(static_cast<long long>(value)));
+}
+
+} // namespace
+
+std::string ChartTitleText(const std::vector<std::string>& paths, const ChartData& data) {
+    std::vector<std::string> sources;
+    for (const std::string& path : paths)
+        if (std::string source = SourceOf(path); std::find(sources.begin(), sources.end(), source) == sources.end())
+            sources.push_back(std::move(source));
+    std::string title;
+    for (std::size_t i = 0; i < sources.size() && i < 3; ++i) title += (i ? "; " : "") + sources[i];
+    if (sources.size() > 3) title += "; ...";
+    if (data.empty()) return title;
+    const auto [first, last] = std::minmax_element(data.x.begin(), data.x.end());
+    const std::string from = DateText(*first), to = DateText(*last);
+    title += (title.empty() ? "" : ": ") + (from == to ? from : from + " - " + to);
+    return title;
+}
+
+} // namespace mirkal::viewer

@@ -1,0 +1,53 @@
+#include "LogSamples.h"
+
+#include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace mirkal::viewer {
+
+namespace {
+
+// The page-aligned part of [begin, end), which madvise accepts.
+void AdvisePages(const void* begin, const void* end, int advice) {
+    static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(pageSize - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+} // namespace
+
+template <typename T>
+void ReserveColumn(std::vector<T>& column, std::size_t points) {
+    column.reserve(points);
+    AdvisePages(column.data(), column.data() + column.capacity(), MADV_HUGEPAGE);
+}
+template void ReserveColumn(std::vector<double>&, std::size_t);
+template void ReserveColumn(std::vector<std::int64_t>&, std::size_t);
+template void ReserveColumn(std::vector<std::uint8_t>&, std::size_t);
+template void ReserveColumn(std::vector<std::uint32_t>&, std::size_t);
+
+void LogSamples::clear() {
+    x.clear();
+    for (auto& column : counters) column.clear();
+    line.clear();
+    files.clear();
+    error.reset();
+}
+
+void LogSamples::reserve(std::size_t points) {
+    ReserveColumn(x, points);
+    for (auto& column : counters) ReserveColumn(column, points);
+    ReserveColumn(line, points);
+}
+
+std::string LogSamples::Where(std::size_t point) const {
+    // The file whose first point is the last one not after `point`.
+    const auto file = std::upper_bound(files.begin(), files.end(), point,
+                                       [](std::size_t p, const File& f) { return p < f.firstPoint; });
+    const std::string path = file == files.begin() ? std::string() : std::prev(file)->path;
+    return " (line " + std::to_string(std::size_t(line[point]) + 1) + " of \"" + path + "\")";
+}
+
+} // namespace mirkal::viewer
