@@ -71,13 +71,12 @@ TEST(CollectorProcess, OnceExitsNonZeroWithoutALine) {
 // A server that takes the connection and never answers holds the sampling;
 // an interrupt must still end a one-off run.
 TEST(CollectorProcess, OnceCanBeInterruptedWhileTheServerIsSilent) {
-    const SilentServer silent;
-    ASSERT_NE(silent.Port(), 0);
+    SilentServer silent;
     TempHome home;
-    home.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=127.0.0.1/" + std::to_string(silent.Port()) +
+    home.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=" + silent.ServerName() +
                   "\r\nDatabaseName=/silent.fdb\r\nAccessMethod=1\r\nPassword=pw\r\n");
     CollectorProcess mirkal(home, {"--once"});
-    ASSERT_TRUE(silent.WaitForClient(10000)) << "the collector never connected";
+    ASSERT_EQ(silent.Accept(10000), 1) << "the collector never connected";
     mirkal.Signal(SIGINT);
     const auto status = mirkal.WaitForExit(5000);
     ASSERT_TRUE(status.has_value()) << "still sampling after SIGINT";

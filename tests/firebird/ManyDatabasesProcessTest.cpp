@@ -38,19 +38,18 @@ TEST(ManyDatabases, ASilentServerDelaysNoOtherDatabaseNorTheStop) {
     const std::string path = server->NewDatabasePath("beside_silent");
     const std::string connection = server->Connection(path).ConnectionString();
     CreateDatabase(connection, "SYSDBA", server->password);
-    const SilentServer silent;
-    ASSERT_NE(silent.Port(), 0);
+    SilentServer silent;
 
     TempHome home;
     // The silent server comes first: the old rule would sample only it.
     home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\nDataPath=" + home.Dir() + "\r\n" +
-                  DatabaseSection(1, "127.0.0.1/" + std::to_string(silent.Port()), "/silent.fdb", "pw") +
+                  DatabaseSection(1, silent.ServerName(), "/silent.fdb", "pw") +
                   DatabaseSection(2, server->ServerName(), path, server->password));
     {
         CollectorProcess mirkal(home, {"--interval", "1"});
         ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
         const auto ready = std::chrono::steady_clock::now();
-        ASSERT_TRUE(silent.WaitForClient(5000)) << "the collector never connected to the silent server";
+        ASSERT_GE(silent.Accept(5000), 1) << "the collector never connected to the silent server";
         while (LinesIn(home, "localhost_beside_silent") < 3 && std::chrono::steady_clock::now() - ready < 10s)
             std::this_thread::sleep_for(50ms);
         // One line a second: three within four and a half seconds, with room for a slow machine.
