@@ -28,6 +28,7 @@
 #include "CompanionLauncher.h"
 #include "DateTime.h"
 #include "HelpLinks.h"
+#include "LogFileList.h"
 #include "ProfileFile.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -322,11 +323,8 @@ QWidget* TChartForm::BuildLeftPanel() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    FileList = new QListWidget(panel);
+    FileList = new LogFileList(panel);
     FileList->setObjectName(QStringLiteral("FileList"));
-    FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FileList->setTextElideMode(Qt::ElideMiddle); // the date at the end stays visible
-    FileList->setAccessibleName(QStringLiteral("Log files"));
     FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* chooseDir = new QAction(QStringLiteral("Choose new directory"), FileList);
     chooseDir->setObjectName(QStringLiteral("mChooseDir"));
@@ -337,7 +335,7 @@ QWidget* TChartForm::BuildLeftPanel() {
     FileList->addActions({chooseDir, separator, refresh});
     connect(chooseDir, &QAction::triggered, this, &TChartForm::mChooseDirClick);
     connect(refresh, &QAction::triggered, this, &TChartForm::FillFileList);
-    connect(FileList, &QListWidget::itemSelectionChanged, this, &TChartForm::FileListClick);
+    connect(FileList, &LogFileList::selectedLogsChanged, this, &TChartForm::FileListClick);
 
     clbTrans = new QListWidget(panel);
     clbTrans->setObjectName(QStringLiteral("clbTrans"));
@@ -420,16 +418,7 @@ void TChartForm::SetDataDirectory(const QString& directory) {
 }
 
 void TChartForm::FillFileList() {
-    FileList->blockSignals(true);
-    FileList->clear();
-    // Every kind of entry, directories too; sorted without regard to case
-    // so one database's days stand in date order.
-    QStringList names = QDir(dataDirectory_).entryList({QStringLiteral("*.") + logExtension_},
-                                                       QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                           QDir::NoDotAndDotDot,
-                                                       QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) (new QListWidgetItem(name, FileList))->setToolTip(name);
-    FileList->blockSignals(false);
+    FileList->Fill(dataDirectory_, logExtension_);
     dataDirectoryLabel_->setText(QDir::toNativeSeparators(dataDirectory_));
     dataDirectoryLabel_->setToolTip(dataDirectoryLabel_->text());
 }
@@ -445,10 +434,9 @@ void TChartForm::ShowFailure(const QString& message) {
 }
 
 std::vector<std::string> TChartForm::SelectedPaths() const {
+    const std::string directory = QFile::encodeName(dataDirectory_).toStdString();
     std::vector<std::string> paths;
-    for (int row = 0; row < FileList->count(); ++row)
-        if (FileList->item(row)->isSelected())
-            paths.push_back(QFile::encodeName(dataDirectory_ + FileList->item(row)->text()).toStdString());
+    for (const std::string& name : FileList->SelectedNames()) paths.push_back(directory + name);
     return paths;
 }
 
@@ -464,7 +452,7 @@ void TChartForm::FileListClick() {
 void TChartForm::ShowSamples() {
     const OffsetMode mode = CurrentMode();
     auto data = std::make_shared<ChartData>();
-    const LoadOutcome outcome = DeriveChartData(*samples_, mode, *data);
+    const LoadOutcome outcome = DeriveChartData(samples_, mode, *data);
     std::vector<std::string> paths;
     for (const LogSamples::File& file : samples_->files) paths.push_back(file.path);
     Chart->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(paths, *data)));

@@ -21,6 +21,7 @@ class QToolBar;
 
 namespace mirkal::viewer {
 
+class LogFileList;
 class TRChart;
 struct CompanionProgram;
 
@@ -78,7 +79,7 @@ public:
     QAction* RunDastrel = nullptr;
     QAction* HelpButton = nullptr;
 
-    QListWidget* FileList = nullptr;
+    LogFileList* FileList = nullptr;
     QListWidget* clbTrans = nullptr;
     TRChart* Chart = nullptr;
 

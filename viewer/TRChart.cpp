@@ -189,7 +189,7 @@ void TRChart::SetData(std::shared_ptr<const ChartData> data, OffsetMode mode) {
 
     QVector<QCPGraphData> points(static_cast<qsizetype>(n));
     for (std::size_t s = 0; s < kSeriesCount; ++s) {
-        const std::vector<std::int64_t>& values = d.y[s];
+        const std::span<const std::int64_t> values = d.y[s].Values();
         double lowest = n ? double(values[0]) : 0, highest = lowest;
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t from = source(i);

@@ -89,7 +89,7 @@ void BM_LoaderCore(benchmark::State& state) {
         ChartData data;
         const LoadOutcome outcome = LoadChart(g_files, OffsetMode::AutomaticMinimum, data);
         if (outcome.error) state.SkipWithError(outcome.error->c_str());
-        benchmark::DoNotOptimize(data.x.data());
+        benchmark::DoNotOptimize(data.x.begin());
     }
 }
 
@@ -105,13 +105,13 @@ void BM_Read(benchmark::State& state) {
 
 // A switch of the offset mode on a loaded year: no file is read again.
 void BM_ModeSwitch(benchmark::State& state) {
-    LogSamples samples;
-    ReadLogSamples(g_files, samples);
+    auto samples = std::make_shared<LogSamples>();
+    ReadLogSamples(g_files, *samples);
     ChartData data;
     for (auto _ : state) {
         const LoadOutcome outcome = DeriveChartData(samples, OffsetMode::Relative, data);
         if (outcome.error) state.SkipWithError(outcome.error->c_str());
-        benchmark::DoNotOptimize(data.x.data());
+        benchmark::DoNotOptimize(data.x.begin());
     }
 }
 

@@ -1,6 +1,9 @@
 #include "ProcessRunner.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,10 +35,20 @@ struct Pipe {
     }
 };
 
+std::string LimitText(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) {
+        const auto seconds = limit.count() / 1000;
+        return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+    }
+    return std::to_string(limit.count()) + " ms";
+}
+
 } // namespace
 
 std::optional<ServiceError> RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                       ProcessResult& result) {
+                                       ProcessResult& result, std::chrono::milliseconds timeLimit) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeLimit;
     Pipe out, err;
     if (::pipe2(out.fds, O_CLOEXEC) != 0 || ::pipe2(err.fds, O_CLOEXEC) != 0) return ErrnoError(errno);
 
@@ -50,9 +63,17 @@ std::optional<ServiceError> RunProgram(const std::string& program, const std::ve
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // A group of its own, so that an overrun kills what it started too,
+    // which may hold the pipes open.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return ErrnoError(spawned);
     out.CloseWrite();
     err.CloseWrite();
@@ -61,8 +82,20 @@ std::optional<ServiceError> RunProgram(const std::string& program, const std::ve
     pollfd fds[2] = {{out.fds[0], POLLIN, 0}, {err.fds[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.output, &result.errorOutput};
     int open = 2;
+    bool overran = false;
+    const auto stop = [&] {
+        overran = true;
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL); // also when it left its group
+    };
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            stop();
+            break;
+        }
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -78,10 +111,24 @@ std::optional<ServiceError> RunProgram(const std::string& program, const std::ve
             }
         }
     }
+    // The pipes may close before the program ends; the limit holds here too.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return ErrnoError(errno);
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, overran ? 0 : WNOHANG);
+        if (done == pid) break;
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return ErrnoError(errno);
+        }
+        if (Clock::now() < deadline) {
+            ::poll(nullptr, 0, 10);
+        } else {
+            stop();
+        }
     }
+    // A program that ended just before the kill has its own outcome.
+    if (overran && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return ServiceError{ETIMEDOUT, '"' + program + "\" did not finish within " + LimitText(timeLimit) + " and was stopped"};
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return std::nullopt;
 }

@@ -96,7 +96,7 @@ std::string SystemdServiceControl::UnitPath() const {
 std::optional<ServiceError> SystemdServiceControl::Systemctl(std::initializer_list<std::string> arguments,
                                                              std::string* output) {
     ProcessResult result;
-    if (auto error = RunProgram(options_.systemctl, std::vector<std::string>(arguments), result)) return error;
+    if (auto error = RunProgram(options_.systemctl, std::vector<std::string>(arguments), result, options_.timeLimit)) return error;
     if (result.exitCode != 0) {
         std::string message = Trimmed(result.errorOutput);
         if (message.empty()) message = Trimmed(result.output);
@@ -141,7 +141,8 @@ std::optional<ServiceError> SystemdServiceControl::Install(ServiceStartType star
 std::optional<ServiceError> SystemdServiceControl::Remove() {
     // The stop is only asked for; its outcome does not stop the removal.
     ProcessResult ignored;
-    if (auto error = RunProgram(options_.systemctl, {"stop", "--no-block", std::string(kServiceUnitName)}, ignored))
+    if (auto error = RunProgram(options_.systemctl, {"stop", "--no-block", std::string(kServiceUnitName)}, ignored,
+                                options_.timeLimit))
         return error;
     if (auto error = Systemctl({"disable", std::string(kServiceUnitName)})) return error;
     if (::unlink(UnitPath().c_str()) != 0) return ErrnoError(errno);

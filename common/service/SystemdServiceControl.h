@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ProcessRunner.h"
 #include "ServiceControl.h"
 
 namespace mirkal {
@@ -14,6 +15,8 @@ struct SystemdServiceOptions {
     // The collector to install and the home directory it is to use.
     std::string executable;
     std::optional<std::string> home;
+    // For every systemctl call; an overrun is killed and reported.
+    std::chrono::milliseconds timeLimit = kProgramTimeLimit;
 };
 
 // systemctl from $MIRKAL_SYSTEMCTL and the unit directory from

@@ -1,8 +1,13 @@
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.h"
+#include "ProcessRunner.h"
 #include "SystemdServiceControl.h"
 #include "SystemdUnit.h"
 
@@ -50,6 +55,7 @@ protected:
         ::setenv("FAKE_SYSTEMCTL_LOG", dir.File("calls").c_str(), 1);
         ::setenv("FAKE_SYSTEMCTL_SHOW", dir.File("show").c_str(), 1);
         ::unsetenv("FAKE_SYSTEMCTL_FAIL");
+        ::unsetenv("FAKE_SYSTEMCTL_HANG");
     }
     std::string Calls() { return ReadText(dir.File("calls")); }
 };
@@ -119,6 +125,60 @@ TEST_F(SystemdBackend, FailuresCarryExitCodeAndMessage) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(dir.File("calls"))) << "no reload after a failed write";
+}
+
+namespace {
+
+// Gone, or a zombie waiting for its new parent.
+bool ProcessEnded(const std::string& pid) {
+    const std::string stat = ReadText("/proc/" + pid + "/stat");
+    const auto state = stat.rfind(") ");
+    return stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z');
+}
+
+} // namespace
+
+TEST(ProgramTimeLimit, AProgramThatOverrunsIsKilledWithWhatItStartedAndNamed) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const std::string child = dir.File("child");
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"a child holds the output open", "sleep 600 & echo $! > " + child + "; sleep 600"},
+        {"output closed, still running", "exec >/dev/null 2>&1; sleep 600 & echo $! > " + child + "; sleep 600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult result;
+        const auto error = RunProgram("sh", {"-c", c.script}, result, 300ms);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ETIMEDOUT);
+        EXPECT_EQ(error->description, "\"sh\" did not finish within 300 ms and was stopped");
+        const std::string pidText = ReadText(child);
+        ASSERT_FALSE(pidText.empty());
+        const std::string pid = std::to_string(std::stoi(pidText));
+        for (int i = 0; i < 500 && !ProcessEnded(pid); ++i) ::usleep(10000);
+        EXPECT_TRUE(ProcessEnded(pid)) << pid;
+    }
+    // Within the limit the program's own outcome stands.
+    ProcessResult result;
+    ASSERT_FALSE(RunProgram("sh", {"-c", "echo done; exit 3"}, result, 10s));
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.output, "done\n");
+}
+
+TEST_F(SystemdBackend, AHungSystemctlEndsAtTheLimitAsAnError) {
+    ::setenv("FAKE_SYSTEMCTL_HANG", "start", 1);
+    SystemdServiceControl hung{SystemdServiceOptions{DataFile("fake-systemctl.sh"), dir.Path(), "/x", std::nullopt,
+                                                     std::chrono::milliseconds(1000)}};
+    const auto error = hung.Start();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Text(), "System Error.  Code: " + std::to_string(ETIMEDOUT) + ".\r\n\"" +
+                                 DataFile("fake-systemctl.sh") + "\" did not finish within 1 second and was stopped");
+    EXPECT_EQ(SystemdServiceOptions{}.timeLimit, kProgramTimeLimit);
 }
 
 TEST(CollectorServiceOptions, ANamedHomeGoesIntoTheUnitAbsolute) {

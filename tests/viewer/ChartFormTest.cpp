@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
@@ -19,9 +20,11 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTest>
+#include <QAbstractItemModelTester>
 
 #include "ChartData.h"
 #include "ViewMath.h"
+#include "LogFileList.h"
 #include "TChartForm.h"
 #include "TRChart.h"
 
@@ -64,13 +67,24 @@ protected:
         return form;
     }
 
+    // As a user adds names to the selection with Ctrl+click.
     static void Select(TChartForm& form, const QStringList& names) {
+        QAbstractItemModel* model = form.FileList->model();
         for (const QString& name : names) {
-            const auto found = form.FileList->findItems(name, Qt::MatchExactly);
+            const auto found = model->match(model->index(0, 0), Qt::DisplayRole, name, -1, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1) << name.toStdString();
-            found[0]->setSelected(true);
+            form.FileList->selectionModel()->select(found[0], QItemSelectionModel::Select);
         }
     }
+
+    static QStringList Names(const TChartForm& form) {
+        QStringList names;
+        for (int row = 0; row < form.FileList->model()->rowCount(); ++row)
+            names << form.FileList->model()->index(row, 0).data().toString();
+        return names;
+    }
+
+    static bool NothingSelected(const TChartForm& form) { return !form.FileList->selectionModel()->hasSelection(); }
 
     QTemporaryDir home_;
     QString dataDir_;
@@ -81,9 +95,9 @@ TEST_F(ChartFormTest, StartUpState) {
     auto form = MakeForm();
     EXPECT_EQ(form->windowTitle(), "Transaction state viewer");
     EXPECT_EQ(form->DataDirectory(), dataDir_ + "/");
-    EXPECT_EQ(form->FileList->count(), 4);
-    EXPECT_EQ(form->FileList->item(0)->text(), "srv_employee_20080619.tmd");
-    EXPECT_TRUE(form->FileList->selectedItems().isEmpty());
+    EXPECT_EQ(Names(*form).size(), 4);
+    EXPECT_EQ(Names(*form).value(0), "srv_employee_20080619.tmd");
+    EXPECT_TRUE(NothingSelected(*form));
     EXPECT_TRUE(form->Chart->Data().empty());
 
     EXPECT_TRUE(form->tbtnAutoMin->isChecked());
@@ -160,7 +174,7 @@ TEST_F(ChartFormTest, EverydayUse) {
         }
 
     // Whole names: as tooltips, elided in the middle, and a typical one fits.
-    EXPECT_EQ(form->FileList->item(0)->toolTip(), "srv_employee_20080619.tmd");
+    EXPECT_EQ(form->FileList->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "srv_employee_20080619.tmd");
     EXPECT_EQ(form->FileList->textElideMode(), Qt::ElideMiddle);
     EXPECT_GE(form->FileList->viewport()->width(),
               form->FileList->fontMetrics().horizontalAdvance("srv_employee_20080619.tmd"));
@@ -205,9 +219,41 @@ TEST_F(ChartFormTest, ListsEntriesOfTheConfiguredExtensionDirectoriesToo) {
     WriteSettings("DataPath=" + dataDir_ + "/\r\nLogExtention=log\r\n");
     auto form = MakeForm();
     EXPECT_EQ(form->DataDirectory(), dataDir_ + "/"); // no second separator
-    ASSERT_EQ(form->FileList->count(), 2);
-    EXPECT_EQ(form->FileList->item(0)->text(), "a_b_20080101.log");
-    EXPECT_EQ(form->FileList->item(1)->text(), "old.log");
+    EXPECT_EQ(Names(*form), QStringList({"a_b_20080101.log", "old.log"}));
+}
+
+TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
+    auto form = MakeForm();
+    QAbstractItemModelTester tester(form->FileList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(form->FileList->accessibleName(), "Log files");
+    // A name that is not UTF-8 is listed and opens its file.
+    const std::string latin1 = QFile::encodeName(dataDir_).toStdString() + "/\xE9t\xE9_db_20080623.tmd";
+    std::filesystem::copy_file((kData + "/srv_employee_20080619.tmd").toStdString(), latin1);
+    form->FillFileList();
+    ASSERT_EQ(Names(*form).size(), 5);
+    EXPECT_EQ(Names(*form).value(4), QString::fromLatin1("\xE9t\xE9_db_20080623.tmd"));
+    form->FileList->selectionModel()->select(form->FileList->model()->index(4, 0), QItemSelectionModel::Select);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(' ').toStdString();
+    EXPECT_EQ(form->Chart->Data().size(), 3u);
+    // Click, then Shift+click: both days and only they.
+    const auto click = [&form](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(form->FileList->viewport(), Qt::LeftButton, keys,
+                          form->FileList->visualRect(form->FileList->model()->index(row, 0)).center());
+    };
+    click(0, Qt::NoModifier);
+    click(1, Qt::ShiftModifier);
+    EXPECT_EQ(form->FileList->selectionModel()->selectedRows().size(), 2);
+    EXPECT_EQ(form->Chart->Data().size(), 3u + 2u);
+
+    std::filesystem::remove(latin1);
+    QFile::remove(dataDir_ + "/srv_employee_20080622.tmd");
+    form->FillFileList();
+    EXPECT_EQ(Names(*form), QStringList({"srv_employee_20080619.tmd", "srv_employee_20080620.tmd",
+                                         "srv_employee_20080621.tmd"}));
+    EXPECT_TRUE(NothingSelected(*form));
+    form->SetDataDirectory(home_.path() + "/absent");
+    form->FillFileList();
+    EXPECT_TRUE(Names(*form).isEmpty());
 }
 
 TEST_F(ChartFormTest, SelectingLoadsAndModeButtonsReload) {
@@ -361,8 +407,8 @@ TEST_F(ChartFormTest, RefreshingTheListKeepsTheCurvesUntilTheNextReload) {
         QAction* refresh = form->findChild<QAction*>(item);
         ASSERT_TRUE(refresh);
         refresh->trigger();
-        EXPECT_TRUE(form->FileList->findItems(QString("srv_new_") + item, Qt::MatchStartsWith).size() == 1);
-        EXPECT_TRUE(form->FileList->selectedItems().isEmpty());
+        EXPECT_EQ(Names(*form).filter(QString("srv_new_") + item).size(), 1);
+        EXPECT_TRUE(NothingSelected(*form));
         EXPECT_EQ(form->Chart->Data().size(), 3u);
     }
     form->tbtnReload->trigger(); // nothing selected now

@@ -67,7 +67,9 @@ std::optional<ChartData> PlainReading(const std::string& text, double date) {
     }
     if (!line.empty()) lines.push_back(line);
 
-    ChartData data;
+    std::vector<double> x;
+    std::array<std::vector<std::int64_t>, kSeriesCount> y;
+    std::vector<std::uint32_t> lineIndex;
     std::int64_t previousNext = 0;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string& l = lines[index];
@@ -90,14 +92,18 @@ std::optional<ChartData> PlainReading(const std::string& text, double date) {
         if (!next || !active || !minutes) return std::nullopt;
         values[kNext] = *next;
         values[kRealActive] = *active;
-        const __int128 step = data.empty() ? 0 : __int128(*next) - previousNext;
+        const __int128 step = x.empty() ? 0 : __int128(*next) - previousNext;
         if (step > INT64_MAX || step < INT64_MIN) return std::nullopt;
         values[kNextDynamic] = std::int64_t(step);
         previousNext = *next;
-        data.x.push_back(date + *minutes / 1440.0);
-        for (std::size_t s = 0; s < kSeriesCount; ++s) data.y[s].push_back(values[s]);
-        data.startsFile.push_back(index == 0);
+        x.push_back(date + *minutes / 1440.0);
+        for (std::size_t s = 0; s < kSeriesCount; ++s) y[s].push_back(values[s]);
+        lineIndex.push_back(std::uint32_t(index));
     }
+    ChartData data;
+    data.x = std::move(x);
+    for (std::size_t s = 0; s < kSeriesCount; ++s) data.y[s] = std::move(y[s]);
+    data.line = std::move(lineIndex);
     return data;
 }
 

@@ -33,7 +33,9 @@ protected:
         return path.string();
     }
 
-    static std::vector<std::int64_t> Column(const ChartData& data, std::size_t series) { return data.y[series]; }
+    static std::vector<std::int64_t> Column(const ChartData& data, std::size_t series) {
+        return {data.y[series].begin(), data.y[series].end()};
+    }
 
     fs::path dir_;
 };
@@ -230,8 +232,8 @@ TEST_F(LoaderTest, TheFirstFailureInFileOrderStopsTheLoadInEveryMode) {
         {"missing file in the middle", {zeroBase, setsBase, missing, plain, badFirstLine}, "Cannot open file"},
     };
     for (const Case& c : cases) {
-        LogSamples samples;
-        ReadLogSamples(c.files, samples); // once, before any mode
+        auto samples = std::make_shared<LogSamples>();
+        ReadLogSamples(c.files, *samples); // once, before any mode
         for (const OffsetMode mode : {OffsetMode::AutomaticMinimum, OffsetMode::Relative, OffsetMode::Absolute}) {
             ChartData direct;
             const LoadOutcome expected = LoadChart(c.files, mode, direct);
@@ -302,7 +304,7 @@ TEST(Marks, OldestCurveShapes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChartData data;
-        data.x.resize(c.oldest.size());
+        data.x = std::vector<double>(c.oldest.size());
         data.y[kOldest] = c.oldest;
         data.y[kOldestSnapshot] = c.snapshot;
         std::vector<Mark> marks;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 #include <sstream>
 
 #include "CsvExport.h"
 #include "DateTime.h"
+#include "LogDirectory.h"
 #include "TimeTicks.h"
 #include "TransactionLogLoader.h"
 #include "ViewMath.h"
@@ -16,6 +21,22 @@ using namespace mirkal::viewer;
 namespace {
 
 const std::string kData = MIRKAL_VIEWER_TEST_DATA;
+
+TEST(LogDirectory, ListsTheExtensionInAnyCaseSortedWithoutCaseAndKeepsTheBytes) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("mirkal_list_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "old.tmd");
+    for (const char* name : {"srv_B_20080102.tmd", "srv_a_20080103.TMD", "srv_a_20080101.tmd", "notes.tmdx", "tmd",
+                             "\xE9t\xE9_db_20080101.tmd", ".tmd"})
+        std::ofstream(dir / name) << "";
+    EXPECT_EQ(LogFileNames(dir.string() + "/", "tmd"),
+              (std::vector<std::string>{".tmd", "old.tmd", "srv_a_20080101.tmd", "srv_a_20080103.TMD",
+                                        "srv_B_20080102.tmd", "\xE9t\xE9_db_20080101.tmd"}));
+    EXPECT_EQ(LogFileNames(dir.string(), "log"), std::vector<std::string>{});
+    EXPECT_EQ(LogFileNames((dir / "absent").string(), "tmd"), std::vector<std::string>{});
+    fs::remove_all(dir);
+}
 
 TEST(ViewMath, ZoomInTwiceAndOut) {
     const AxisRange in1 = ZoomedRange({0, 1000}, 110);
@@ -134,7 +155,7 @@ TEST(CsvExport, OneRowPerPointWithLabelsValuesAndMarks) {
     std::setlocale(LC_ALL, "C");
     ChartData data;
     ASSERT_FALSE(LoadChart({kData + "/srv_employee_20080619.tmd"}, OffsetMode::AutomaticMinimum, data).error);
-    data.y[kOldest] = {900, 100, 150}; // a restore on the middle point
+    data.y[kOldest] = std::vector<std::int64_t>{900, 100, 150}; // a restore on the middle point
     std::ostringstream out;
     WriteCsv(out, data, OffsetMode::AutomaticMinimum);
     EXPECT_EQ(out.str(),

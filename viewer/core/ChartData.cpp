@@ -39,32 +39,39 @@ const char* MarkText(Mark mark) {
     return "";
 }
 
-void ChartData::clear() {
-    x.clear();
-    for (auto& series : y) series.clear();
-    startsFile.clear();
+void ChartData::Truncate(std::size_t points) {
+    x.Truncate(points);
+    for (auto& series : y) series.Truncate(points);
+    line.Truncate(points);
 }
 
-LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartData& data) {
+LoadOutcome DeriveChartData(std::shared_ptr<const LogSamples> shared, OffsetMode mode, ChartData& data) {
+    const LogSamples& samples = *shared;
     const std::size_t n = samples.size();
-    ReserveColumn(data.x, n);
-    data.x.assign(samples.x.begin(), samples.x.end());
-    for (auto& series : data.y) {
-        ReserveColumn(series, n);
-        series.resize(n);
+    const auto& c = samples.counters;
+    data.x.Share(shared, samples.x);
+    data.line.Share(shared, samples.line);
+    data.y[kRealActive].Share(shared, c[kCounterActive]);
+    // Without an offset the counters are the series.
+    const bool offset = mode != OffsetMode::AutomaticMinimum;
+    std::array<std::int64_t*, kSeriesCount> y{};
+    for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext, kNextDynamic}) {
+        if (!offset && s != kNextDynamic) {
+            data.y[s].Share(shared, c[s]);
+            continue;
+        }
+        std::vector<std::int64_t>& column = data.y[s].Own();
+        column.clear();
+        ReserveColumn(column, n);
+        column.resize(n);
+        y[s] = column.data();
     }
-    ReserveColumn(data.startsFile, n);
-    data.startsFile.resize(n);
 
     LoadOutcome outcome;
-    const auto& c = samples.counters;
-    auto& y = data.y;
     // Stops at the line of `point`, keeping the points before `kept`.
     const auto fail = [&](std::size_t point, std::int64_t a, std::int64_t b, std::size_t kept) {
         outcome.error = DifferenceError(a, b) + samples.Where(point);
-        data.x.resize(kept);
-        for (auto& series : y) series.resize(kept);
-        data.startsFile.resize(kept);
+        data.Truncate(kept);
         return outcome;
     };
     std::int64_t sharedBase = 0; // of absolute mode; 0 while not yet set
@@ -72,21 +79,21 @@ LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartDat
         const std::size_t first = samples.files[f].firstPoint;
         const std::size_t end = f + 1 < samples.files.size() ? samples.files[f + 1].firstPoint : n;
         if (first == end) continue;
-        std::int64_t offset = 0;
+        std::int64_t base = 0;
         if (mode == OffsetMode::Absolute) {
             if (sharedBase == 0) sharedBase = std::min(c[kCounterOldest][first], c[kCounterOldestSnapshot][first]);
-            offset = sharedBase;
+            base = sharedBase;
         }
         const bool relative = mode == OffsetMode::Relative;
         for (std::size_t i = first; i < end; ++i) {
-            if (relative) offset = std::min(c[kCounterOldest][i], c[kCounterOldestSnapshot][i]);
-            for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext})
-                if (!Difference(c[s][i], offset, y[s][i])) return fail(i, c[s][i], offset, i);
-            y[kRealActive][i] = c[kCounterActive][i];
+            if (offset) {
+                if (relative) base = std::min(c[kCounterOldest][i], c[kCounterOldestSnapshot][i]);
+                for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext})
+                    if (!Difference(c[s][i], base, y[s][i])) return fail(i, c[s][i], base, i);
+            }
             const std::int64_t previousNext = c[kCounterNext][i == first ? i : i - 1];
             if (!Difference(c[kCounterNext][i], previousNext, y[kNextDynamic][i]))
                 return fail(i, c[kCounterNext][i], previousNext, i);
-            data.startsFile[i] = samples.line[i] == 0 ? 1 : 0;
         }
         if (samples.files[f].complete) {
             std::int64_t move = 0;
@@ -100,7 +107,7 @@ LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartDat
 }
 
 std::string ChartData::Label(std::size_t point) const {
-    return startsFile[point] ? DateTimeText(x[point]) : TimeText(x[point]);
+    return line[point] == 0 ? DateTimeText(x[point]) : TimeText(x[point]);
 }
 
 std::string TimeText(double dateTime) {

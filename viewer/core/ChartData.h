@@ -1,8 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,18 +32,70 @@ enum class OffsetMode { AutomaticMinimum, Relative, Absolute };
 enum class Mark : std::uint8_t { None, Sweep, Rollback, Restore };
 const char* MarkText(Mark mark);
 
+// A column of a chart: values of its own, or the column of the counters it
+// equals, shared instead of copied. Filling a year's fresh copy of a column
+// costs more than parsing it (page faults), and most columns equal a counter.
+template <typename T>
+class SeriesColumn {
+public:
+    using value_type = T;
+    using iterator = const T*;
+    using const_iterator = const T*;
+
+    SeriesColumn() = default;
+    SeriesColumn(std::vector<T> values) : own_(std::move(values)) {}
+
+    // Shows `values`, which `owner` keeps alive.
+    void Share(std::shared_ptr<const void> owner, std::span<const T> values) {
+        owner_ = std::move(owner);
+        shared_ = values;
+        own_ = {};
+    }
+    // The column's own values, to be filled; a shared column becomes a copy.
+    std::vector<T>& Own() {
+        if (owner_) {
+            own_.assign(shared_.begin(), shared_.end());
+            owner_.reset();
+            shared_ = {};
+        }
+        return own_;
+    }
+    void Truncate(std::size_t size) {
+        if (owner_) shared_ = shared_.first(std::min(size, shared_.size()));
+        else if (size < own_.size()) own_.resize(size);
+    }
+
+    std::span<const T> Values() const { return owner_ ? shared_ : std::span<const T>(own_); }
+    const T& operator[](std::size_t i) const { return owner_ ? shared_[i] : own_[i]; }
+    std::size_t size() const { return Values().size(); }
+    bool empty() const { return size() == 0; }
+    const T* begin() const { return Values().data(); }
+    const T* end() const { return begin() + size(); }
+    const T& back() const { return Values().back(); }
+
+    friend bool operator==(const SeriesColumn& a, const std::vector<T>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::shared_ptr<const void> owner_;
+    std::span<const T> shared_;
+    std::vector<T> own_;
+};
+
 // The six series of one offset mode, column by column, in the order the
 // points were read, with the exact values. A label is not stored per point:
 // the first line of a file shows the full date-time text and every other
 // point its "hh:mm", both derived from X.
 struct ChartData {
-    std::vector<double> x;
-    std::array<std::vector<std::int64_t>, kSeriesCount> y;
-    std::vector<std::uint8_t> startsFile; // 1 where the point came from line 0 of its file
+    SeriesColumn<double> x;
+    std::array<SeriesColumn<std::int64_t>, kSeriesCount> y;
+    SeriesColumn<std::uint32_t> line; // index of the point's line in its file, from 0
 
     std::size_t size() const { return x.size(); }
     bool empty() const { return x.empty(); }
-    void clear();
+    void clear() { *this = ChartData(); }
+    void Truncate(std::size_t points);
 
     std::string Label(std::size_t point) const;
 };
@@ -58,7 +113,9 @@ struct LoadOutcome {
 // in 64 bits (a difference of two extreme counters) is an error naming its
 // line, like a bad line: the points before it stay. The read error of the
 // samples, if any, comes after all of them.
-LoadOutcome DeriveChartData(const LogSamples& samples, OffsetMode mode, ChartData& data);
+// Columns that equal the counters' (the time, "Real active", and every
+// counter in automatic-minimum mode) are shared with `samples`.
+LoadOutcome DeriveChartData(std::shared_ptr<const LogSamples> samples, OffsetMode mode, ChartData& data);
 
 // "hh:mm" of a date-time value.
 std::string TimeText(double dateTime);

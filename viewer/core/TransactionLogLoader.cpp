@@ -29,9 +29,9 @@ void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples) 
 }
 
 LoadOutcome LoadChart(const std::vector<std::string>& paths, OffsetMode mode, ChartData& data) {
-    LogSamples samples;
-    ReadLogSamples(paths, samples);
-    return DeriveChartData(samples, mode, data);
+    auto samples = std::make_shared<LogSamples>();
+    ReadLogSamples(paths, *samples);
+    return DeriveChartData(std::move(samples), mode, data);
 }
 
 std::vector<std::string> SortedByDate(std::vector<std::string> paths) {
