@@ -1,14 +1,13 @@
 #include "AllDatabasesService.h"
 
+#include <algorithm>
 #include <exception>
-#include <future>
 #include <thread>
 
 #include "InertTimer.h"
 #include "ProfileFile.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
-#include "TMirkalSvc.h"
 
 namespace mirkal {
 
@@ -19,121 +18,106 @@ std::vector<MonitoredDatabase> EnabledDatabases(const std::string& home) {
     return FindEnabledDatabases(ini, ReadCommonSettings(ini, Program::Collector, home));
 }
 
-// Runs work and hands its failure, if any, to the promise.
-void Settle(std::promise<void>& promise, const std::function<void()>& work) {
-    try {
-        work();
-        promise.set_value();
-    } catch (...) {
-        promise.set_exception(std::current_exception());
-    }
-}
-
 } // namespace
 
 struct AllDatabasesService::Database {
-    std::unique_ptr<DatabaseLoop> loop;
     std::unique_ptr<CounterSource> source;
+    std::unique_ptr<SamplingRunner> runner;
+    std::unique_ptr<ServiceTimer> timer;
     std::unique_ptr<TMirkalSvc> service;
-    std::thread thread;
-    std::promise<void> loopEnded;
 };
 
 AllDatabasesService::AllDatabasesService(const Clock& clock, DatabasePartsFactory factory, std::string homeDirectory,
                                          StampFormat& stampFormat, SamplingMetrics* metrics,
-                                         std::optional<int32_t> intervalOverride,
-                                         std::function<void(const char*)> onTickFailure)
+                                         std::optional<int32_t> intervalOverride)
     : clock_(clock), factory_(std::move(factory)), home_(std::move(homeDirectory)), stampFormat_(stampFormat),
-      metrics_(metrics), intervalOverride_(intervalOverride), onTickFailure_(std::move(onTickFailure)) {}
+      metrics_(metrics), intervalOverride_(intervalOverride) {}
 
 AllDatabasesService::~AllDatabasesService() {
-    if (!databases_.empty()) ServiceStop();
+    // A sampling left behind still uses its database's source and runner.
+    if (leftBehind_)
+        for (auto& db : databases_) static_cast<void>(db.release());
 }
 
 void AllDatabasesService::ServiceStart() {
     RequireHomeDirectory(home_);
+    leftBehind_ = false;
     for (const MonitoredDatabase& enabled : EnabledDatabases(home_)) {
         auto db = std::make_unique<Database>();
-        db->loop = factory_.loop();
         db->source = factory_.source();
-        db->service = std::make_unique<TMirkalSvc>(clock_, *db->loop, *db->source, home_, stampFormat_);
+        db->runner = factory_.runner();
+        db->timer = factory_.timer([d = db.get()] { d->service->TMTimer(); });
+        db->service = std::make_unique<TMirkalSvc>(clock_, *db->timer, *db->source, *db->runner, home_, stampFormat_);
         db->service->MonitorSection(enabled.sectionNumber);
         db->service->SetIntervalOverride(intervalOverride_);
         db->service->SetMetrics(metrics_);
         databases_.push_back(std::move(db));
     }
-    // Each module starts on its own thread, as it will tick there.
-    std::vector<std::future<void>> started;
-    for (auto& db : databases_) {
-        auto promise = std::make_shared<std::promise<void>>();
-        started.push_back(promise->get_future());
-        db->loop->Post([service = db->service.get(), promise] { Settle(*promise, [&] { service->ServiceStart(); }); });
-        // A thread left behind by a stop outlives this object: it keeps its own copy.
-        db->thread = std::thread([d = db.get(), onFailure = onTickFailure_] {
-            d->loop->Run([d] { d->service->TMTimer(); }, onFailure);
-            d->loopEnded.set_value();
-        });
-    }
-    try {
-        for (auto& s : started) s.get();
-    } catch (...) {
-        ServiceStop();
-        throw;
+    for (size_t i = 0; i < databases_.size(); ++i) {
+        try {
+            databases_[i]->service->ServiceStart();
+        } catch (...) {
+            databases_.resize(i + 1);
+            ServiceStop();
+            throw;
+        }
     }
 }
 
 void AllDatabasesService::ServiceStop() {
-    for (auto& db : databases_) {
-        db->loop->Post([service = db->service.get()] { service->ServiceStop(); });
-        db->loop->Quit();
-    }
+    // Every timer first, so that no database starts a sampling while
+    // another one's stop waits.
+    for (auto& db : databases_) db->service->ServicePause();
     const auto deadline = std::chrono::steady_clock::now() + stopGrace_;
     for (auto& db : databases_) {
-        if (!db->thread.joinable()) continue;
-        if (db->loopEnded.get_future().wait_until(deadline) == std::future_status::ready) {
-            db->thread.join();
-            continue;
-        }
-        // Still inside a sampling that does not return: its thread keeps the
-        // parts it uses, and the process ends without waiting for it.
-        db->thread.detach();
-        static_cast<void>(db.release());
-        leftBehind_ = true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        db->service->StopWithin(std::max(left, std::chrono::milliseconds(0)));
+        leftBehind_ = leftBehind_ || db->runner->Running();
     }
-    databases_.clear();
+    if (!leftBehind_) databases_.clear();
 }
 
-void AllDatabasesService::PostToAll(void (ControlledService::*handler)()) {
-    for (auto& db : databases_) db->loop->Post([service = db->service.get(), handler] { (service->*handler)(); });
+void AllDatabasesService::ServicePause() {
+    for (auto& db : databases_) db->service->ServicePause();
 }
 
-void AllDatabasesService::ServicePause() { PostToAll(&ControlledService::ServicePause); }
-void AllDatabasesService::ServiceContinue() { PostToAll(&ControlledService::ServiceContinue); }
+void AllDatabasesService::ServiceContinue() {
+    for (auto& db : databases_) db->service->ServiceContinue();
+}
 
-std::vector<std::optional<std::string>> AllDatabasesService::SampleEachOnce(const Clock& clock,
-                                                                           DatabasePartsFactory factory,
-                                                                           const std::string& homeDirectory,
-                                                                           StampFormat& stampFormat) {
+EachOnceResult AllDatabasesService::SampleEachOnce(const Clock& clock, const DatabasePartsFactory& factory,
+                                                   const std::string& homeDirectory, StampFormat& stampFormat) {
+    RequireHomeDirectory(homeDirectory);
     const std::vector<MonitoredDatabase> enabled = EnabledDatabases(homeDirectory);
-    std::vector<std::optional<std::string>> lines(enabled.size());
-    std::vector<std::promise<void>> done(enabled.size());
+    EachOnceResult result;
+    result.results.resize(enabled.size());
+    std::vector<char> leftBehind(enabled.size(), 0);
+    // Each database on a thread of its own: one silent server delays no other line.
     std::vector<std::thread> threads;
     for (size_t i = 0; i < enabled.size(); ++i) {
         threads.emplace_back([&, i] {
-            Settle(done[i], [&] {
-                InertTimer timer;
-                const std::unique_ptr<CounterSource> source = factory.source();
-                TMirkalSvc service(clock, timer, *source, homeDirectory, stampFormat);
-                service.MonitorSection(enabled[i].sectionNumber);
+            std::unique_ptr<CounterSource> source = factory.source();
+            const std::unique_ptr<SamplingRunner> runner = factory.runner();
+            InertTimer timer;
+            TMirkalSvc service(clock, timer, *source, *runner, homeDirectory, stampFormat);
+            service.MonitorSection(enabled[i].sectionNumber);
+            try {
                 service.ServiceStart();
-                lines[i] = service.SampleNow();
+                result.results[i] = service.SampleNow();
                 service.ServiceStop();
-            });
+            } catch (const std::exception& e) {
+                result.results[i] = {std::nullopt, e.what()};
+            }
+            leftBehind[i] = runner->Running();
+            if (leftBehind[i]) {
+                // The hanging sampling still uses them.
+                static_cast<void>(source.release());
+            }
         });
     }
     for (auto& t : threads) t.join();
-    for (auto& d : done) d.get_future().get();
-    return lines;
+    result.leftSamplingsBehind = std::any_of(leftBehind.begin(), leftBehind.end(), [](char c) { return c != 0; });
+    return result;
 }
 
 } // namespace mirkal

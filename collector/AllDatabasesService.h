@@ -10,32 +10,46 @@
 #include "Clock.h"
 #include "ControlledService.h"
 #include "CounterSource.h"
-#include "DatabaseLoop.h"
 #include "SamplingMetrics.h"
+#include "SamplingRunner.h"
+#include "ServiceTimer.h"
 #include "StampFormat.h"
+#include "TMirkalSvc.h"
 
 namespace mirkal {
 
 // How the collector builds the parts of each sampled database.
 struct DatabasePartsFactory {
-    std::function<std::unique_ptr<DatabaseLoop>()> loop;
+    // A timer of the service's loop whose ticks call onTick.
+    std::function<std::unique_ptr<ServiceTimer>(std::function<void()> onTick)> timer;
+    // A runner that hands outcomes back on the service's loop (or, for a
+    // one-off run, only through Finish).
+    std::function<std::unique_ptr<SamplingRunner>()> runner;
     std::function<std::unique_ptr<CounterSource>()> source;
 };
 
-// Samples every enabled database, each with its own service module on its
-// own thread and loop, so that a sampling that hangs delays no other
-// database. Start, stop, pause and continue act on all of them.
+// What --once of every enabled database gives: one result each, in section
+// order.
+struct EachOnceResult {
+    std::vector<SampleNowResult> results;
+    // A sampling still hangs: end the process without running destructors
+    // under it.
+    bool leftSamplingsBehind = false;
+};
+
+// Samples every enabled database, each with its own service module, timer
+// and sampling runner on the one service loop: a sampling that hangs holds
+// only its own database. Start, stop, pause and continue act on all of them.
 class AllDatabasesService : public ControlledService {
 public:
     AllDatabasesService(const Clock& clock, DatabasePartsFactory factory, std::string homeDirectory,
-                        StampFormat& stampFormat, SamplingMetrics* metrics, std::optional<int32_t> intervalOverride,
-                        std::function<void(const char*)> onTickFailure);
+                        StampFormat& stampFormat, SamplingMetrics* metrics, std::optional<int32_t> intervalOverride);
     ~AllDatabasesService() override;
 
-    // Throws the first failure of a database's start; none is left running then.
+    // Throws what the first failing database's start throws; the others are
+    // stopped again then.
     void ServiceStart() override;
-    // Waits up to the stop grace for each database's thread; one still
-    // sampling then is left behind (see LeftSamplingsBehind).
+    // One grace for all: a hundred hung servers hold the stop no longer than one.
     void ServiceStop() override;
     void ServicePause() override;
     void ServiceContinue() override;
@@ -46,16 +60,12 @@ public:
     bool LeftSamplingsBehind() const { return leftBehind_; }
     void SetStopGrace(std::chrono::milliseconds grace) { stopGrace_ = grace; }
 
-    // One sampling of each enabled database, all at once, as --once takes
-    // it: the written lines in section order, nothing for a database that
-    // wrote none.
-    static std::vector<std::optional<std::string>> SampleEachOnce(const Clock& clock, DatabasePartsFactory factory,
-                                                                  const std::string& homeDirectory,
-                                                                  StampFormat& stampFormat);
+    // One sampling of each enabled database, all at once.
+    static EachOnceResult SampleEachOnce(const Clock& clock, const DatabasePartsFactory& factory,
+                                         const std::string& homeDirectory, StampFormat& stampFormat);
 
 private:
     struct Database;
-    void PostToAll(void (ControlledService::*handler)());
 
     const Clock& clock_;
     DatabasePartsFactory factory_;
@@ -63,8 +73,7 @@ private:
     StampFormat& stampFormat_;
     SamplingMetrics* metrics_;
     std::optional<int32_t> intervalOverride_;
-    std::function<void(const char*)> onTickFailure_;
-    std::chrono::milliseconds stopGrace_{2000};
+    std::chrono::milliseconds stopGrace_ = TMirkalSvc::kStopGrace;
     std::vector<std::unique_ptr<Database>> databases_;
     bool leftBehind_ = false;
 };

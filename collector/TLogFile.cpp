@@ -1,9 +1,5 @@
 #include "TLogFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-
 #include "TransactionLog.h"
 
 namespace mirkal {
@@ -29,8 +25,7 @@ void TLogFile::Open() {
     OpenedAt_ = clock_.Now();
     const std::string name = FileNameFor(OpenedAt_);
     // Append-only; other processes may read while we hold it.
-    file_ = std::fopen(name.c_str(), "ab");
-    if (!file_) throw std::runtime_error("Cannot open file \"" + name + "\". " + std::strerror(errno));
+    file_ = std::make_unique<AppendOnlyFile>(name);
 }
 
 void TLogFile::WriteLine(const std::string& line) {
@@ -38,16 +33,17 @@ void TLogFile::WriteLine(const std::string& line) {
     // into last month's file after a month without samples.
     if (IsOpen() && !clock_.Now().SameDate(OpenedAt_)) Close();
     Open();
-    const std::string text = line + "\r\n";
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
-        throw std::runtime_error("Cannot write file \"" + FileNameFor(OpenedAt_) + "\". " + std::strerror(errno));
+    try {
+        file_->Append(line + "\r\n");
+    } catch (...) {
+        Close();
+        throw;
+    }
     if (!KeepLogOpen_) Close();
 }
 
 void TLogFile::Close() {
-    if (!file_) return;
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.reset();
 }
 
 } // namespace mirkal

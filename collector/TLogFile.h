@@ -1,7 +1,8 @@
 #pragma once
-#include <cstdio>
+#include <memory>
 #include <string>
 
+#include "AppendOnlyFile.h"
 #include "Clock.h"
 #include "DateTime.h"
 
@@ -17,7 +18,9 @@ public:
     TLogFile(const TLogFile&) = delete;
     TLogFile& operator=(const TLogFile&) = delete;
 
-    // Throws std::runtime_error when the file cannot be opened or written.
+    // Throws std::runtime_error when the file cannot be opened or written; a
+    // line is in the file whole or not at all, and a failed write closes the
+    // file so that the next line opens it afresh.
     void WriteLine(const std::string& line);
     void Close();
 
@@ -35,7 +38,7 @@ private:
     std::string LogExtention_;
     bool KeepLogOpen_;
     LocalDateTime OpenedAt_{};
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<AppendOnlyFile> file_;
     const Clock& clock_;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "LocaleDateTimeText.h"
 #include "ProfileFile.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
@@ -14,11 +15,25 @@ namespace mirkal {
 
 namespace {
 constexpr int64_t kInitialIntervalMs = 60000;
-}
 
-TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, std::string homeDirectory,
-                       StampFormat& stampFormat)
-    : clock_(clock), TM_(timer), source_(source), home_(std::move(homeDirectory)), stampFormat_(stampFormat) {
+// Gathers a sampling's failures on the runner's thread; the service writes
+// them once the outcome is back.
+class CollectedFailures : public SamplingErrorSink {
+public:
+    std::vector<std::string> messages;
+    void SamplingFailed(const std::string& message) override { messages.push_back(message); }
+};
+
+} // namespace
+
+TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, SamplingRunner& runner,
+                       std::string homeDirectory, StampFormat& stampFormat)
+    : clock_(clock),
+      TM_(timer),
+      source_(source),
+      runner_(runner),
+      home_(std::move(homeDirectory)),
+      stampFormat_(stampFormat) {
     TM_.SetEnabled(false);
     TM_.SetInterval(kInitialIntervalMs);
 }
@@ -40,18 +55,24 @@ void TMirkalSvc::ServiceStart() {
     LastSample_ = {};
     MonitorEnabled_ = false;
 
+    std::error_code ec;
+    settingsFound_ = std::filesystem::exists(SettingsFileName(), ec);
     const ProfileFile ini = ProfileFile::LoadOrEmpty(SettingsFileName());
-    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, home_);
+    fallbacks_.clear();
+    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, home_, &fallbacks_);
     MaxErrors_ = common.MaxErrors;
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
-    const auto monitored = monitoredSection_ ? std::optional(ReadMonitoredDatabase(ini, *monitoredSection_, common))
-                                             : FindMonitoredDatabase(ini, common);
+    connection_.ConnectTimeout = common.ConnectTimeout;
+    const auto monitored = monitoredSection_
+                               ? std::optional(ReadMonitoredDatabase(ini, *monitoredSection_, common, &fallbacks_))
+                               : FindMonitoredDatabase(ini, common, &fallbacks_);
     if (monitored) {
         const DatabaseSettings& db = monitored->settings;
         MonitorEnabled_ = true;
-        connection_ = {db.ServerName, db.DatabaseName, db.UserName, db.Password};
+        section_ = DatabaseSectionName(monitored->sectionNumber);
+        connection_ = {db.ServerName, db.DatabaseName, db.UserName, db.Password, common.ConnectTimeout};
         AccessMethod_ = db.AccessMethod;
         LogInterval_ = intervalOverride_.value_or(db.LogInterval);
         TM_.SetInterval(int64_t{LogInterval_} * 1000);
@@ -68,8 +89,11 @@ void TMirkalSvc::ServiceStart() {
     ErrorCount_ = 0;
 }
 
-void TMirkalSvc::ServiceStop() {
+void TMirkalSvc::StopWithin(std::chrono::milliseconds grace) {
     TM_.SetEnabled(false);
+    // What a running sampling hands over in time is written; a server that
+    // does not answer holds up the stop no longer than this.
+    runner_.Finish(grace);
     LogFile_.reset();
     ErrorFile_.reset();
 }
@@ -90,41 +114,102 @@ void TMirkalSvc::TMTimer() {
             return;
         }
     }
-    SampleNow();
+    StartSampling();
 }
 
-std::optional<std::string> TMirkalSvc::SampleNow() {
-    if (!MonitorEnabled_ || !LogFile_) return std::nullopt;
-    const auto started = std::chrono::steady_clock::now();
-    failuresThisSampling_ = 0;
-    TCounterSample sample;
-    switch (AccessMethod_) {
-    case kAccessServicesApi: SampleByServicesApi(sample); break;
-    case kAccessDatabaseInfo: SampleByDatabaseInfo(sample); break;
-    case kAccessTempTables: SampleByTempTables(sample); break;
-    default: return std::nullopt;
+std::chrono::seconds TMirkalSvc::SamplingLimit() const {
+    return std::chrono::seconds(int64_t{connection_.ConnectTimeout} + kSamplingMarginSeconds);
+}
+
+TMirkalSvc::Sampling TMirkalSvc::SamplingFor(int32_t accessMethod) {
+    switch (accessMethod) {
+    case kAccessServicesApi: return &CounterSource::SampleByServicesApi;
+    case kAccessDatabaseInfo: return &CounterSource::SampleByDatabaseInfo;
+    case kAccessTempTables: return &CounterSource::SampleByTempTables;
+    default: return nullptr;
     }
-    LastSample_ = sample;
-    std::optional<std::string> line = WriteSampleLine();
+}
+
+bool TMirkalSvc::StartSampling() {
+    const Sampling sampling = SamplingFor(AccessMethod_);
+    if (!MonitorEnabled_ || !LogFile_ || !sampling) return false;
+    if (runner_.Running()) {
+        // One sampling per database at a time: a server that holds the
+        // last one is not asked again, and the lost sample is an error.
+        SamplingFailed(SamplingFailureMessage(
+            connection_, "The sampling started at " + FormatLocalDateTime(samplingStartedAt_, "%H:%M:%S") +
+                             " has not ended; no sampling at this tick"));
+        return false;
+    }
+    samplingStartedAt_ = clock_.Now();
+    samplingStartedSteady_ = std::chrono::steady_clock::now();
+    // The work gets its own copy of the connection: it may outlive a stop.
+    CounterSource& source = source_;
+    runner_.Start(
+        [&source, sampling, connection = connection_] {
+            SamplingOutcome outcome;
+            CollectedFailures failures;
+            (source.*sampling)(connection, outcome.sample, failures);
+            outcome.failures = std::move(failures.messages);
+            return outcome;
+        },
+        SamplingLimit(), [this](SamplingOutcome outcome) { SamplingDone(std::move(outcome)); });
+    return true;
+}
+
+void TMirkalSvc::SamplingDone(SamplingOutcome outcome) {
+    if (!ErrorFile_) return;
+    for (const std::string& failure : outcome.failures) SamplingFailed(failure);
+    if (outcome.abandoned) {
+        const auto limit = SamplingLimit().count();
+        SamplingFailed(SamplingFailureMessage(
+            connection_, "No answer from the server within the time limit of " + std::to_string(limit) +
+                             " seconds (ConnectTimeout " + std::to_string(connection_.ConnectTimeout) + " and " +
+                             std::to_string(kSamplingMarginSeconds) + " more); the sampling was abandoned"));
+    }
+    LastSample_ = outcome.sample;
+    const bool written = !LastSample_.IsEmpty() && WriteSampleLine();
     if (metrics_) {
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-        metrics_->SamplingEnded(connection_, {line && failuresThisSampling_ == 0, LastSample_, took.count()});
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - samplingStartedSteady_;
+        const bool succeeded = written && outcome.failures.empty() && !outcome.abandoned;
+        metrics_->SamplingEnded(connection_, {succeeded, LastSample_, took.count()});
     }
-    return line;
 }
 
-std::optional<std::string> TMirkalSvc::WriteSampleLine() {
-    if (LastSample_.IsEmpty()) return std::nullopt;
+bool TMirkalSvc::WriteSampleLine() {
     try {
         stampFormat_.SwitchToHoursAndMinutes();
         const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
         std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
         LogFile_->WriteLine(line);
-        return line;
+        lastLine_ = std::move(line);
+        return true;
     } catch (const std::exception& e) {
         SamplingFailed(SamplingFailureMessage(connection_, e.what()));
-        return std::nullopt;
+        return false;
     }
+}
+
+SampleNowResult TMirkalSvc::SampleNow() {
+    lastLine_.reset();
+    lastFailures_.clear();
+    if (!StartSampling()) return {std::nullopt, WhyNoSampling()};
+    runner_.Finish(SamplingLimit() + std::chrono::seconds(1));
+    if (lastLine_) return {lastLine_, ""};
+    if (lastFailures_.empty())
+        return {std::nullopt, "The sample holds no oldest interesting transaction; no line was written"};
+    std::string why;
+    for (const std::string& failure : lastFailures_) why += (why.empty() ? "" : "\n") + failure;
+    return {std::nullopt, why};
+}
+
+std::string TMirkalSvc::WhyNoSampling() const {
+    if (!lastFailures_.empty()) return lastFailures_.back();
+    if (!settingsFound_) return "The settings file " + SettingsFileName() + " does not exist";
+    if (!MonitorEnabled_)
+        return "No database is enabled in " + SettingsFileName() + ": none of the sections DB0 to DB100 has Enabled=1";
+    return SettingsFileName() + " [" + section_ + "] AccessMethod: " + std::to_string(AccessMethod_) +
+           " is no access method; use 0 (Services API), 1 (database information) or 2 (temporary system tables)";
 }
 
 void TMirkalSvc::CountError() {
@@ -135,13 +220,9 @@ void TMirkalSvc::CountError() {
 }
 
 void TMirkalSvc::SamplingFailed(const std::string& message) {
-    ++failuresThisSampling_;
+    lastFailures_.push_back(message);
     ErrorFile_->WriteEntry(message);
     CountError();
 }
-
-void TMirkalSvc::SampleByServicesApi(TCounterSample& sample) { source_.SampleByServicesApi(connection_, sample, *this); }
-void TMirkalSvc::SampleByDatabaseInfo(TCounterSample& sample) { source_.SampleByDatabaseInfo(connection_, sample, *this); }
-void TMirkalSvc::SampleByTempTables(TCounterSample& sample) { source_.SampleByTempTables(connection_, sample, *this); }
 
 } // namespace mirkal

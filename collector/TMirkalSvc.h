@@ -1,14 +1,18 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "ControlledService.h"
 #include "CounterSource.h"
 #include "SamplingMetrics.h"
+#include "SamplingRunner.h"
 #include "ServiceTimer.h"
+#include "Settings.h"
 #include "StampFormat.h"
 #include "TErrorFile.h"
 #include "TLogFile.h"
@@ -18,15 +22,27 @@ namespace mirkal {
 // Throws unless the directory of mirkal.ini and mirkal.log exists.
 void RequireHomeDirectory(const std::string& homeDirectory);
 
+// A one-off sampling's result: the line written, or why there is none.
+struct SampleNowResult {
+    std::optional<std::string> line;
+    std::string whyNot;
+};
+
 // The collector's service module: reads the settings at start, samples on
 // the timer inside the time window, writes both logs and keeps the error
-// budget. Everything runs on one thread; stop and pause disable the timer
-// before anything else.
+// budget. Handlers, ticks and every write run on the service's thread; the
+// sampling itself runs on the runner, which hands its outcome back, so a
+// stop or pause never waits for a server.
 class TMirkalSvc : public ControlledService, public SamplingErrorSink {
 public:
+    // A stop gives a running sampling this long to hand its outcome over.
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
+    // A sampling may take the connect limit and this much more.
+    static constexpr int32_t kSamplingMarginSeconds = 10;
+
     // homeDirectory holds mirkal.ini and mirkal.log and ends in a separator.
-    TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, std::string homeDirectory,
-               StampFormat& stampFormat);
+    TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, SamplingRunner& runner,
+               std::string homeDirectory, StampFormat& stampFormat);
     ~TMirkalSvc() override;
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
@@ -37,22 +53,30 @@ public:
     void SetMetrics(SamplingMetrics* metrics) { metrics_ = metrics; }
 
     void ServiceStart() override;
-    void ServiceStop() override;
+    // Disables the timer, gives a running sampling kStopGrace to end (its
+    // line and entries are written), then releases the writers. A sampling
+    // still running after that is left behind: runner.Running() tells.
+    void ServiceStop() override { StopWithin(kStopGrace); }
+    // The same with another grace: the stop of many databases shares one.
+    void StopWithin(std::chrono::milliseconds grace);
     void ServicePause() override;
     void ServiceContinue() override;
     void TMTimer();
     void CountError();
 
-    // Samples now, outside the timer and the window, as a tick would; the
-    // written line, or nothing when no line was written.
-    std::optional<std::string> SampleNow();
+    // Samples now, outside the timer and the window, as a tick would, and
+    // waits for the outcome within the sampling's time limit.
+    SampleNowResult SampleNow();
 
     void SamplingFailed(const std::string& message) override;
 
+    // The settings that fell back to their defaults at the last start.
+    const SettingFallbacks& Fallbacks() const { return fallbacks_; }
     bool MonitorEnabled() const { return MonitorEnabled_; }
     int32_t ErrorCount() const { return ErrorCount_; }
     int32_t LogInterval() const { return LogInterval_; }
     int32_t AccessMethod() const { return AccessMethod_; }
+    std::chrono::seconds SamplingLimit() const;
     const TCounterSample& LastSample() const { return LastSample_; }
     const ConnectionSettings& Connection() const { return connection_; }
     TLogFile* LogFile() { return LogFile_.get(); }
@@ -60,24 +84,32 @@ public:
     std::string SettingsFileName() const;
 
 private:
-    std::optional<std::string> WriteSampleLine();
-    void SampleByServicesApi(TCounterSample& sample);
-    void SampleByDatabaseInfo(TCounterSample& sample);
-    void SampleByTempTables(TCounterSample& sample);
+    using Sampling = void (CounterSource::*)(const ConnectionSettings&, TCounterSample&, SamplingErrorSink&);
+    static Sampling SamplingFor(int32_t accessMethod);
+    // Starts the configured sampling on the runner; false when none started.
+    bool StartSampling();
+    void SamplingDone(SamplingOutcome outcome);
+    // False when the line could not be written (an entry says why).
+    bool WriteSampleLine();
+    std::string WhyNoSampling() const;
 
     const Clock& clock_;
     ServiceTimer& TM_;
     CounterSource& source_;
+    SamplingRunner& runner_;
     std::string home_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
     std::optional<int> monitoredSection_;
     SamplingMetrics* metrics_ = nullptr;
-    int failuresThisSampling_ = 0;
+    std::chrono::steady_clock::time_point samplingStartedSteady_{};
 
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;
     ConnectionSettings connection_;
+    SettingFallbacks fallbacks_;
+    bool settingsFound_ = false;
+    std::string section_;
     int32_t MaxErrors_ = 5;
     int32_t ErrorCount_ = 0;
     int32_t PauseOnError_ = 600;
@@ -88,6 +120,10 @@ private:
     bool UseTimeLimit_ = false;
     bool MonitorEnabled_ = false;
     TCounterSample LastSample_;
+    LocalDateTime samplingStartedAt_{};
+    // What the last sampling wrote: its line, or the messages of its entries.
+    std::optional<std::string> lastLine_;
+    std::vector<std::string> lastFailures_;
 };
 
 } // namespace mirkal

@@ -21,11 +21,12 @@
 #include "SystemdServiceControl.h"
 #include "TMirkalSvc.h"
 #include "FirebirdCounterSource.h"
-#include "platform/LinuxDatabaseLoop.h"
 #include "platform/LinuxEventLoop.h"
+#include "platform/LinuxTimer.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ThreadedSamplingRunner.h"
 
 using namespace mirkal;
 
@@ -38,13 +39,36 @@ int RunInstaller(const CollectorOptions& options) {
     return result.succeeded ? 0 : 1;
 }
 
+// Once at start, on stderr (the journal): each setting that fell back.
+void ReportFallbacks(const TMirkalSvc& service) {
+    for (const SettingFallback& fallback : service.Fallbacks())
+        std::fprintf(stderr, "%s\n", fallback.Message().c_str());
+}
+
+// Entries hold CR LF line ends; a terminal wants LF.
+std::string ForTerminal(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+// A sampling that still hangs in the client library is not waited for:
+// everything produced is already written whole, so the process ends here.
+int EndWith(int status, const SamplingRunner& runner) {
+    if (!runner.Running()) return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 CommonSettings ReadCommon(const std::string& home) {
     const ProfileFile ini = ProfileFile::LoadOrEmpty(home + std::string(keys::kSettingsFileName));
     return ReadCommonSettings(ini, Program::Collector, home);
 }
 
-DatabasePartsFactory FirebirdParts() {
-    return {[] { return std::make_unique<LinuxDatabaseLoop>(); },
+// The parts of each database sampled with SampleAllDatabases; without a loop
+// the runners hand their outcomes over only through Finish (a one-off run).
+DatabasePartsFactory FirebirdParts(LinuxEventLoop* loop) {
+    return {[loop](std::function<void()> onTick) { return std::make_unique<LinuxTimer>(*loop, std::move(onTick)); },
+            [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); },
             [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
 }
 
@@ -67,79 +91,106 @@ std::unique_ptr<PrometheusMetrics> OpenMetrics(const std::string& address, const
     }
 }
 
-// One sample now, as a tick would take it, of the monitored database or of
-// every enabled one; the exit status tells whether each wrote its line.
+// Ends the process without destructors when a sampling still hangs.
+int EndWith(int status, bool leftSamplingsBehind) {
+    if (!leftSamplingsBehind) return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// One sample now of every enabled database, each on its own thread; a line
+// each on stdout, and on stderr why a database wrote none.
+int RunOnceForAll(const std::string& home, const Clock& clock, StampFormat& stampFormat) {
+    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, FirebirdParts(nullptr), home, stampFormat);
+    bool all = !each.results.empty();
+    for (const SampleNowResult& result : each.results) {
+        if (result.line)
+            std::printf("%s\n", result.line->c_str());
+        else
+            std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
+        all = all && result.line.has_value();
+    }
+    if (each.results.empty()) std::fprintf(stderr, "mirkal: No database is enabled in %s%s\n", home.c_str(),
+                                           std::string(keys::kSettingsFileName).c_str());
+    return EndWith(all ? 0 : 1, each.leftSamplingsBehind);
+}
+
+// One sample now, as a tick would take it; the exit status tells whether a
+// line was written, and stderr why not.
 int RunOnce(const std::string& home) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
     SystemClock clock;
     StampFormat stampFormat;
-    if (ReadCommon(home).SampleAllDatabases) {
-        const auto lines = AllDatabasesService::SampleEachOnce(clock, FirebirdParts(), home, stampFormat);
-        bool all = !lines.empty();
-        for (const auto& line : lines) {
-            if (line) std::printf("%s\n", line->c_str());
-            all = all && line.has_value();
-        }
-        return all ? 0 : 1;
-    }
+    if (ReadCommon(home).SampleAllDatabases) return RunOnceForAll(home, clock, stampFormat);
     firebird::FirebirdCounterSource source;
     InertTimer timer;
-    TMirkalSvc service(clock, timer, source, home, stampFormat);
+    ThreadedSamplingRunner runner(nullptr);
+    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
     service.ServiceStart();
-    const auto line = service.SampleNow();
+    ReportFallbacks(service);
+    const SampleNowResult result = service.SampleNow();
     service.ServiceStop();
-    if (line) std::printf("%s\n", line->c_str());
-    return line ? 0 : 1;
+    if (result.line)
+        std::printf("%s\n", result.line->c_str());
+    else
+        std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
+    return EndWith(result.line ? 0 : 1, runner.Running());
 }
 
-void ReportTickFailure(const char* message) { std::fprintf(stderr, "%s\n", message); }
+void ReportLoopFailure(const char* message) { std::fprintf(stderr, "%s\n", message); }
 
 // Starts the service, reports it to systemd and runs the loop until stopped.
-int RunControlled(LinuxEventLoop& loop, ControlledService& service, const std::function<void()>& onTick) {
+// afterStart runs once the start has ended, well or not.
+bool RunControlled(LinuxEventLoop& loop, ControlledService& service,
+                   const std::function<void()>& afterStart = [] {}) {
     SdNotifyReporter reporter;
     ServiceController controller(service, reporter);
     try {
         controller.Start();
     } catch (const std::exception& e) {
+        afterStart();
         std::fprintf(stderr, "Service failed on start: %s\n", e.what());
-        return 1;
+        return false;
     }
-    loop.Run(controller, onTick, ReportTickFailure);
-    return 0;
+    afterStart();
+    loop.Run([&controller](ControlRequest request) { return controller.Handle(request); }, ReportLoopFailure);
+    return true;
+}
+
+// Every enabled database, each with its own timer and sampling runner on the loop.
+int RunAllDatabases(const CollectorOptions& options, const std::string& home, LinuxEventLoop& loop,
+                    const Clock& clock, StampFormat& stampFormat, SamplingMetrics* metrics) {
+    // A hundred sampling threads would each get a malloc arena of their own;
+    // two shared ones keep the resident memory small.
+    mallopt(M_ARENA_MAX, 2);
+    AllDatabasesService service(clock, FirebirdParts(&loop), home, stampFormat, metrics, options.interval);
+    const bool ran = RunControlled(loop, service);
+    return EndWith(ran ? 0 : 1, service.LeftSamplingsBehind());
 }
 
 // The service in the foreground, as systemd runs a Type=notify unit.
 int RunService(const CollectorOptions& options, const std::string& home) {
-    // The loop blocks the control signals first, before the client library
-    // or the metrics endpoint can start threads of their own.
+    // The loop blocks the control signals first, before the client library,
+    // a sampling or the metrics endpoint can start threads of their own.
     LinuxEventLoop loop;
     SystemClock clock;
     StampFormat stampFormat;
     const CommonSettings common = ReadCommon(home);
     const std::unique_ptr<PrometheusMetrics> metrics = OpenMetrics(common.MetricsAddress, home, clock, stampFormat);
-    if (common.SampleAllDatabases) {
-        // A hundred sampling threads would each get a malloc arena of their
-        // own; two shared ones keep the resident memory small.
-        mallopt(M_ARENA_MAX, 2);
-        // Each database ticks on its own thread; this loop only takes the signals.
-        AllDatabasesService service(clock, FirebirdParts(), home, stampFormat, metrics.get(), options.interval,
-                                    ReportTickFailure);
-        const int status = RunControlled(loop, service, [] {});
-        if (service.LeftSamplingsBehind()) {
-            // Every line is already written; no destructor may run under a
-            // sampling that still hangs.
-            std::fflush(nullptr);
-            std::_Exit(status);
-        }
-        return status;
-    }
+    if (common.SampleAllDatabases) return RunAllDatabases(options, home, loop, clock, stampFormat, metrics.get());
+
     firebird::FirebirdCounterSource source;
-    TMirkalSvc service(clock, loop, source, home, stampFormat);
+    ThreadedSamplingRunner runner(&loop);
+    std::function<void()> tick;
+    LinuxTimer timer(loop, [&tick] { tick(); });
+    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     service.SetMetrics(metrics.get());
-    return RunControlled(loop, service, [&] { service.TMTimer(); });
+    const bool ran = RunControlled(loop, service, [&service] { ReportFallbacks(service); });
+    return EndWith(ran ? 0 : 1, runner.Running());
 }
 
 } // namespace

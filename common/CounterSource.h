@@ -1,9 +1,14 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "CounterSample.h"
 
 namespace mirkal {
+
+// Seconds the client library may take to connect, unless ConnectTimeout of
+// section Common says otherwise.
+inline constexpr int32_t kDefaultConnectTimeout = 20;
 
 // What a sampling needs to reach the monitored database.
 struct ConnectionSettings {
@@ -11,6 +16,8 @@ struct ConnectionSettings {
     std::string DatabaseName;
     std::string UserName;
     std::string Password;
+    // Seconds the client library may take to connect (attach or service attach).
+    int32_t ConnectTimeout = kDefaultConnectTimeout;
 
     // "server:database"; an empty server means a local attachment by path.
     std::string ConnectionString() const {

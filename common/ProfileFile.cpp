@@ -39,6 +39,8 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 
 ProfileFile ProfileFile::FromText(std::string_view text) {
     ProfileFile file;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     std::size_t start = 0;
     while (start < text.size()) {
         auto nl = text.find('\n', start);
@@ -61,7 +63,11 @@ std::optional<ProfileFile> ProfileFile::Load(const std::string& path, std::strin
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (errno == ENOENT) return ProfileFile{};
+        if (errno == ENOENT) {
+            ProfileFile empty;
+            empty.path_ = path;
+            return empty;
+        }
         if (error) *error = "Cannot read \"" + path + "\": " + std::strerror(errno);
         return std::nullopt;
     }
@@ -71,7 +77,9 @@ std::optional<ProfileFile> ProfileFile::Load(const std::string& path, std::strin
         if (error) *error = "Cannot read \"" + path + "\"";
         return std::nullopt;
     }
-    return FromText(text.str());
+    ProfileFile file = FromText(text.str());
+    file.path_ = path;
+    return file;
 }
 
 ProfileFile ProfileFile::LoadOrEmpty(const std::string& path) {

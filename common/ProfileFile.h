@@ -18,6 +18,8 @@ public:
     static constexpr std::size_t kMaxValueLength = 2047;
 
     ProfileFile() = default;
+    // A UTF-8 byte-order mark at the top (some Windows editors write one) is
+    // skipped, so it cannot hide the first section.
     static ProfileFile FromText(std::string_view text);
     // A missing file reads as empty; an existing file that cannot be read is
     // an error (a writer must not replace what it could not read).
@@ -31,6 +33,8 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
     double ReadTime(std::string_view section, std::string_view key, double fallback) const;
     bool SectionExists(std::string_view section) const;
+    // The path it was loaded from; empty when it came from text.
+    const std::string& Path() const { return path_; }
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int64_t value);
@@ -53,6 +57,7 @@ private:
     std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
 
     std::vector<std::string> lines_;
+    std::string path_;
 };
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CounterSource.h"
 #include "ProfileFile.h"
 
 namespace mirkal {
@@ -20,7 +21,7 @@ struct CommonSettings {
     int32_t PauseOnError = 600;
     std::string DefaultPassword;
     std::string NewDatabasePassword;
-    int32_t ConnectTimeout = 20;
+    int32_t ConnectTimeout = kDefaultConnectTimeout;
     bool SampleAllDatabases = false;
     std::string MetricsAddress;
 };
@@ -47,12 +48,29 @@ inline constexpr int32_t kDefaultLogInterval = 60;
 // The configurator's server for a database section without ServerName.
 inline constexpr std::string_view kLocalServerName = "localhost";
 
+// A value that did not hold and gave way to its default, for the reader to
+// report: "mirkal.ini [DB1] StartTime: '11:00 PM' is not a time; using 00:00:00".
+struct SettingFallback {
+    std::string file;
+    std::string section;
+    std::string key;
+    std::string text;
+    std::string problem; // "is not a time"
+    std::string defaultUsed;
+
+    std::string Message() const;
+    bool operator==(const SettingFallback&) const = default;
+};
+using SettingFallbacks = std::vector<SettingFallback>;
+
 // programDir is the directory of the program (or the home directory), with
 // its trailing separator; it is the collector's and viewer's DataPath default.
-CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, const std::string& programDir);
+// Each reader appends the values that fell back to `fallbacks` when given.
+CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, const std::string& programDir,
+                                  SettingFallbacks* fallbacks = nullptr);
 DatabaseSettings DefaultDatabaseSettings(Program program, const CommonSettings& common);
 DatabaseSettings ReadDatabaseSection(const ProfileFile& file, std::string_view section, Program program,
-                                     const CommonSettings& common);
+                                     const CommonSettings& common, SettingFallbacks* fallbacks = nullptr);
 std::string DatabaseSectionName(int number);
 
 // The collector's scan: DB0..DB100, the first with Enabled true wins.
@@ -60,11 +78,14 @@ struct MonitoredDatabase {
     int sectionNumber;
     DatabaseSettings settings;
 };
-std::optional<MonitoredDatabase> FindMonitoredDatabase(const ProfileFile& file, const CommonSettings& common);
+std::optional<MonitoredDatabase> FindMonitoredDatabase(const ProfileFile& file, const CommonSettings& common,
+                                                       SettingFallbacks* fallbacks = nullptr);
 // Every enabled section of the same scan, in section order.
-std::vector<MonitoredDatabase> FindEnabledDatabases(const ProfileFile& file, const CommonSettings& common);
+std::vector<MonitoredDatabase> FindEnabledDatabases(const ProfileFile& file, const CommonSettings& common,
+                                                    SettingFallbacks* fallbacks = nullptr);
 // One section as the collector reads it, whether enabled or not.
-MonitoredDatabase ReadMonitoredDatabase(const ProfileFile& file, int sectionNumber, const CommonSettings& common);
+MonitoredDatabase ReadMonitoredDatabase(const ProfileFile& file, int sectionNumber, const CommonSettings& common,
+                                        SettingFallbacks* fallbacks = nullptr);
 
 // Writes one database section with its keys in the file's order.
 void WriteDatabaseSection(ProfileFile& file, std::string_view section, const DatabaseSettings& db);

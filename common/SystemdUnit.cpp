@@ -1,5 +1,7 @@
 #include "SystemdUnit.h"
 
+#include <string>
+
 namespace mirkal {
 
 std::string QuoteSystemdWord(std::string_view word, SystemdWord kind) {
@@ -34,6 +36,9 @@ std::string SystemdUnitText(std::string_view executable, const std::optional<std
     for (char c : workingDirectory) escaped += c == '%' ? std::string("%%") : std::string(1, c);
     if (!escaped.empty()) text += "WorkingDirectory=" + escaped + "\n";
     text += "TimeoutStartSec=5\n";
+    // A stop ends the collector within about two seconds even while a
+    // sampling hangs; the margin also stays above the default connect limit.
+    text += "TimeoutStopSec=" + std::to_string(kStopTimeoutSeconds) + "\n";
     text += "Restart=no\n";
     text += "\n[Install]\n";
     text += "WantedBy=multi-user.target\n";

@@ -10,6 +10,8 @@ namespace mirkal {
 inline constexpr std::string_view kServiceName = "MirkalSvc";
 inline constexpr std::string_view kServiceUnitName = "MirkalSvc.service";
 inline constexpr std::string_view kDefaultUnitDirectory = "/etc/systemd/system";
+// How long systemd waits for a stop before it kills the collector.
+inline constexpr int kStopTimeoutSeconds = 30;
 
 // A word of an ExecStart= line: quoted, with "\" and "\"" escaped and "%"
 // doubled, so blanks or specifiers in a path cannot change the command.

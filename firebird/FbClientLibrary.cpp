@@ -62,24 +62,24 @@ std::unique_ptr<FbClientLibrary> FbClientLibrary::Load(const std::vector<std::st
     for (const std::string& name : candidates) {
         std::string error;
         void* handle = OpenLibrary(name, error);
-        if (!handle) {
-            errors += (errors.empty() ? "" : "; ") + error;
-            continue;
-        }
-        library->handle_ = handle;
-        library->fileName_ = name;
-        // A library without the calls is no client library; the process
-        // keeps it loaded, which is harmless, rather than risk unloading
-        // something it already used.
-        if (!library->ResolveAll())
+        if (handle) {
+            library->handle_ = handle;
+            library->fileName_ = name;
+            if (library->ResolveAll(error))
+                return library;
+            // A library without the calls is no client library: try the
+            // next. The process keeps it loaded, which is harmless, rather
+            // than risk unloading something it already used.
             library->handle_ = nullptr;
-        return library;
+            library->fileName_.clear();
+        }
+        errors += (errors.empty() ? "" : "; ") + error;
     }
     library->loadError_ = "Cannot load the Firebird client library: " + errors;
     return library;
 }
 
-bool FbClientLibrary::ResolveAll() {
+bool FbClientLibrary::ResolveAll(std::string& error) {
     std::string missing;
     Resolve(handle_, "isc_attach_database", attach_database, missing);
     Resolve(handle_, "isc_detach_database", detach_database, missing);
@@ -101,7 +101,7 @@ bool FbClientLibrary::ResolveAll() {
         Resolve(handle_, "isc_interprete", interprete, missing);
     if (missing.empty())
         return true;
-    loadError_ = "The Firebird client library " + fileName_ + " lacks " + missing;
+    error = fileName_ + " lacks " + missing;
     return false;
 }
 

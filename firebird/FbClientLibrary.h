@@ -16,8 +16,8 @@ public:
     // tried once, on first use, and never unloaded.
     static const FbClientLibrary& Instance();
 
-    // Tries the candidates in order; the result reports what went wrong
-    // instead of throwing.
+    // Tries the candidates in order, skipping one that does not load or
+    // lacks a call; the result reports what went wrong instead of throwing.
     static std::unique_ptr<FbClientLibrary> Load(const std::vector<std::string>& candidates);
     static std::vector<std::string> DefaultCandidates();
 
@@ -56,7 +56,8 @@ public:
 
 private:
     FbClientLibrary() = default;
-    bool ResolveAll();
+    // False, with the missing call named in `error`, when one is missing.
+    bool ResolveAll(std::string& error);
 
     void* handle_ = nullptr;
     std::string fileName_;

@@ -1,5 +1,6 @@
 #include "FirebirdCounterSource.h"
 
+#include <chrono>
 #include <vector>
 
 #include "Attachment.h"
@@ -25,6 +26,35 @@ unsigned short CheckedLength(const std::string& text, const char* what) {
 void Check(const FbClientLibrary& fb, ISC_STATUS result, const ISC_STATUS* status) {
     if (result != 0)
         throw FirebirdError(fb.StatusText(status));
+}
+
+// The client library reports a server that took the connection and never
+// answered as a rejected connection; a failure that came at the connect
+// limit says so.
+class ConnectWatch {
+public:
+    explicit ConnectWatch(const ConnectionSettings& c) : limit_(c.ConnectTimeout) {}
+    std::string Note(ISC_STATUS result) const {
+        const auto waited = std::chrono::steady_clock::now() - started_;
+        if (result == 0 || waited < std::chrono::seconds(limit_) - std::chrono::milliseconds(500)) return "";
+        return "\r\nNo answer from the server within the connect time limit of " + std::to_string(limit_) +
+               " seconds (ConnectTimeout)";
+    }
+
+private:
+    int32_t limit_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+// Attaches within the connection's connect limit; the status of the call,
+// since method 1 reports it as a number and method 2 as text, and the note
+// of a connect limit reached.
+ISC_STATUS AttachWithinLimit(const FbClientLibrary& fb, const ConnectionSettings& c, ISC_STATUS* status,
+                             isc_db_handle* database, std::string& note) {
+    const ConnectWatch watch(c);
+    const ISC_STATUS result = AttachDatabase(fb, c, status, database, c.ConnectTimeout);
+    note = watch.Note(result);
+    return result;
 }
 
 // The transaction existence block of isc_start_multiple, which <ibase.h>
@@ -55,12 +85,12 @@ void Guarded(const ConnectionSettings& c, SamplingErrorSink& errors, Body body, 
 
 FirebirdCounterSource::FirebirdCounterSource(const FbClientLibrary* library) : library_(library) {}
 
-const FbClientLibrary& FirebirdCounterSource::Library() {
-    if (!library_)
-        library_ = &FbClientLibrary::Instance();
-    if (!library_->IsLoaded())
-        throw FirebirdError(library_->LoadError());
-    return *library_;
+const FbClientLibrary& FirebirdCounterSource::Library() const {
+    // Not cached in a member: samplings may run on more than one thread.
+    const FbClientLibrary& library = library_ ? *library_ : FbClientLibrary::Instance();
+    if (!library.IsLoaded())
+        throw FirebirdError(library.LoadError());
+    return library;
 }
 
 void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s,
@@ -74,11 +104,13 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
             fb = &Library();
             ISC_STATUS_ARRAY status{};
             const std::string name = ServiceManagerName(c.ServerName);
-            const std::string attach = ServiceAttachBlock(c.UserName, c.Password);
-            Check(*fb,
-                  fb->service_attach(status, CheckedLength(name, "Server name"), name.c_str(), &service,
-                                     static_cast<unsigned short>(attach.size()), attach.data()),
-                  status);
+            const std::string attach = ServiceAttachBlock(c.UserName, c.Password, c.ConnectTimeout);
+            const ConnectWatch watch(c);
+            const ISC_STATUS attached =
+                fb->service_attach(status, CheckedLength(name, "Server name"), name.c_str(), &service,
+                                   static_cast<unsigned short>(attach.size()), attach.data());
+            if (attached != 0)
+                throw FirebirdError(fb->StatusText(status) + watch.Note(attached));
             const std::string start = HeaderStatisticsStartBlock(c.DatabaseName);
             Check(*fb, fb->service_start(status, &service, nullptr, CheckedLength(start, "Database name"), start.data()),
                   status);
@@ -106,6 +138,8 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
 
 void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s,
                                                  SamplingErrorSink& e) {
+    // Per call, not per source: samplings may run on more than one thread.
+    std::vector<unsigned char> reply(kInfoReplySize, 0);
     s = {};
     isc_db_handle database = 0;
     const FbClientLibrary* fb = nullptr;
@@ -114,17 +148,15 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
         [&] {
             fb = &Library();
             ISC_STATUS_ARRAY status{};
-            const ISC_STATUS opened = AttachDatabase(*fb, c, status, &database);
+            std::string note;
+            const ISC_STATUS opened = AttachWithinLimit(*fb, c, status, &database, note);
             if (opened != 0) {
                 // The attach's own code, as DBAs look it up; no handle to detach.
                 database = 0;
-                e.SamplingFailed(c.Title() + ", Database open error: " + std::to_string(opened));
+                e.SamplingFailed(c.Title() + ", Database open error: " + std::to_string(opened) + note);
                 return;
             }
             // A failed call leaves the reply zero-filled and the walk finds nothing.
-            // Held only while attached: a collector of many databases keeps
-            // no idle reply buffers.
-            std::vector<unsigned char> reply(kInfoReplySize);
             fb->database_info(status, &database, static_cast<short>(kDatabaseInfoItems.size()), kDatabaseInfoItems.data(),
                               static_cast<short>(reply.size()), reinterpret_cast<char*>(reply.data()));
             ApplyDatabaseInfoReply(reply.data(), reply.size(), s);
@@ -150,7 +182,9 @@ void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCou
         [&] {
             fb = &Library();
             ISC_STATUS_ARRAY status{};
-            Check(*fb, AttachDatabase(*fb, c, status, &database), status);
+            std::string note;
+            if (AttachWithinLimit(*fb, c, status, &database, note) != 0)
+                throw FirebirdError(fb->StatusText(status) + note);
 
             TransactionExistenceBlock teb{&database, static_cast<long>(kTempTablesTransactionBlock.size()),
                         kTempTablesTransactionBlock.data()};

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 #include "CounterSource.h"
 
@@ -7,7 +8,8 @@ namespace mirkal::firebird {
 class FbClientLibrary;
 
 // Reads the counters through the Firebird client library. Every call opens
-// its own attachment and closes it before it returns.
+// its own attachment, with the connection's connect limit, and closes it
+// before it returns. Calls may run on several threads at once.
 class FirebirdCounterSource final : public CounterSource {
 public:
     // Without a library, the process's own is loaded on the first sampling.
@@ -21,9 +23,9 @@ public:
 
 private:
     // Throws FirebirdError when the library could not be loaded.
-    const FbClientLibrary& Library();
+    const FbClientLibrary& Library() const;
 
-    const FbClientLibrary* library_;
+    const FbClientLibrary* const library_;
 };
 
 } // namespace mirkal::firebird

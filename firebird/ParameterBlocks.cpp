@@ -15,25 +15,32 @@ void AppendShortItem(std::string& block, char item, std::string_view value, cons
     block.append(value);
 }
 
+// The same tag and layout in both blocks: a length byte of 4 and the
+// seconds, little-endian. Measured: it also ends the wait for a server that
+// takes the connection and never answers.
+void AppendConnectTimeout(std::string& block, int32_t seconds) {
+    block += static_cast<char>(isc_dpb_connect_timeout);
+    block += static_cast<char>(4);
+    for (int shift = 0; shift < 32; shift += 8)
+        block += static_cast<char>((static_cast<uint32_t>(seconds) >> shift) & 0xFF);
+}
+
 } // namespace
 
-std::string DatabaseParameterBlock(std::string_view userName, std::string_view password, int connectTimeoutSeconds) {
+std::string DatabaseParameterBlock(std::string_view userName, std::string_view password,
+                                   int32_t connectTimeoutSeconds) {
     std::string block(1, static_cast<char>(isc_dpb_version1));
     AppendShortItem(block, isc_dpb_user_name, userName, "User name");
     AppendShortItem(block, isc_dpb_password, password, "Password");
-    if (connectTimeoutSeconds > 0) {
-        block += static_cast<char>(isc_dpb_connect_timeout);
-        block += static_cast<char>(4);
-        for (int shift = 0; shift < 32; shift += 8)
-            block += static_cast<char>((static_cast<uint32_t>(connectTimeoutSeconds) >> shift) & 0xFF);
-    }
+    AppendConnectTimeout(block, connectTimeoutSeconds);
     return block;
 }
 
-std::string ServiceAttachBlock(std::string_view userName, std::string_view password) {
+std::string ServiceAttachBlock(std::string_view userName, std::string_view password, int32_t connectTimeoutSeconds) {
     std::string block{static_cast<char>(isc_spb_version), static_cast<char>(isc_spb_current_version)};
     AppendShortItem(block, isc_spb_user_name, userName, "User name");
     AppendShortItem(block, isc_spb_password, password, "Password");
+    AppendConnectTimeout(block, connectTimeoutSeconds);
     return block;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "CounterSource.h"
 
 namespace mirkal::firebird {
 
@@ -9,13 +12,14 @@ namespace mirkal::firebird {
 // settings. A value longer than its one- or two-byte length field allows is
 // refused with a FirebirdError rather than cut short.
 
-// isc_dpb_version1, user name, password and, when above 0, the connect
-// time limit in seconds.
+// isc_dpb_version1, user name, password, connect timeout in seconds.
 std::string DatabaseParameterBlock(std::string_view userName, std::string_view password,
-                                   int connectTimeoutSeconds = 0);
+                                   int32_t connectTimeoutSeconds = kDefaultConnectTimeout);
 
-// isc_spb_version, isc_spb_current_version, user name, password.
-std::string ServiceAttachBlock(std::string_view userName, std::string_view password);
+// isc_spb_version, isc_spb_current_version, user name, password, connect
+// timeout in seconds.
+std::string ServiceAttachBlock(std::string_view userName, std::string_view password,
+                               int32_t connectTimeoutSeconds = kDefaultConnectTimeout);
 
 // isc_action_svc_db_stats for one database with the header-pages option.
 std::string HeaderStatisticsStartBlock(std::string_view databaseName);

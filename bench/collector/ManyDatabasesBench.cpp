@@ -23,6 +23,7 @@
 #include "FirebirdCounterSource.h"
 #include "FirebirdTestServer.h"
 #include "LoopbackHttp.h"
+#include "platform/ThreadedSamplingRunner.h"
 
 extern char** environ;
 
@@ -93,16 +94,18 @@ int main() {
     // Best of three rounds each, so that a busy moment of the machine counts less.
     FakeClock clock;
     StampFormat stamps;
-    const DatabasePartsFactory parts{nullptr, [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
+    const DatabasePartsFactory parts{nullptr, [] { return std::make_unique<ThreadedSamplingRunner>(nullptr); },
+                                     [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
     double round = 1e9;
     double sequential = 1e9;
     size_t written = 0;
     double attachCpu = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto start = Steady::now();
-        const auto lines = AllDatabasesService::SampleEachOnce(clock, parts, home.Dir(), stamps);
+        const auto each = AllDatabasesService::SampleEachOnce(clock, parts, home.Dir(), stamps);
         round = std::min(round, Seconds(Steady::now() - start));
-        written = static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.has_value(); }));
+        written = static_cast<size_t>(
+            std::count_if(each.results.begin(), each.results.end(), [](auto& r) { return r.line.has_value(); }));
         start = Steady::now();
         const double cpuBefore = CpuSeconds(getpid());
         for (const auto& path : paths)

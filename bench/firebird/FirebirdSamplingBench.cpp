@@ -1,9 +1,11 @@
 // One sampling per access method against a bare attach and detach of the
 // same database, and against running fbsvcmgr for the header page; printed
 // as ratios at the end. Then the collector's resident memory after many
-// ticks with a fed sampler against its memory after the first.
+// ticks with a fed sampler against its memory after the first, and the
+// resident growth over many real samplings, bare and through the collector.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,8 +18,10 @@
 #include "FbClientLibrary.h"
 #include "FirebirdCounterSource.h"
 #include "FirebirdTestServer.h"
+#include "InertTimer.h"
 #include "ParameterBlocks.h"
 #include "TMirkalSvc.h"
+#include "platform/ThreadedSamplingRunner.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -147,7 +151,8 @@ void BM_CollectorMemoryOverTicks(benchmark::State& state) {
         FakeTimer timer;
         FedCounterSource source;
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
-        TMirkalSvc service(clock, timer, source, home.Dir(), stamps);
+        InlineSamplingRunner runner;
+        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();
         double now = ToDateTimeValue(clock.now);
         service.TMTimer();
@@ -165,6 +170,73 @@ void BM_CollectorMemoryOverTicks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CollectorMemoryOverTicks)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Resident growth over many real samplings, side by side in one process: a
+// bare attach and detach of the client library, then the collector's own
+// path (the service module, a sampling thread each, both logs). The count
+// comes from MIRKAL_BENCH_SAMPLINGS (100,000 unless set); each side warms up
+// with a thousandth of it first.
+int64_t RealSamplings() {
+    const char* text = std::getenv("MIRKAL_BENCH_SAMPLINGS");
+    return text && std::atoll(text) > 0 ? std::atoll(text) : 100000;
+}
+
+// `sampling` returns its failure, empty when it succeeded.
+template <typename Sampling>
+void MeasureGrowth(benchmark::State& state, int64_t samplings, Sampling sampling) {
+    const int64_t warmUp = std::max<int64_t>(samplings / 1000, 10);
+    std::string failure;
+    for (int64_t i = 0; i < warmUp && failure.empty(); ++i) failure = sampling();
+    const long first = ResidentKiB();
+    for (int64_t i = 0; i < samplings && failure.empty(); ++i) failure = sampling();
+    if (!failure.empty()) return state.SkipWithError(failure.c_str());
+    const long last = ResidentKiB();
+    state.counters["samplings"] = static_cast<double>(samplings);
+    state.counters["growth_KiB"] = static_cast<double>(last - first);
+    state.counters["bytes_per_sampling"] = static_cast<double>(last - first) * 1024.0 / static_cast<double>(samplings);
+}
+
+void BM_MemoryOverBareAttaches(benchmark::State& state) {
+    BenchDatabase* db = BenchDatabase::Get();
+    if (!db)
+        return state.SkipWithError(kNoServer);
+    const FbClientLibrary& fb = FbClientLibrary::Instance();
+    const std::string dpb = firebird::DatabaseParameterBlock("SYSDBA", db->server.password);
+    const std::string cs = db->connection.ConnectionString();
+    for (auto _ : state)
+        MeasureGrowth(state, RealSamplings(), [&] {
+            ISC_STATUS_ARRAY status{};
+            isc_db_handle handle = 0;
+            if (fb.attach_database(status, static_cast<short>(cs.size()), cs.c_str(), &handle,
+                                   static_cast<short>(dpb.size()), dpb.data()))
+                return fb.StatusText(status);
+            fb.detach_database(status, &handle);
+            return std::string();
+        });
+}
+BENCHMARK(BM_MemoryOverBareAttaches)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_MemoryOverCollectorSamplings(benchmark::State& state) {
+    BenchDatabase* db = BenchDatabase::Get();
+    if (!db)
+        return state.SkipWithError(kNoServer);
+    for (auto _ : state) {
+        TempHome home;
+        home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\nMaxErrors=1000000\r\n[DB1]\r\nEnabled=1\r\n"
+                      "ServerName=" + db->connection.ServerName + "\r\nDatabaseName=" + db->connection.DatabaseName +
+                      "\r\nAccessMethod=1\r\nUserName=SYSDBA\r\nPassword=" + db->server.password + "\r\n");
+        FakeClock clock;
+        InertTimer timer;
+        FirebirdCounterSource source;
+        ThreadedSamplingRunner runner(nullptr);
+        StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+        service.ServiceStart();
+        MeasureGrowth(state, RealSamplings(), [&] { return service.SampleNow().whyNot; });
+        service.ServiceStop();
+    }
+}
+BENCHMARK(BM_MemoryOverCollectorSamplings)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The console report, then each sampling's real time as a multiple of the
 // bare attachment (goal: at most 1.1) and of the fbsvcmgr process.

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "AllDatabasesService.h"
 #include "CollectorFakes.h"
-#include "platform/LinuxDatabaseLoop.h"
+#include "ServiceController.h"
+#include "platform/LinuxEventLoop.h"
+#include "platform/LinuxTimer.h"
+#include "platform/ThreadedSamplingRunner.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -47,75 +52,115 @@ public:
     }
 };
 
-DatabasePartsFactory GatedParts() {
-    return {[] { return std::make_unique<LinuxDatabaseLoop>(); }, [] { return std::make_unique<GatedSource>(); }};
+DatabasePartsFactory GatedParts(LinuxEventLoop* loop) {
+    return {[loop](std::function<void()> onTick) { return std::make_unique<LinuxTimer>(*loop, std::move(onTick)); },
+            [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); },
+            [] { return std::make_unique<GatedSource>(); }};
 }
 
 size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
+using Steady = std::chrono::steady_clock;
+
 class AllDatabasesTest : public ::testing::Test {
 protected:
+    // Two hung servers around a good one, and a disabled section.
     void WriteIni(const std::string& firstServer) {
         home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\nDataPath=" + home.Dir() +
                       "\r\n[DB1]\r\nEnabled=1\r\nServerName=" + firstServer +
                       "\r\nDatabaseName=a.fdb\r\nAccessMethod=1\r\n"
                       "[DB2]\r\nEnabled=0\r\nServerName=off\r\nDatabaseName=c.fdb\r\n"
-                      "[DB3]\r\nEnabled=1\r\nServerName=fine\r\nDatabaseName=b.fdb\r\nAccessMethod=1\r\n");
+                      "[DB3]\r\nEnabled=1\r\nServerName=fine\r\nDatabaseName=b.fdb\r\nAccessMethod=1\r\n"
+                      "[DB4]\r\nEnabled=1\r\nServerName=" + firstServer +
+                      "\r\nDatabaseName=d.fdb\r\nAccessMethod=1\r\n");
     }
+    size_t FineLines() const { return Lines(home.Read("fine_b_20120301.tmd")); }
+
     TempHome home;
     FakeClock clock;
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
     RecordingMetrics metrics;
 };
 
+struct SilentReporter : ServiceStatusReporter {
+    void Started() override {}
+    void Paused() override {}
+    void Continued() override {}
+    void Stopping() override {}
+};
+
+// The service on the real loop, driven by signals raised on the loop's own
+// thread at set times, as systemd would send them.
 TEST_F(AllDatabasesTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
     WriteIni("hung");
-    AllDatabasesService service(clock, GatedParts(), home.Dir(), stamps, nullptr, 1, [](const char*) {});
-    service.SetStopGrace(300ms);
-    service.ServiceStart();
-    EXPECT_EQ(service.DatabaseCount(), 2u);
-    std::this_thread::sleep_for(2600ms);
-    EXPECT_GE(Lines(home.Read("fine_b_20120301.tmd")), 2u) << "one line a second while the other database hangs";
-    EXPECT_FALSE(home.Exists("hung_a_20120301.tmd"));
+    LinuxEventLoop loop;
+    AllDatabasesService service(clock, GatedParts(&loop), home.Dir(), stamps, &metrics, 1);
+    service.SetStopGrace(500ms);
+    SilentReporter reporter;
+    ServiceController controller(service, reporter);
+    controller.Start();
+    EXPECT_EQ(service.DatabaseCount(), 3u);
 
-    service.ServicePause();
-    std::this_thread::sleep_for(100ms);
-    const size_t paused = Lines(home.Read("fine_b_20120301.tmd"));
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(Lines(home.Read("fine_b_20120301.tmd")), paused) << "no tick while paused";
-    service.ServiceContinue();
-    std::this_thread::sleep_for(1300ms);
-    EXPECT_GT(Lines(home.Read("fine_b_20120301.tmd")), paused);
-
-    const auto stopping = std::chrono::steady_clock::now();
-    service.ServiceStop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
+    const auto start = Steady::now();
+    size_t beforePause = 0, whilePaused = 0;
+    Steady::duration stopTook{};
+    int step = 0;
+    LinuxTimer script(loop, [&] {
+        const auto now = Steady::now() - start;
+        if (step == 0 && now >= 2600ms) {
+            EXPECT_GE(FineLines(), 2u) << "one line a second while two other databases hang";
+            std::raise(SIGUSR1);
+            ++step;
+        } else if (step == 1 && now >= 2800ms) {
+            beforePause = FineLines();
+            ++step;
+        } else if (step == 2 && now >= 4300ms) {
+            whilePaused = FineLines();
+            std::raise(SIGUSR2);
+            ++step;
+        } else if (step == 3 && now >= 5600ms) {
+            EXPECT_GT(FineLines(), whilePaused) << "ticks again after continue";
+            std::raise(SIGTERM);
+            ++step;
+        }
+    });
+    script.SetInterval(100);
+    script.SetEnabled(true);
+    loop.Run(
+        [&](ControlRequest request) {
+            const auto stopping = Steady::now();
+            const bool goOn = controller.Handle(request);
+            if (!goOn) stopTook = Steady::now() - stopping;
+            return goOn;
+        },
+        [](const char* message) { ADD_FAILURE() << message; });
+    EXPECT_EQ(step, 4);
+    EXPECT_EQ(whilePaused, beforePause) << "no tick while paused";
+    EXPECT_LT(stopTook, 1500ms) << "one grace of 500 ms for both hung databases";
     EXPECT_TRUE(service.LeftSamplingsBehind());
-    // The thread left behind finishes its sampling and ends on its own.
+    EXPECT_FALSE(home.Exists("hung_a_20120301.tmd"));
+    std::sort(metrics.monitored.begin(), metrics.monitored.end());
+    EXPECT_EQ(metrics.monitored, (std::vector<std::string>{"fine:b.fdb", "hung:a.fdb", "hung:d.fdb"}));
+    // The samplings left behind end on their own once their servers answer.
     HungServerGate().Open();
     std::this_thread::sleep_for(200ms);
 }
 
-TEST_F(AllDatabasesTest, OnceSamplesEachEnabledDatabaseAndReportsToTheMetrics) {
+TEST_F(AllDatabasesTest, OnceSamplesEachEnabledDatabase) {
     WriteIni("first");
-    const auto lines = AllDatabasesService::SampleEachOnce(clock, GatedParts(), home.Dir(), stamps);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "09:05,1000,1001,1002,1010,2");
+    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, GatedParts(nullptr), home.Dir(), stamps);
+    ASSERT_EQ(each.results.size(), 3u);
+    EXPECT_EQ(each.results[0].line, "09:05,1000,1001,1002,1010,2");
+    EXPECT_FALSE(each.leftSamplingsBehind);
     EXPECT_EQ(home.Read("first_a_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
     EXPECT_EQ(home.Read("fine_b_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
-
-    AllDatabasesService service(clock, GatedParts(), home.Dir(), stamps, &metrics, std::nullopt, [](const char*) {});
-    service.ServiceStart();
-    service.ServiceStop();
-    std::sort(metrics.monitored.begin(), metrics.monitored.end());
-    EXPECT_EQ(metrics.monitored, (std::vector<std::string>{"fine:b.fdb", "first:a.fdb"}));
-    EXPECT_FALSE(service.LeftSamplingsBehind());
+    EXPECT_EQ(home.Read("first_d_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
 }
 
 TEST_F(AllDatabasesTest, AMissingHomeFailsTheStartAsForOneDatabase) {
     WriteIni("first");
-    AllDatabasesService service(clock, GatedParts(), home.Dir() + "gone/", stamps, nullptr, std::nullopt,
-                                [](const char*) {});
+    LinuxEventLoop loop;
+    AllDatabasesService service(clock, GatedParts(&loop), home.Dir() + "gone/", stamps, nullptr, std::nullopt);
     EXPECT_THROW(service.ServiceStart(), std::runtime_error);
     EXPECT_EQ(service.DatabaseCount(), 0u);
 }

@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "CounterSource.h"
 #include "SamplingMetrics.h"
+#include "SamplingRunner.h"
 #include "ServiceTimer.h"
 
 namespace mirkal::testing {
@@ -87,6 +88,45 @@ public:
     void SamplingEnded(const ConnectionSettings&, const SamplingReport& o) override { outcomes.push_back(o); }
     void SetOldestActiveHolder(const ConnectionSettings&, const OldestActiveHolder&) override {}
     void ClearOldestActiveHolder(const ConnectionSettings&) override {}
+};
+
+// Holds each sampling until the test lets it run (Complete), abandons it, or
+// the service finishes it at a stop.
+class HeldSamplingRunner : public SamplingRunner {
+public:
+    Work work;
+    Done done;
+    std::chrono::milliseconds limit{0};
+    std::chrono::milliseconds lastGrace{-1};
+    bool finishCompletes = true;
+
+    bool Start(Work w, std::chrono::milliseconds l, Done d) override {
+        if (work) return false;
+        work = std::move(w);
+        done = std::move(d);
+        limit = l;
+        return true;
+    }
+    bool Running() const override { return static_cast<bool>(work); }
+    bool Finish(std::chrono::milliseconds grace) override {
+        lastGrace = grace;
+        if (work && finishCompletes) Complete();
+        return !work;
+    }
+    void Complete() {
+        auto d = std::move(done);
+        auto w = std::move(work);
+        work = nullptr;
+        done = nullptr;
+        d(w());
+    }
+    void Abandon() {
+        auto d = std::move(done);
+        done = nullptr;
+        SamplingOutcome late;
+        late.abandoned = true;
+        d(late);
+    }
 };
 
 // A private home directory with mirkal.ini, removed at the end.

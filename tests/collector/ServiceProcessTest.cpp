@@ -60,12 +60,51 @@ TEST(CollectorProcess, BadArgumentsAreNamed) {
     EXPECT_NE(home.Read("stderr.txt").find("\"0s\""), std::string::npos);
 }
 
-TEST(CollectorProcess, OnceExitsNonZeroWithoutALine) {
+std::string SilentIni(const SilentServer& server, int connectTimeout, int accessMethod = 1) {
+    return "[Common]\r\nConnectTimeout=" + std::to_string(connectTimeout) + "\r\n[DB1]\r\nEnabled=1\r\nServerName=" +
+           server.ServerName() + "\r\nDatabaseName=/silent.fdb\r\nAccessMethod=" + std::to_string(accessMethod) +
+           "\r\nPassword=pw\r\n";
+}
+
+TEST(CollectorProcess, OnceSaysWhyNoLineWasWritten) {
+    SilentServer silent;
+    struct Row { const char* name; std::optional<std::string> ini; std::string home; std::string expected; };
+    const Row rows[] = {
+        {"no settings file", std::nullopt, "", "mirkal: The settings file "},
+        {"no database enabled", "[DB1]\r\nEnabled=0\r\n", "", "none of the sections DB0 to DB100 has Enabled=1"},
+        {"unknown access method", "[DB3]\r\nEnabled=1\r\nAccessMethod=7\r\n", "",
+         "[DB3] AccessMethod: 7 is no access method"},
+        {"a home that does not exist", std::nullopt, "missing", "mirkal: The directory "},
+        // The entry's own message, one line for each of its lines.
+        {"a sampling that fails", SilentIni(silent, 1), "",
+         "mirkal: " + silent.ServerName() + ", /silent.fdb, Database open error: 335544421\n"
+         "No answer from the server within the connect time limit of 1 seconds (ConnectTimeout)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempHome home;
+        if (row.ini) home.WriteIni(*row.ini);
+        std::vector<std::string> args{"--once"};
+        if (!row.home.empty()) args.insert(args.end(), {"--home", home.File(row.home)});
+        CollectorProcess mirkal(home, args);
+        EXPECT_EQ(mirkal.WaitForExit(), 1);
+        EXPECT_EQ(home.Read("stdout.txt"), "");
+        EXPECT_NE(home.Read("stderr.txt").find(row.expected), std::string::npos) << home.Read("stderr.txt");
+        if (row.ini && row.ini->find("silent") != std::string::npos)
+            EXPECT_NE(home.Read("mirkal.log").find(", Database open error: 335544421\r\nNo answer from the server"),
+                      std::string::npos) << "the entry stays as it is";
+    }
+}
+
+TEST(CollectorProcess, SettingsThatFellBackAreNamedOnceAtStart) {
     TempHome home;
-    home.WriteIni("[DB1]\r\nEnabled=0\r\n");
-    CollectorProcess mirkal(home, {"--once"});
-    EXPECT_EQ(mirkal.WaitForExit(), 1);
-    EXPECT_EQ(home.Read("stdout.txt"), "");
+    home.WriteIni("\xEF\xBB\xBF[DB1]\r\nEnabled=1\r\nAccessMethod=7\r\nStartTime=11:00 PM\r\n");
+    CollectorProcess mirkal(home, {});
+    EXPECT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
+    mirkal.Signal(SIGTERM);
+    EXPECT_EQ(mirkal.WaitForExit(), 0);
+    EXPECT_EQ(home.Read("stderr.txt"),
+              home.File("mirkal.ini") + " [DB1] StartTime: '11:00 PM' is not a time; using 00:00:00\n");
 }
 
 // A server that takes the connection and never answers holds the sampling;
@@ -73,14 +112,56 @@ TEST(CollectorProcess, OnceExitsNonZeroWithoutALine) {
 TEST(CollectorProcess, OnceCanBeInterruptedWhileTheServerIsSilent) {
     SilentServer silent;
     TempHome home;
-    home.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=" + silent.ServerName() +
-                  "\r\nDatabaseName=/silent.fdb\r\nAccessMethod=1\r\nPassword=pw\r\n");
+    home.WriteIni(SilentIni(silent, 60));
     CollectorProcess mirkal(home, {"--once"});
     ASSERT_EQ(silent.Accept(10000), 1) << "the collector never connected";
     mirkal.Signal(SIGINT);
     const auto status = mirkal.WaitForExit(5000);
     ASSERT_TRUE(status.has_value()) << "still sampling after SIGINT";
     EXPECT_NE(*status, 0);
+}
+
+// The sampling hangs on the silent server; the stop gives it its short
+// grace and ends the process without it.
+TEST(CollectorProcess, AStopEndsTheServiceWithinSecondsWhileASamplingHangs) {
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        SilentServer silent;
+        TempHome home;
+        home.WriteIni(SilentIni(silent, 60, method));
+        CollectorProcess mirkal(home, {"--interval", "1"});
+        EXPECT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
+        ASSERT_EQ(silent.Accept(10000), 1) << "the collector never connected";
+        mirkal.Signal(SIGTERM);
+        const auto status = mirkal.WaitForExit(5000);
+        ASSERT_TRUE(status.has_value()) << "still running 5 s after SIGTERM";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(silent.Accept(0), 0) << "one sampling at a time";
+    }
+}
+
+TEST(CollectorProcess, NoSamplingStartsWhilePaused) {
+    SilentServer silent;
+    TempHome home;
+    home.WriteIni(SilentIni(silent, 1));
+    CollectorProcess mirkal(home, {"--interval", "1"});
+    EXPECT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
+    ASSERT_GE(silent.Accept(10000), 1) << "the collector never connected";
+    mirkal.Signal(SIGUSR1);
+    EXPECT_EQ(mirkal.NextMessage(), "STATUS=paused");
+    // A sampling started before the pause may still connect at once.
+    silent.Accept(300);
+    EXPECT_EQ(silent.Accept(3500), 0) << "a sampling started while paused";
+    mirkal.Signal(SIGUSR2);
+    EXPECT_EQ(mirkal.NextMessage(), "STATUS=running");
+    EXPECT_GE(silent.Accept(5000), 1) << "no sampling after continue";
+    mirkal.Signal(SIGTERM);
+    EXPECT_EQ(mirkal.WaitForExit(5000), 0);
+    // Each failed sampling is one entry naming the connect limit.
+    const std::string log = home.Read("mirkal.log");
+    EXPECT_NE(log.find("No answer from the server within the connect time limit of 1 seconds (ConnectTimeout)"),
+              std::string::npos)
+        << log;
 }
 
 // systemd itself cannot run here: a stand-in systemctl records its calls.

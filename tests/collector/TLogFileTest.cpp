@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
+
 #include "CollectorFakes.h"
 #include "TLogFile.h"
 
@@ -51,6 +54,22 @@ TEST(TLogFile, LinesAreInTheFileAtOnceWhileItIsKeptOpen) {
     log.Close();
     log.Close();
     EXPECT_FALSE(log.IsOpen());
+}
+
+TEST(TLogFile, AFailedWriteClosesTheFileAndNamesTheReason) {
+    TempHome home;
+    FakeClock clock;
+    // A day's file that takes no bytes: every write fails with ENOSPC.
+    std::filesystem::create_symlink("/dev/full", home.File("h_db_20120301.tmd"));
+    TLogFile log("h", "db", home.Dir(), "tmd", true, clock);
+    try {
+        log.WriteLine("09:05,1,2,3,4,5");
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write file \"" + home.File("h_db_20120301.tmd") + "\". No space left on device");
+    }
+    EXPECT_FALSE(log.IsOpen()) << "the next line opens the file afresh";
 }
 
 } // namespace

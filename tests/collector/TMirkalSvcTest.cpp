@@ -29,7 +29,8 @@ protected:
     FakeTimer timer;
     FedCounterSource source;
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
-    TMirkalSvc service{clock, timer, source, home.Dir(), stamps};
+    InlineSamplingRunner runner;
+    TMirkalSvc service{clock, timer, source, runner, home.Dir(), stamps};
 };
 
 TEST_F(ServiceTest, StartReadsTheFirstEnabledDatabaseAndTicksWriteLines) {
@@ -191,7 +192,54 @@ TEST_F(ServiceTest, AnIntervalOverrideReplacesTheSetting) {
     service.SetIntervalOverride(1);
     Start();
     EXPECT_EQ(timer.interval, 1000);
-    EXPECT_EQ(service.SampleNow(), "09:05,1000,1001,1002,1010,2");
+    EXPECT_EQ(service.SampleNow().line, "09:05,1000,1001,1002,1010,2");
+}
+
+// The sampling runs apart from the service: ticks while it runs sample
+// nothing, an abandoned one is one entry naming the limit, and a stop lets
+// a sampling that ends within the grace write its line first.
+TEST(ServiceWithHeldSamplings, OneSamplingAtATimeTheLimitNamedAndTheLastLineWrittenAtStop) {
+    TempHome home;
+    FakeClock clock;
+    FakeTimer timer;
+    FedCounterSource source;
+    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+    HeldSamplingRunner runner;
+    TMirkalSvc service{clock, timer, source, runner, home.Dir(), stamps};
+    RecordingMetrics metrics;
+    service.SetMetrics(&metrics);
+    home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\nConnectTimeout=15\r\n[DB1]\r\nEnabled=1\r\n"
+                  "ServerName=h\r\nDatabaseName=d.fdb\r\nAccessMethod=1\r\n");
+    service.ServiceStart();
+    service.TMTimer();
+    EXPECT_EQ(runner.limit, std::chrono::seconds(25));
+    clock.At(9, 6, 0);
+    service.TMTimer();
+    EXPECT_EQ(source.calls, 0) << "the work runs on the runner, not in the tick";
+    EXPECT_TRUE(metrics.outcomes.empty()) << "nothing to report while the sampling runs";
+    runner.Abandon();
+    ASSERT_EQ(metrics.outcomes.size(), 1u);
+    EXPECT_FALSE(metrics.outcomes[0].succeeded) << "an abandoned sampling is a failed one";
+    EXPECT_EQ(service.ErrorCount(), 2);
+    EXPECT_EQ(home.Read("mirkal.log"),
+              "01.03.2012 09:06:00\r\nh, d.fdb\r\nThe sampling started at 09:05:30 has not ended; no sampling at "
+              "this tick\r\n\r\n"
+              "01.03.2012 09:06:00\r\nh, d.fdb\r\nNo answer from the server within the time limit of 25 seconds "
+              "(ConnectTimeout 15 and 10 more); the sampling was abandoned\r\n\r\n");
+
+    runner.work = nullptr; // the abandoned one has ended
+    service.TMTimer();
+    service.ServiceStop();
+    EXPECT_EQ(runner.lastGrace, TMirkalSvc::kStopGrace);
+    EXPECT_EQ(source.calls, 1);
+    EXPECT_EQ(home.Read("h_d_20120301.tmd"), "09:06,1000,1001,1002,1010,2\r\n");
+
+    runner.finishCompletes = false;
+    service.ServiceStart();
+    service.TMTimer();
+    service.ServiceStop();
+    runner.Complete(); // too late: the writers are gone and nothing is written
+    EXPECT_EQ(home.Read("h_d_20120301.tmd"), "09:06,1000,1001,1002,1010,2\r\n");
 }
 
 } // namespace
@@ -239,3 +287,4 @@ TEST_F(ServiceTest, AChosenSectionIsSampledEvenWhenAnEarlierOneIsEnabled) {
 }
 
 } // namespace
+

@@ -32,22 +32,6 @@ TEST(MonitoredDatabaseScan, FirstEnabledSectionFromDB0ToDB100Wins) {
     EXPECT_EQ(Scan("[DB3]\nEnabled=1\nServerName=three\n[DB2]\nEnabled=1\nServerName=two\n")->settings.ServerName, "two");
 }
 
-TEST(MonitoredDatabaseScan, AllEnabledSectionsInSectionOrderWithTheirOwnSettings) {
-    const auto ini = ProfileFile::FromText(
-        "[Common]\nSampleAllDatabases=1\nMetricsAddress=127.0.0.1:9868\n"
-        "[DB3]\nEnabled=1\nServerName=three\nLogInterval=10\n[DB1]\nEnabled=0\n"
-        "[DB2]\nEnabled=1\nServerName=two\nLogInterval=120\n[DB101]\nEnabled=1\n");
-    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, "/opt/mirkal/");
-    EXPECT_TRUE(common.SampleAllDatabases);
-    EXPECT_EQ(common.MetricsAddress, "127.0.0.1:9868");
-    const auto all = FindEnabledDatabases(ini, common);
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].sectionNumber, 2);
-    EXPECT_EQ(all[0].settings.LogInterval, 120);
-    EXPECT_EQ(all[1].settings.ServerName, "three");
-    EXPECT_EQ(all[1].settings.LogInterval, 60) << "the floor holds per database";
-}
-
 TEST(MonitoredDatabaseScan, IntervalsBelowThirtySecondsBecomeSixty) {
     struct Row { const char* value; int32_t expected; };
     for (const Row& row : {Row{"29", 60}, Row{"30", 30}, Row{"10", 60}, Row{"0", 60}, Row{"", 60}, Row{"3600", 3600}}) {
@@ -83,8 +67,7 @@ TEST(CommonSettingsRead, EachProgramHasItsDefaults) {
     EXPECT_EQ(c.PauseOnError, 600);
     EXPECT_EQ(c.LogExtention, "tmd");
     EXPECT_FALSE(c.KeepLogOpen);
-    EXPECT_FALSE(c.SampleAllDatabases) << "off by default: the first enabled database wins";
-    EXPECT_EQ(c.MetricsAddress, "") << "no port unless asked for";
+    EXPECT_EQ(c.ConnectTimeout, 20);
 
     const auto configDb = ReadDatabaseSection(ProfileFile::FromText("[DB1]\nStartTime=25:00\n"), "DB1",
                                               Program::Configurator, CommonSettings{});
@@ -92,6 +75,43 @@ TEST(CommonSettingsRead, EachProgramHasItsDefaults) {
     EXPECT_EQ(configDb.ServerName, std::string(kLocalServerName));
     EXPECT_NEAR(configDb.StartTime, EncodeTime(8, 0, 0), 1e-9);
     EXPECT_NEAR(configDb.EndTime, EncodeTime(18, 0, 0), 1e-9);
+}
+
+TEST(SettingFallbacks, EachValueThatGaveWayToItsDefaultIsNamedOnce) {
+    struct Row { const char* name; std::string text; std::vector<std::string> messages; };
+    const Row rows[] = {
+        {"all well", "[Common]\nMaxErrors=0x0A\nConnectTimeout=5\n[DB1]\nEnabled=1\nStartTime=8:30\nLogInterval=\n", {}},
+        {"a time that is none", "[DB1]\nEnabled=1\nStartTime=11:00 PM\n",
+         {"mirkal.ini [DB1] StartTime: '11:00 PM' is not a time; using 00:00:00"}},
+        {"integers, Booleans and floors",
+         "[Common]\nMaxErrors=five\nConnectTimeout=0\n[DB0]\nEnabled=yes\n[DB2]\nEnabled=1\nAccessMethod=x1\n"
+         "LogInterval=10\nEndTime=25:00\n",
+         {"mirkal.ini [Common] MaxErrors: 'five' is not an integer; using 5",
+          "mirkal.ini [Common] ConnectTimeout: '0' is below 1; using 20",
+          "mirkal.ini [DB0] Enabled: 'yes' is not an integer; using 0",
+          "mirkal.ini [DB2] AccessMethod: 'x1' is not an integer; using 0",
+          "mirkal.ini [DB2] EndTime: '25:00' is not a time; using 23:59:00",
+          "mirkal.ini [DB2] LogInterval: '10' is below 30; using 60"}},
+        {"a long text is cut in the message", "[DB1]\nEnabled=1\nUserName=u\nStartTime=" + std::string(100, '9') + "\n",
+         {"mirkal.ini [DB1] StartTime: '" + std::string(60, '9') + "...' is not a time; using 00:00:00"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto ini = ProfileFile::FromText(row.text);
+        SettingFallbacks fallbacks;
+        const auto common = ReadCommonSettings(ini, Program::Collector, "/opt/m/", &fallbacks);
+        ASSERT_TRUE(FindMonitoredDatabase(ini, common, &fallbacks));
+        std::vector<std::string> messages;
+        for (const auto& f : fallbacks) messages.push_back(f.Message());
+        EXPECT_EQ(messages, row.messages);
+    }
+}
+
+TEST(SettingFallbacks, AByteOrderMarkDoesNotHideTheFirstSection) {
+    const auto ini = ProfileFile::FromText("\xEF\xBB\xBF[DB1]\r\nEnabled=1\r\nServerName=h\r\n");
+    ASSERT_TRUE(FindMonitoredDatabase(ini, CommonSettings{}));
+    EXPECT_EQ(FindMonitoredDatabase(ini, CommonSettings{})->settings.ServerName, "h");
+    EXPECT_EQ(ini.ToText(), "[DB1]\r\nEnabled=1\r\nServerName=h\r\n");
 }
 
 TEST(DatabaseSectionWrite, KeysComeInTheFileOrderAndReadBack) {

@@ -16,6 +16,12 @@ TEST(FbClientLibrary, TheInstalledClientLoads) {
     EXPECT_EQ(&library, &FbClientLibrary::Instance());
 }
 
+TEST(FbClientLibrary, ACandidateWithoutTheCallsGivesWayToTheNext) {
+    const auto library = FbClientLibrary::Load({"libc.so.6", "libmirkal-missing-client.so", "libfbclient.so.2"});
+    ASSERT_TRUE(library->IsLoaded()) << library->LoadError();
+    EXPECT_EQ(library->FileName(), "libfbclient.so.2");
+}
+
 TEST(FbClientLibrary, AMissingLibraryOrSymbolBecomesOneErrorEntryPerSampling) {
     struct Row {
         const char* name;
@@ -24,7 +30,7 @@ TEST(FbClientLibrary, AMissingLibraryOrSymbolBecomesOneErrorEntryPerSampling) {
     } rows[] = {
         {"NoLibrary", {"libmirkal-missing-client.so", "libmirkal-missing-too.so"},
          "Cannot load the Firebird client library: libmirkal-missing-client.so"},
-        {"NotAClient", {"libc.so.6"}, "The Firebird client library libc.so.6 lacks isc_attach_database"},
+        {"NotAClient", {"libc.so.6"}, "Cannot load the Firebird client library: libc.so.6 lacks isc_attach_database"},
     };
     const ConnectionSettings c{"dbhost", "/db/a.fdb", "SYSDBA", "secret-pw"};
     for (const Row& row : rows) {

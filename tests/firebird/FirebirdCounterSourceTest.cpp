@@ -229,7 +229,8 @@ TEST_F(FirebirdServerTest, ManyTicksLeakNeitherDescriptorsNorAttachments) {
         FakeClock clock;
         FakeTimer timer;
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
-        TMirkalSvc service(clock, timer, source, home.Dir(), stamps);
+        InlineSamplingRunner runner;
+        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();
         clock.At(0, 0);
         service.TMTimer(); // the client library opens its own files once

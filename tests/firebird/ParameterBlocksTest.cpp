@@ -10,14 +10,14 @@ using namespace std::string_literals;
 
 namespace {
 
-TEST(ParameterBlocks, DatabaseBlockCarriesVersionUserAndPassword) {
-    const std::string block = DatabaseParameterBlock("SYSDBA", "abcdefgh");
-    EXPECT_EQ(block.size(), 19u);
-    EXPECT_EQ(block, "\x01\x1c\x06SYSDBA\x1d\x08" "abcdefgh"s);
+TEST(ParameterBlocks, DatabaseBlockCarriesVersionUserPasswordAndConnectLimit) {
+    EXPECT_EQ(DatabaseParameterBlock("SYSDBA", "abcdefgh"),
+              "\x01\x1c\x06SYSDBA\x1d\x08" "abcdefgh" "\x39\x04\x14\x00\x00\x00"s);
+    EXPECT_EQ(DatabaseParameterBlock("SYSDBA", "pw", 300).substr(13), "\x39\x04\x2c\x01\x00\x00"s);
 }
 
 TEST(ParameterBlocks, ServiceBlocksFollowTheServicesApiLayout) {
-    EXPECT_EQ(ServiceAttachBlock("SYSDBA", "pw"), "\x02\x02\x1c\x06SYSDBA\x1d\x02pw"s);
+    EXPECT_EQ(ServiceAttachBlock("SYSDBA", "pw", 5), "\x02\x02\x1c\x06SYSDBA\x1d\x02pw\x39\x04\x05\x00\x00\x00"s);
     EXPECT_EQ(HeaderStatisticsStartBlock("/db/a.fdb"), "\x0b\x6a\x09\x00/db/a.fdb\x6c\x04\x00\x00\x00"s);
     const std::string longPath(300, 'p');
     EXPECT_EQ(HeaderStatisticsStartBlock(longPath).substr(0, 4), "\x0b\x6a\x2c\x01"s);
