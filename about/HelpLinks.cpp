@@ -1,10 +1,11 @@
 #include "HelpLinks.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 
 #include <mirkal/Version.h>
+
+#include "HomeDirectory.h"
 
 namespace mirkal::about {
 
@@ -13,7 +14,8 @@ QString VersionText() {
 }
 
 QString HelpPagePath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kHelpPageFileName));
+    // Beside the program in the build tree, under the shared files when installed.
+    return QDir(QString::fromStdString(SharedFilesDirectory())).filePath(QString::fromLatin1(kHelpPageFileName));
 }
 
 QUrl HelpPageUrl() {

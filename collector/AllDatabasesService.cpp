@@ -13,9 +13,9 @@ namespace mirkal {
 
 namespace {
 
-std::vector<MonitoredDatabase> EnabledDatabases(const std::string& home) {
-    const ProfileFile ini = ProfileFile::LoadOrEmpty(home + std::string(keys::kSettingsFileName));
-    return FindEnabledDatabases(ini, ReadCommonSettings(ini, Program::Collector, home));
+std::vector<MonitoredDatabase> EnabledDatabases(const ProgramDirectories& directories) {
+    const ProfileFile ini = ProfileFile::LoadOrEmpty(directories.settings + std::string(keys::kSettingsFileName));
+    return FindEnabledDatabases(ini, ReadCommonSettings(ini, Program::Collector, directories.logs));
 }
 
 } // namespace
@@ -27,10 +27,10 @@ struct AllDatabasesService::Database {
     std::unique_ptr<TMirkalSvc> service;
 };
 
-AllDatabasesService::AllDatabasesService(const Clock& clock, DatabasePartsFactory factory, std::string homeDirectory,
+AllDatabasesService::AllDatabasesService(const Clock& clock, DatabasePartsFactory factory, ProgramDirectories directories,
                                          StampFormat& stampFormat, SamplingMetrics* metrics,
                                          std::optional<int32_t> intervalOverride)
-    : clock_(clock), factory_(std::move(factory)), home_(std::move(homeDirectory)), stampFormat_(stampFormat),
+    : clock_(clock), factory_(std::move(factory)), directories_(std::move(directories)), stampFormat_(stampFormat),
       metrics_(metrics), intervalOverride_(intervalOverride) {}
 
 AllDatabasesService::~AllDatabasesService() {
@@ -40,14 +40,14 @@ AllDatabasesService::~AllDatabasesService() {
 }
 
 void AllDatabasesService::ServiceStart() {
-    RequireHomeDirectory(home_);
+    RequireProgramDirectories(directories_);
     leftBehind_ = false;
-    for (const MonitoredDatabase& enabled : EnabledDatabases(home_)) {
+    for (const MonitoredDatabase& enabled : EnabledDatabases(directories_)) {
         auto db = std::make_unique<Database>();
         db->source = factory_.source();
         db->runner = factory_.runner();
         db->timer = factory_.timer([d = db.get()] { d->service->TMTimer(); });
-        db->service = std::make_unique<TMirkalSvc>(clock_, *db->timer, *db->source, *db->runner, home_, stampFormat_);
+        db->service = std::make_unique<TMirkalSvc>(clock_, *db->timer, *db->source, *db->runner, directories_, stampFormat_);
         db->service->MonitorSection(enabled.sectionNumber);
         db->service->SetIntervalOverride(intervalOverride_);
         db->service->SetMetrics(metrics_);
@@ -86,9 +86,9 @@ void AllDatabasesService::ServiceContinue() {
 }
 
 EachOnceResult AllDatabasesService::SampleEachOnce(const Clock& clock, const DatabasePartsFactory& factory,
-                                                   const std::string& homeDirectory, StampFormat& stampFormat) {
-    RequireHomeDirectory(homeDirectory);
-    const std::vector<MonitoredDatabase> enabled = EnabledDatabases(homeDirectory);
+                                                   const ProgramDirectories& directories, StampFormat& stampFormat) {
+    RequireProgramDirectories(directories);
+    const std::vector<MonitoredDatabase> enabled = EnabledDatabases(directories);
     EachOnceResult result;
     result.results.resize(enabled.size());
     std::vector<char> leftBehind(enabled.size(), 0);
@@ -99,7 +99,7 @@ EachOnceResult AllDatabasesService::SampleEachOnce(const Clock& clock, const Dat
             std::unique_ptr<CounterSource> source = factory.source();
             const std::unique_ptr<SamplingRunner> runner = factory.runner();
             InertTimer timer;
-            TMirkalSvc service(clock, timer, *source, *runner, homeDirectory, stampFormat);
+            TMirkalSvc service(clock, timer, *source, *runner, directories, stampFormat);
             service.MonitorSection(enabled[i].sectionNumber);
             try {
                 service.ServiceStart();

@@ -42,7 +42,7 @@ struct EachOnceResult {
 // only its own database. Start, stop, pause and continue act on all of them.
 class AllDatabasesService : public ControlledService {
 public:
-    AllDatabasesService(const Clock& clock, DatabasePartsFactory factory, std::string homeDirectory,
+    AllDatabasesService(const Clock& clock, DatabasePartsFactory factory, ProgramDirectories directories,
                         StampFormat& stampFormat, SamplingMetrics* metrics, std::optional<int32_t> intervalOverride);
     ~AllDatabasesService() override;
 
@@ -62,14 +62,14 @@ public:
 
     // One sampling of each enabled database, all at once.
     static EachOnceResult SampleEachOnce(const Clock& clock, const DatabasePartsFactory& factory,
-                                         const std::string& homeDirectory, StampFormat& stampFormat);
+                                         const ProgramDirectories& directories, StampFormat& stampFormat);
 
 private:
     struct Database;
 
     const Clock& clock_;
     DatabasePartsFactory factory_;
-    std::string home_;
+    ProgramDirectories directories_;
     StampFormat& stampFormat_;
     SamplingMetrics* metrics_;
     std::optional<int32_t> intervalOverride_;

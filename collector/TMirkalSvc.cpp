@@ -27,12 +27,12 @@ public:
 } // namespace
 
 TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, SamplingRunner& runner,
-                       std::string homeDirectory, StampFormat& stampFormat)
+                       ProgramDirectories directories, StampFormat& stampFormat)
     : clock_(clock),
       TM_(timer),
       source_(source),
       runner_(runner),
-      home_(std::move(homeDirectory)),
+      directories_(std::move(directories)),
       stampFormat_(stampFormat) {
     TM_.SetEnabled(false);
     TM_.SetInterval(kInitialIntervalMs);
@@ -40,34 +40,42 @@ TMirkalSvc::TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& s
 
 TMirkalSvc::~TMirkalSvc() = default;
 
-std::string TMirkalSvc::ErrorFileName() const { return home_ + std::string(keys::kErrorLogFileName); }
-std::string TMirkalSvc::SettingsFileName() const { return home_ + std::string(keys::kSettingsFileName); }
+std::string TMirkalSvc::ErrorFileName() const { return directories_.logs + std::string(keys::kErrorLogFileName); }
+std::string TMirkalSvc::SettingsFileName() const {
+    return directories_.settings + std::string(keys::kSettingsFileName);
+}
 
-void RequireHomeDirectory(const std::string& homeDirectory) {
-    // Without its home the service could log nothing, not even its errors.
+void RequireProgramDirectories(const ProgramDirectories& directories) {
+    // Without its directories the service could log nothing, not even its errors.
     std::error_code ec;
-    if (!std::filesystem::is_directory(homeDirectory, ec))
-        throw std::runtime_error("The directory \"" + homeDirectory + "\" of mirkal.ini and mirkal.log does not exist");
+    if (!std::filesystem::is_directory(directories.settings, ec))
+        throw std::runtime_error("The directory \"" + directories.settings + "\" of mirkal.ini does not exist");
+    if (!std::filesystem::is_directory(directories.logs, ec))
+        throw std::runtime_error("The directory \"" + directories.logs + "\" of mirkal.log does not exist");
 }
 
 void TMirkalSvc::ServiceStart() {
-    RequireHomeDirectory(home_);
+    RequireProgramDirectories(directories_);
     LastSample_ = {};
     MonitorEnabled_ = false;
 
     std::error_code ec;
     settingsFound_ = std::filesystem::exists(SettingsFileName(), ec);
-    const ProfileFile ini = ProfileFile::LoadOrEmpty(SettingsFileName());
+    // A missing file reads as empty; one that cannot be read (a service user
+    // without access) must not pass for "nothing enabled".
+    std::string readError;
+    const std::optional<ProfileFile> ini = ProfileFile::Load(SettingsFileName(), &readError);
+    if (!ini) throw std::runtime_error(readError);
     fallbacks_.clear();
-    const CommonSettings common = ReadCommonSettings(ini, Program::Collector, home_, &fallbacks_);
+    const CommonSettings common = ReadCommonSettings(*ini, Program::Collector, directories_.logs, &fallbacks_);
     MaxErrors_ = common.MaxErrors;
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
     connection_.ConnectTimeout = common.ConnectTimeout;
     const auto monitored = monitoredSection_
-                               ? std::optional(ReadMonitoredDatabase(ini, *monitoredSection_, common, &fallbacks_))
-                               : FindMonitoredDatabase(ini, common, &fallbacks_);
+                               ? std::optional(ReadMonitoredDatabase(*ini, *monitoredSection_, common, &fallbacks_))
+                               : FindMonitoredDatabase(*ini, common, &fallbacks_);
     if (monitored) {
         const DatabaseSettings& db = monitored->settings;
         MonitorEnabled_ = true;

@@ -8,6 +8,7 @@
 
 #include "Clock.h"
 #include "ControlledService.h"
+#include "HomeDirectory.h"
 #include "CounterSource.h"
 #include "SamplingMetrics.h"
 #include "SamplingRunner.h"
@@ -19,8 +20,8 @@
 
 namespace mirkal {
 
-// Throws unless the directory of mirkal.ini and mirkal.log exists.
-void RequireHomeDirectory(const std::string& homeDirectory);
+// Throws unless the directories of mirkal.ini and mirkal.log exist.
+void RequireProgramDirectories(const ProgramDirectories& directories);
 
 // A one-off sampling's result: the line written, or why there is none.
 struct SampleNowResult {
@@ -40,9 +41,9 @@ public:
     // A sampling may take the connect limit and this much more.
     static constexpr int32_t kSamplingMarginSeconds = 10;
 
-    // homeDirectory holds mirkal.ini and mirkal.log and ends in a separator.
+    // directories: mirkal.ini, and mirkal.log with the default DataPath.
     TMirkalSvc(const Clock& clock, ServiceTimer& timer, CounterSource& source, SamplingRunner& runner,
-               std::string homeDirectory, StampFormat& stampFormat);
+               ProgramDirectories directories, StampFormat& stampFormat);
     ~TMirkalSvc() override;
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
@@ -97,7 +98,7 @@ private:
     ServiceTimer& TM_;
     CounterSource& source_;
     SamplingRunner& runner_;
-    std::string home_;
+    ProgramDirectories directories_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
     std::optional<int> monitoredSection_;

@@ -59,9 +59,9 @@ int EndWith(int status, const SamplingRunner& runner) {
     std::_Exit(status);
 }
 
-CommonSettings ReadCommon(const std::string& home) {
-    const ProfileFile ini = ProfileFile::LoadOrEmpty(home + std::string(keys::kSettingsFileName));
-    return ReadCommonSettings(ini, Program::Collector, home);
+CommonSettings ReadCommon(const ProgramDirectories& directories) {
+    const ProfileFile ini = ProfileFile::LoadOrEmpty(directories.settings + std::string(keys::kSettingsFileName));
+    return ReadCommonSettings(ini, Program::Collector, directories.logs);
 }
 
 // The parts of each database sampled with SampleAllDatabases; without a loop
@@ -75,7 +75,7 @@ DatabasePartsFactory FirebirdParts(LinuxEventLoop* loop) {
 // The Prometheus endpoint when MetricsAddress names one. An address that
 // cannot be served is reported to the journal and the error log, and the
 // collector samples without it.
-std::unique_ptr<PrometheusMetrics> OpenMetrics(const std::string& address, const std::string& home,
+std::unique_ptr<PrometheusMetrics> OpenMetrics(const std::string& address, const ProgramDirectories& directories,
                                                const Clock& clock, const StampFormat& stampFormat) {
     if (address.empty()) return nullptr;
     try {
@@ -83,7 +83,8 @@ std::unique_ptr<PrometheusMetrics> OpenMetrics(const std::string& address, const
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mirkal: %s\n", e.what());
         try {
-            TErrorFile(home + std::string(keys::kErrorLogFileName), clock, stampFormat).WriteEntry(e.what());
+            TErrorFile(directories.logs + std::string(keys::kErrorLogFileName), clock, stampFormat)
+                .WriteEntry(e.what());
         } catch (const std::exception&) {
             // The journal has it.
         }
@@ -100,8 +101,9 @@ int EndWith(int status, bool leftSamplingsBehind) {
 
 // One sample now of every enabled database, each on its own thread; a line
 // each on stdout, and on stderr why a database wrote none.
-int RunOnceForAll(const std::string& home, const Clock& clock, StampFormat& stampFormat) {
-    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, FirebirdParts(nullptr), home, stampFormat);
+int RunOnceForAll(const ProgramDirectories& directories, const Clock& clock, StampFormat& stampFormat) {
+    const EachOnceResult each =
+        AllDatabasesService::SampleEachOnce(clock, FirebirdParts(nullptr), directories, stampFormat);
     bool all = !each.results.empty();
     for (const SampleNowResult& result : each.results) {
         if (result.line)
@@ -110,24 +112,24 @@ int RunOnceForAll(const std::string& home, const Clock& clock, StampFormat& stam
             std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
         all = all && result.line.has_value();
     }
-    if (each.results.empty()) std::fprintf(stderr, "mirkal: No database is enabled in %s%s\n", home.c_str(),
+    if (each.results.empty()) std::fprintf(stderr, "mirkal: No database is enabled in %s%s\n", directories.settings.c_str(),
                                            std::string(keys::kSettingsFileName).c_str());
     return EndWith(all ? 0 : 1, each.leftSamplingsBehind);
 }
 
 // One sample now, as a tick would take it; the exit status tells whether a
 // line was written, and stderr why not.
-int RunOnce(const std::string& home) {
+int RunOnce(const ProgramDirectories& directories) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
     SystemClock clock;
     StampFormat stampFormat;
-    if (ReadCommon(home).SampleAllDatabases) return RunOnceForAll(home, clock, stampFormat);
+    if (ReadCommon(directories).SampleAllDatabases) return RunOnceForAll(directories, clock, stampFormat);
     firebird::FirebirdCounterSource source;
     InertTimer timer;
     ThreadedSamplingRunner runner(nullptr);
-    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     service.ServiceStart();
     ReportFallbacks(service);
     const SampleNowResult result = service.SampleNow();
@@ -160,32 +162,34 @@ bool RunControlled(LinuxEventLoop& loop, ControlledService& service,
 }
 
 // Every enabled database, each with its own timer and sampling runner on the loop.
-int RunAllDatabases(const CollectorOptions& options, const std::string& home, LinuxEventLoop& loop,
+int RunAllDatabases(const CollectorOptions& options, const ProgramDirectories& directories, LinuxEventLoop& loop,
                     const Clock& clock, StampFormat& stampFormat, SamplingMetrics* metrics) {
     // A hundred sampling threads would each get a malloc arena of their own;
     // two shared ones keep the resident memory small.
     mallopt(M_ARENA_MAX, 2);
-    AllDatabasesService service(clock, FirebirdParts(&loop), home, stampFormat, metrics, options.interval);
+    AllDatabasesService service(clock, FirebirdParts(&loop), directories, stampFormat, metrics, options.interval);
     const bool ran = RunControlled(loop, service);
     return EndWith(ran ? 0 : 1, service.LeftSamplingsBehind());
 }
 
 // The service in the foreground, as systemd runs a Type=notify unit.
-int RunService(const CollectorOptions& options, const std::string& home) {
+int RunService(const CollectorOptions& options, const ProgramDirectories& directories) {
     // The loop blocks the control signals first, before the client library,
     // a sampling or the metrics endpoint can start threads of their own.
     LinuxEventLoop loop;
     SystemClock clock;
     StampFormat stampFormat;
-    const CommonSettings common = ReadCommon(home);
-    const std::unique_ptr<PrometheusMetrics> metrics = OpenMetrics(common.MetricsAddress, home, clock, stampFormat);
-    if (common.SampleAllDatabases) return RunAllDatabases(options, home, loop, clock, stampFormat, metrics.get());
+    const CommonSettings common = ReadCommon(directories);
+    const std::unique_ptr<PrometheusMetrics> metrics =
+        OpenMetrics(common.MetricsAddress, directories, clock, stampFormat);
+    if (common.SampleAllDatabases)
+        return RunAllDatabases(options, directories, loop, clock, stampFormat, metrics.get());
 
     firebird::FirebirdCounterSource source;
     ThreadedSamplingRunner runner(&loop);
     std::function<void()> tick;
     LinuxTimer timer(loop, [&tick] { tick(); });
-    TMirkalSvc service(clock, timer, source, runner, home, stampFormat);
+    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     service.SetMetrics(metrics.get());
@@ -208,11 +212,11 @@ int main(int argc, char** argv) {
     }
     // Error-log stamps use the locale's date and time formats.
     std::setlocale(LC_ALL, "");
-    const std::string home = HomeDirectory(options.home);
+    const ProgramDirectories directories = ProgramDirectoriesFor(options.home);
     try {
         if (options.install || options.uninstall) return RunInstaller(options);
-        if (options.once) return RunOnce(home);
-        return RunService(options, home);
+        if (options.once) return RunOnce(directories);
+        return RunService(options, directories);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mirkal: %s\n", e.what());
         return 1;

@@ -28,6 +28,13 @@ std::string FollowLinks(const std::string& path) {
 
 int WriteFileAtomically(const std::string& linkOrPath, std::string_view text, unsigned mode) {
     const std::string path = FollowLinks(linkOrPath);
+    // A file shared with a service's group (root:mirkal 0640 under
+    // /etc/mirkal) keeps that group and its read access; a file of the
+    // writer's own group gets `mode` alone.
+    struct stat old {};
+    const bool sharedWithGroup =
+        ::stat(path.c_str(), &old) == 0 && old.st_gid != ::getegid() && (old.st_mode & S_IRGRP) != 0;
+    if (sharedWithGroup) mode |= S_IRGRP;
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return errno;
@@ -37,6 +44,8 @@ int WriteFileAtomically(const std::string& linkOrPath, std::string_view text, un
         ::unlink(temp.c_str());
         return saved;
     };
+    // Only the owner, or root, may hand the file to that group; otherwise it stays private.
+    if (sharedWithGroup && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~S_IRGRP;
     ::fchmod(fd, mode);
     std::size_t done = 0;
     while (done < text.size()) {

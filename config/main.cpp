@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include <cstdlib>
+
 #include "AboutBox.h"
 #include "FirebirdInfoReader.h"
 #include "HelpLinks.h"
@@ -22,6 +24,7 @@ constexpr const char* kUsage =
     "Edits mirkal.ini and controls the collector service MirkalSvc.\n"
     "\n"
     "  --home DIR   directory of mirkal.ini and mirkal.log (default: $MIRKAL_HOME,\n"
+    "               else /etc/mirkal and /var/lib/mirkal when installed in /usr/bin,\n"
     "               else the program's directory); the collector is installed to use it\n"
     "  -h, --help   print this help and exit\n";
 
@@ -48,7 +51,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setApplicationName("mirkalconfig");
 
-    const std::string home = mirkal::HomeDirectory(homeOption);
+    const mirkal::ProgramDirectories directories = mirkal::ProgramDirectoriesFor(homeOption);
     const std::string programDir = mirkal::ExecutableDirectory();
 
     mirkal::SystemdServiceControl service(mirkal::CollectorServiceOptions(programDir + "mirkal", homeOption));
@@ -57,7 +60,8 @@ int main(int argc, char* argv[]) {
     mirkal::config::LocalClock clock;
 
     mirkal::config::MainFormServices services;
-    services.homeDirectory = home;
+    services.homeDirectory = directories.settings;
+    services.logDirectory = directories.logs;
     services.service = &service;
     services.prompter = &prompter;
     services.infoReader = &infoReader;

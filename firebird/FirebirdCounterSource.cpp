@@ -151,9 +151,12 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
             std::string note;
             const ISC_STATUS opened = AttachWithinLimit(*fb, c, status, &database, note);
             if (opened != 0) {
-                // The attach's own code, as DBAs look it up; no handle to detach.
+                // The attach's own code, as DBAs look it up, then the server's
+                // text: which file and what was denied. No handle to detach.
                 database = 0;
-                e.SamplingFailed(c.Title() + ", Database open error: " + std::to_string(opened) + note);
+                std::string message = c.Title() + ", Database open error: " + std::to_string(opened) + note;
+                if (const std::string text = fb->StatusText(status); !text.empty()) message += "\r\n" + text;
+                e.SamplingFailed(message);
                 return;
             }
             // A failed call leaves the reply zero-filled and the walk finds nothing.

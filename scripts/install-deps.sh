@@ -11,6 +11,8 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   prometheus-cpp-dev prometheus
   xvfb xauth
+  # The Debian package and its test; systemd only for systemd-analyze.
+  dpkg-dev file lintian systemd adduser
 )
 
 missing=()

@@ -26,7 +26,7 @@ QString SystemErrorText(int code, const QString& description) {
 CompanionProgram ConfiguratorProgram(const QString& homeDirectory) {
     return {QStringLiteral("Mirkal"), QStringLiteral("mirkalconfig"),
             QStringLiteral("Mirkal is not installed correctly. Please, reinstall the product."),
-            {QStringLiteral("--home"), homeDirectory}};
+            homeDirectory.isEmpty() ? QStringList() : QStringList{QStringLiteral("--home"), homeDirectory}};
 }
 
 CompanionProgram DastrelProgram() {

@@ -13,7 +13,8 @@ struct CompanionProgram {
     QStringList arguments;
 };
 
-// The configurator, started on the settings in `homeDirectory`.
+// The configurator, started on the settings in `homeDirectory`; none: it
+// finds them as the viewer did (the installed layout).
 CompanionProgram ConfiguratorProgram(const QString& homeDirectory);
 CompanionProgram DastrelProgram();
 

@@ -79,7 +79,8 @@ QString DateTimeLabel(double dateTime) {
     return QString::fromStdString(DateTimeText(dateTime));
 }
 
-TChartForm::TChartForm(const QString& homeDirectory, QWidget* parent) : QMainWindow(parent) {
+TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent)
+    : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Transaction state viewer"));
     resize(632, 510);
 
@@ -125,7 +126,7 @@ TChartForm::TChartForm(const QString& homeDirectory, QWidget* parent) : QMainWin
     connect(Chart, &TRChart::rangeLineMoved, this, &TChartForm::RangeLineDragged);
     connect(Chart, &TRChart::cursorChanged, this, &TChartForm::ctMarkerChange);
 
-    FormCreate(homeDirectory);
+    FormCreate(settingsDirectory, logDirectory);
 }
 
 namespace {
@@ -151,11 +152,12 @@ void TChartForm::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void TChartForm::FormCreate(const QString& homeDirectory) {
-    homeDirectory_ = homeDirectory;
-    const std::string home = homeDirectory.toStdString();
-    const ProfileFile settings = ProfileFile::LoadOrEmpty(home + std::string(keys::kSettingsFileName));
-    const CommonSettings common = ReadCommonSettings(settings, Program::Viewer, home);
+void TChartForm::FormCreate(const QString& settingsDirectory, const QString& logDirectory) {
+    // A home holds both; the system's layout is found by the configurator itself.
+    if (settingsDirectory == logDirectory) homeDirectory_ = settingsDirectory;
+    const ProfileFile settings =
+        ProfileFile::LoadOrEmpty(settingsDirectory.toStdString() + std::string(keys::kSettingsFileName));
+    const CommonSettings common = ReadCommonSettings(settings, Program::Viewer, logDirectory.toStdString());
     dataDirectory_ = WithSeparator(QString::fromStdString(common.DataPath));
     logExtension_ = QString::fromStdString(common.LogExtention);
     FillFileList();

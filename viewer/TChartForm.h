@@ -31,7 +31,11 @@ class TChartForm : public QMainWindow {
     Q_OBJECT
 public:
     // homeDirectory holds mirkal.ini and ends with a separator.
-    explicit TChartForm(const QString& homeDirectory, QWidget* parent = nullptr);
+    explicit TChartForm(const QString& homeDirectory, QWidget* parent = nullptr)
+        : TChartForm(homeDirectory, homeDirectory, parent) {}
+    // The system's layout: mirkal.ini in one directory, the logs (the
+    // default DataPath) in another.
+    TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent = nullptr);
 
     // Error and message boxes; tests replace them to see what would be shown.
     std::function<void(const QString&)> showError;
@@ -101,7 +105,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate(const QString& homeDirectory);
+    void FormCreate(const QString& settingsDirectory, const QString& logDirectory);
     void FormShow();
     void RestoreWindowState();
     void BuildActions();

@@ -68,7 +68,8 @@ int RunViewer(int argc, char** argv) {
     application.setApplicationDisplayName(QStringLiteral("MirkalView"));
     if (line.exports()) return RunExports(line);
 
-    TChartForm ChartForm(QString::fromStdString(HomeDirectory(line.home)));
+    const ProgramDirectories directories = ProgramDirectoriesFor(line.home);
+    TChartForm ChartForm(QString::fromStdString(directories.settings), QString::fromStdString(directories.logs));
     if (line.mode == OffsetMode::Relative) ChartForm.tbtnRelative->setChecked(true);
     if (line.mode == OffsetMode::Absolute) ChartForm.tbtnAbs->setChecked(true);
     ChartForm.show();

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +16,15 @@
 
 namespace mirkal {
 namespace {
+
+// The name of the user owning path; none when it cannot be told.
+std::optional<std::string> OwnerOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    const struct passwd* entry = ::getpwuid(st.st_uid);
+    if (!entry) return std::nullopt;
+    return std::string(entry->pw_name);
+}
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -36,6 +47,9 @@ SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std:
         options.unitDirectory = std::string(kDefaultUnitDirectory);
     options.executable = std::move(executable);
     options.home = std::move(home);
+    const std::string programs = options.executable.substr(0, options.executable.rfind('/') + 1);
+    options.sandbox = CollectorSandbox(options.executable, options.home, SystemLayout(),
+                                       OwnerOf(options.home.value_or(programs)));
     return options;
 }
 
@@ -131,7 +145,7 @@ std::optional<ServiceError> SystemdServiceControl::QueryStartType(std::uint32_t&
 }
 
 std::optional<ServiceError> SystemdServiceControl::Install(ServiceStartType startType) {
-    if (const int error = WriteFileAtomically(UnitPath(), SystemdUnitText(options_.executable, options_.home), 0644))
+    if (const int error = WriteFileAtomically(UnitPath(), SystemdUnitText(options_.executable, options_.home, options_.sandbox), 0644))
         return ErrnoError(error);
     if (auto failed = Systemctl({"daemon-reload"})) return failed;
     if (startType == ServiceStartType::Automatic) return Systemctl({"enable", std::string(kServiceUnitName)});

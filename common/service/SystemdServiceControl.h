@@ -5,6 +5,7 @@
 
 #include "ProcessRunner.h"
 #include "ServiceControl.h"
+#include "SystemdUnit.h"
 
 namespace mirkal {
 
@@ -17,10 +18,13 @@ struct SystemdServiceOptions {
     std::optional<std::string> home;
     // For every systemctl call; an overrun is killed and reported.
     std::chrono::milliseconds timeLimit = kProgramTimeLimit;
+    // Derived from where the collector and its files are.
+    ServiceSandbox sandbox;
 };
 
 // systemctl from $MIRKAL_SYSTEMCTL and the unit directory from
-// $MIRKAL_UNIT_DIR when set, so tests can stand in for both.
+// $MIRKAL_UNIT_DIR when set, so tests can stand in for both. The sandbox
+// follows from where the collector and its files are.
 SystemdServiceOptions SystemdOptionsFromEnvironment(std::string executable, std::optional<std::string> home);
 
 // What both the collector's INSTALL switch and the configurator install: the

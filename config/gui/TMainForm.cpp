@@ -38,8 +38,9 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
       services_(std::move(services)),
       prompter_(*services_.prompter),
       panel_(*services_.service, services_.wait),
-      errorLog_(new ErrorLogPage(services_.homeDirectory + std::string(keys::kErrorLogFileName), *services_.clock,
-                                 prompter_, this)) {
+      errorLog_(new ErrorLogPage((services_.logDirectory.empty() ? services_.homeDirectory : services_.logDirectory) +
+                                     std::string(keys::kErrorLogFileName),
+                                 *services_.clock, prompter_, this)) {
     setWindowTitle(kApplicationTitle);
     setObjectName("MainForm");
     CreateMenu();

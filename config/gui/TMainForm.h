@@ -24,7 +24,7 @@ class CommonSettingsPage;
 
 // What the window needs from outside; tests put their own in.
 struct MainFormServices {
-    // Directory of mirkal.ini and mirkal.log, with its trailing separator.
+    // Directory of mirkal.ini, with its trailing separator.
     std::string homeDirectory;
     ServiceControl* service = nullptr;
     Prompter* prompter = nullptr;
@@ -34,6 +34,8 @@ struct MainFormServices {
     std::function<void()> openHelp;
     std::function<void()> openContact;
     std::function<void()> showAbout;
+    // Directory of mirkal.log when it is not homeDirectory (the system's layout).
+    std::string logDirectory;
 };
 
 // The configurator's main window: service bar, the pages "Common",

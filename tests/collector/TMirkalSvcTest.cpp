@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "CollectorFakes.h"
 #include "TMirkalSvc.h"
@@ -288,3 +289,36 @@ TEST_F(ServiceTest, AChosenSectionIsSampledEvenWhenAnEarlierOneIsEnabled) {
 
 } // namespace
 
+// The installed layout: mirkal.ini in one directory, mirkal.log and the
+// default DataPath in another. A mirkal.ini that cannot be read stops the
+// start with its name instead of passing for "nothing enabled".
+TEST(ServiceLayout, SettingsAndLogsInTwoDirectories) {
+    TempHome settings, logs;
+    FakeClock clock;
+    FakeTimer timer;
+    FedCounterSource source;
+    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+    InlineSamplingRunner runner;
+    TMirkalSvc service{clock, timer, source, runner, ProgramDirectories(settings.Dir(), logs.Dir()), stamps};
+    settings.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=dbhost\r\nDatabaseName=/db/stock.fdb\r\nAccessMethod=1\r\n");
+    service.ServiceStart();
+    source.Good({5, 6, 6, 7, 1});
+    service.TMTimer();
+    source.Bad("refused");
+    service.TMTimer();
+    EXPECT_TRUE(logs.Exists("dbhost_stock_20120301.tmd"));
+    EXPECT_TRUE(logs.Exists("mirkal.log"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(settings.Dir()), {}), 1) << "only mirkal.ini";
+    service.ServiceStop();
+
+    std::filesystem::remove(settings.File("mirkal.ini"));
+    std::filesystem::create_symlink("mirkal.ini", settings.File("mirkal.ini"));
+    try {
+        service.ServiceStart();
+        FAIL() << "started without its settings";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(settings.File("mirkal.ini")), std::string::npos) << e.what();
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "DateTime.h"
 #include "ProfileFile.h"
@@ -164,6 +165,26 @@ TEST(ProfileFileDisk, MissingFileReadsEmptyAndSavesReplaceTheFileWithOwnerOnlyMo
 
     EXPECT_FALSE(ini.SaveAtomically((dir / "missing" / "mirkal.ini").string(), 0600, &error));
     EXPECT_NE(error.find("missing/mirkal.ini"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// The installed settings are root:mirkal 0640: the service's group must still
+// read them after an administrator saved, and nobody else may.
+TEST(ProfileFileDisk, SaveKeepsTheReadAccessOfAServiceGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "handing a file to another group needs root";
+    const auto dir = std::filesystem::temp_directory_path() / ("mirkal-ini-group-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "mirkal.ini").string();
+    const gid_t serviceGroup = 65534;
+    { std::ofstream(path) << "[Common]\n"; }
+    ASSERT_EQ(::chown(path.c_str(), 0, serviceGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    std::string error;
+    ASSERT_TRUE(ProfileFile::LoadOrEmpty(path).SaveAtomically(path, 0600, &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, serviceGroup);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "read access stays, write access for the group does not";
     std::filesystem::remove_all(dir);
 }
 

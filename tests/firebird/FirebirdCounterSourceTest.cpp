@@ -207,7 +207,10 @@ TEST_F(FirebirdServerTest, EachFailureGivesOneEntryAndLeavesNothingAttached) {
             EXPECT_EQ(entry.rfind(broken.Title() + "\r\n", 0), 0u) << entry;
             EXPECT_NE(entry.find(failure.messagePart), std::string::npos) << entry;
         } else {
-            EXPECT_EQ(entry, broken.Title() + ", Database open error: " + std::to_string(failure.openErrorCode));
+            // The code on the first line, the server's reason on the next ones.
+            const std::string first = broken.Title() + ", Database open error: " + std::to_string(failure.openErrorCode);
+            EXPECT_EQ(entry.rfind(first + "\r\n", 0), 0u) << entry;
+            EXPECT_GT(entry.size(), first.size() + 2) << entry;
         }
         EXPECT_EQ(entry.find(server.password), std::string::npos) << entry;
         EXPECT_EQ(entry.find(kWrongPassword), std::string::npos) << entry;
