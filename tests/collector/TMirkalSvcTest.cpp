@@ -287,8 +287,6 @@ TEST_F(ServiceTest, AChosenSectionIsSampledEvenWhenAnEarlierOneIsEnabled) {
     EXPECT_EQ(timer.interval, 45000);
 }
 
-} // namespace
-
 // The installed layout: mirkal.ini in one directory, mirkal.log and the
 // default DataPath in another. A mirkal.ini that cannot be read stops the
 // start with its name instead of passing for "nothing enabled".
