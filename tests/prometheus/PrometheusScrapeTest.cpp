@@ -151,11 +151,23 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
             }
             return result;
         };
+        // Paused, the collector writes no new line while Prometheus keeps
+        // scraping the last values: both sides hold still to be compared.
+        auto samplingsThenPause = [&] {
+            std::this_thread::sleep_for(2500ms);
+            mirkal.Signal(SIGUSR1);
+            EXPECT_EQ(mirkal.NextMessage(), "STATUS=paused");
+            std::this_thread::sleep_for(300ms); // a sampling under way hands its line over
+        };
+        samplingsThenPause();
         const auto first = waitForEqual(0);
         ASSERT_TRUE(first.first) << "scraped values never matched the log: " << home.Read(logName);
 
         // New transactions: the next transaction climbs, the held one stays oldest active.
         for (int i = 0; i < 5; ++i) fixture.Execute("insert into activity values (" + std::to_string(i) + ")");
+        mirkal.Signal(SIGUSR2);
+        EXPECT_EQ(mirkal.NextMessage(), "STATUS=running");
+        samplingsThenPause();
         const auto second = waitForEqual(std::stoll(first.second[3]));
         ASSERT_TRUE(second.first) << home.Read(logName);
         ASSERT_GT(std::stoll(second.second[3]), std::stoll(first.second[3])) << "the scrape followed the new transactions";
