@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <thread>
 
 #include "InertTimer.h"
@@ -51,6 +52,7 @@ void AllDatabasesService::ServiceStart() {
         db->service->MonitorSection(enabled.sectionNumber);
         db->service->SetIntervalOverride(intervalOverride_);
         db->service->SetMetrics(metrics_);
+        db->service->SetJournal(journal_);
         databases_.push_back(std::move(db));
     }
     for (size_t i = 0; i < databases_.size(); ++i) {
@@ -118,6 +120,16 @@ EachOnceResult AllDatabasesService::SampleEachOnce(const Clock& clock, const Dat
     for (auto& t : threads) t.join();
     result.leftSamplingsBehind = std::any_of(leftBehind.begin(), leftBehind.end(), [](char c) { return c != 0; });
     return result;
+}
+
+SettingFallbacks AllDatabasesService::Fallbacks() const {
+    // Each database reads [Common] too: report its fallbacks once.
+    SettingFallbacks all;
+    std::set<std::string> seen;
+    for (const auto& db : databases_)
+        for (const SettingFallback& fallback : db->service->Fallbacks())
+            if (seen.insert(fallback.Message()).second) all.push_back(fallback);
+    return all;
 }
 
 } // namespace mirkal

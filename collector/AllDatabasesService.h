@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "ControlledService.h"
 #include "CounterSource.h"
+#include "Journal.h"
 #include "SamplingMetrics.h"
 #include "SamplingRunner.h"
 #include "ServiceTimer.h"
@@ -59,6 +60,10 @@ public:
     // running destructors under it.
     bool LeftSamplingsBehind() const { return leftBehind_; }
     void SetStopGrace(std::chrono::milliseconds grace) { stopGrace_ = grace; }
+    // Where the databases' holder entries go besides mirkal.log; applied by ServiceStart.
+    void SetJournal(Journal* journal) { journal_ = journal; }
+    // The settings that fell back, each once, after ServiceStart.
+    SettingFallbacks Fallbacks() const;
 
     // One sampling of each enabled database, all at once.
     static EachOnceResult SampleEachOnce(const Clock& clock, const DatabasePartsFactory& factory,
@@ -72,6 +77,7 @@ private:
     ProgramDirectories directories_;
     StampFormat& stampFormat_;
     SamplingMetrics* metrics_;
+    Journal* journal_ = nullptr;
     std::optional<int32_t> intervalOverride_;
     std::chrono::milliseconds stopGrace_ = TMirkalSvc::kStopGrace;
     std::vector<std::unique_ptr<Database>> databases_;

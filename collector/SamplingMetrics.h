@@ -3,6 +3,7 @@
 
 #include "CounterSample.h"
 #include "CounterSource.h"
+#include "HolderLookup.h"
 
 namespace mirkal {
 
@@ -11,20 +12,6 @@ struct SamplingReport {
     bool succeeded = false; // no failure reported and a line written
     TCounterSample sample;  // meaningful only when succeeded
     double durationSeconds = 0.0;
-};
-
-// Who holds the oldest active transaction of a database; every field as the
-// server reports it, empty when unknown.
-struct OldestActiveHolder {
-    std::string AttachmentId;
-    std::string User;
-    std::string Role;
-    std::string RemoteAddress;
-    std::string RemoteProcess;
-    std::string RemotePid;
-    std::string Client;
-    std::string TransactionId;
-    std::string TransactionStart;
 };
 
 // Where the collector publishes what it samples. Called from the thread that
@@ -37,7 +24,8 @@ public:
     // its first sampling ends.
     virtual void DatabaseMonitored(const ConnectionSettings& database) = 0;
     virtual void SamplingEnded(const ConnectionSettings& database, const SamplingReport& outcome) = 0;
-    virtual void SetOldestActiveHolder(const ConnectionSettings& database, const OldestActiveHolder& holder) = 0;
+    virtual void SetOldestActiveHolder(const ConnectionSettings& database, int64_t transaction,
+                                       const TransactionHolder& holder) = 0;
     virtual void ClearOldestActiveHolder(const ConnectionSettings& database) = 0;
 };
 

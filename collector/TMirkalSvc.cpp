@@ -72,6 +72,7 @@ void TMirkalSvc::ServiceStart() {
     PauseOnError_ = common.PauseOnError;
 
     connection_ = {};
+    holderWatch_.reset();
     connection_.ConnectTimeout = common.ConnectTimeout;
     const auto monitored = monitoredSection_
                                ? std::optional(ReadMonitoredDatabase(*ini, *monitoredSection_, common, &fallbacks_))
@@ -88,6 +89,9 @@ void TMirkalSvc::ServiceStart() {
         EndTime_ = db.EndTime;
         UseTimeLimit_ = db.UseTimeLimit;
         if (metrics_) metrics_->DatabaseMonitored(connection_);
+        // InterBase's temporary tables name no attachments: no look-up there.
+        if (db.HolderLookupAfter > 0 && AccessMethod_ != kAccessTempTables)
+            holderWatch_ = std::make_shared<HolderWatch>(db.HolderLookupAfter);
     }
 
     ErrorFile_ = std::make_unique<TErrorFile>(ErrorFileName(), clock_, stampFormat_);
@@ -154,10 +158,10 @@ bool TMirkalSvc::StartSampling() {
     // The work gets its own copy of the connection: it may outlive a stop.
     CounterSource& source = source_;
     runner_.Start(
-        [&source, sampling, connection = connection_] {
+        [&source, sampling, connection = connection_, holder = holderWatch_] {
             SamplingOutcome outcome;
             CollectedFailures failures;
-            (source.*sampling)(connection, outcome.sample, failures);
+            (source.*sampling)(connection, outcome.sample, failures, holder.get());
             outcome.failures = std::move(failures.messages);
             return outcome;
         },
@@ -181,6 +185,24 @@ void TMirkalSvc::SamplingDone(SamplingOutcome outcome) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - samplingStartedSteady_;
         const bool succeeded = written && outcome.failures.empty() && !outcome.abandoned;
         metrics_->SamplingEnded(connection_, {succeeded, LastSample_, took.count()});
+    }
+    // After the line: a holder entry that cannot be written loses no sample.
+    PublishHolderEvents();
+}
+
+void TMirkalSvc::PublishHolderEvents() {
+    if (!holderWatch_) return;
+    for (const HolderEvent& event : holderWatch_->TakeEvents()) {
+        if (metrics_) {
+            if (event.kind == HolderEvent::Kind::Cleared)
+                metrics_->ClearOldestActiveHolder(connection_);
+            else if (event.result.outcome == HolderLookupResult::Outcome::Found)
+                metrics_->SetOldestActiveHolder(connection_, event.result.Transaction, event.result.Holder);
+        }
+        const auto message = HolderEntryMessage(connection_, event);
+        if (!message) continue;
+        if (journal_) journal_->Notice(*message);
+        ErrorFile_->WriteEntry(*message);
     }
 }
 

@@ -11,6 +11,8 @@
 #include "HomeDirectory.h"
 #include "CounterSource.h"
 #include "SamplingMetrics.h"
+#include "HolderWatch.h"
+#include "Journal.h"
 #include "SamplingRunner.h"
 #include "ServiceTimer.h"
 #include "Settings.h"
@@ -52,6 +54,8 @@ public:
     void MonitorSection(int sectionNumber) { monitoredSection_ = sectionNumber; }
     // Where each sampling's outcome goes besides the logs; none by default.
     void SetMetrics(SamplingMetrics* metrics) { metrics_ = metrics; }
+    // Where holder entries go besides mirkal.log and the metrics; none by default.
+    void SetJournal(Journal* journal) { journal_ = journal; }
 
     void ServiceStart() override;
     // Disables the timer, gives a running sampling kStopGrace to end (its
@@ -85,7 +89,8 @@ public:
     std::string SettingsFileName() const;
 
 private:
-    using Sampling = void (CounterSource::*)(const ConnectionSettings&, TCounterSample&, SamplingErrorSink&);
+    using Sampling = void (CounterSource::*)(const ConnectionSettings&, TCounterSample&, SamplingErrorSink&,
+                                             HolderLookupHook*);
     static Sampling SamplingFor(int32_t accessMethod);
     // Starts the configured sampling on the runner; false when none started.
     bool StartSampling();
@@ -93,6 +98,9 @@ private:
     // False when the line could not be written (an entry says why).
     bool WriteSampleLine();
     std::string WhyNoSampling() const;
+    // Writes what the holder look-up of the last sampling found: one entry
+    // per episode (no failure, no error budget), the journal, the metrics.
+    void PublishHolderEvents();
 
     const Clock& clock_;
     ServiceTimer& TM_;
@@ -104,6 +112,9 @@ private:
     std::optional<int> monitoredSection_;
     SamplingMetrics* metrics_ = nullptr;
     std::chrono::steady_clock::time_point samplingStartedSteady_{};
+    Journal* journal_ = nullptr;
+    // Shared with the sampling's work, which may outlive a stop.
+    std::shared_ptr<HolderWatch> holderWatch_;
 
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;

@@ -25,6 +25,7 @@
 #include "platform/LinuxTimer.h"
 #include "platform/SdNotifyReporter.h"
 #include "platform/SystemClock.h"
+#include "platform/SystemJournal.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ThreadedSamplingRunner.h"
 
@@ -40,7 +41,8 @@ int RunInstaller(const CollectorOptions& options) {
 }
 
 // Once at start, on stderr (the journal): each setting that fell back.
-void ReportFallbacks(const TMirkalSvc& service) {
+template <class Service>
+void ReportFallbacks(const Service& service) {
     for (const SettingFallback& fallback : service.Fallbacks())
         std::fprintf(stderr, "%s\n", fallback.Message().c_str());
 }
@@ -49,14 +51,6 @@ void ReportFallbacks(const TMirkalSvc& service) {
 std::string ForTerminal(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
-}
-
-// A sampling that still hangs in the client library is not waited for:
-// everything produced is already written whole, so the process ends here.
-int EndWith(int status, const SamplingRunner& runner) {
-    if (!runner.Running()) return status;
-    std::fflush(nullptr);
-    std::_Exit(status);
 }
 
 CommonSettings ReadCommon(const ProgramDirectories& directories) {
@@ -92,7 +86,8 @@ std::unique_ptr<PrometheusMetrics> OpenMetrics(const std::string& address, const
     }
 }
 
-// Ends the process without destructors when a sampling still hangs.
+// A sampling that still hangs in the client library is not waited for:
+// everything produced is already written whole, so the process ends here.
 int EndWith(int status, bool leftSamplingsBehind) {
     if (!leftSamplingsBehind) return status;
     std::fflush(nullptr);
@@ -168,7 +163,9 @@ int RunAllDatabases(const CollectorOptions& options, const ProgramDirectories& d
     // two shared ones keep the resident memory small.
     mallopt(M_ARENA_MAX, 2);
     AllDatabasesService service(clock, FirebirdParts(&loop), directories, stampFormat, metrics, options.interval);
-    const bool ran = RunControlled(loop, service);
+    SystemJournal journal;
+    service.SetJournal(&journal);
+    const bool ran = RunControlled(loop, service, [&service] { ReportFallbacks(service); });
     return EndWith(ran ? 0 : 1, service.LeftSamplingsBehind());
 }
 
@@ -192,6 +189,8 @@ int RunService(const CollectorOptions& options, const ProgramDirectories& direct
     TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
+    SystemJournal journal;
+    service.SetJournal(&journal);
     service.SetMetrics(metrics.get());
     const bool ran = RunControlled(loop, service, [&service] { ReportFallbacks(service); });
     return EndWith(ran ? 0 : 1, runner.Running());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CounterSample.h"
+#include "HolderLookup.h"
 
 namespace mirkal {
 
@@ -42,13 +43,18 @@ inline std::string SamplingFailureMessage(const ConnectionSettings& c, const std
 
 // The three ways of reading the counters. Each zeroes the sample first, keeps
 // the counters read before a failure, reports every failure to the sink
-// exactly once and lets none escape; no attachment outlives a call.
+// exactly once and lets none escape; no attachment outlives a call. The two
+// Firebird methods ask the holder hook, when given, after reading.
 class CounterSource {
 public:
     virtual ~CounterSource() = default;
-    virtual void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) = 0;
-    virtual void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) = 0;
-    virtual void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) = 0;
+    virtual void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                                     HolderLookupHook* holder = nullptr) = 0;
+    virtual void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                                      HolderLookupHook* holder = nullptr) = 0;
+    // InterBase's tables name no attachments: the hook is never asked.
+    virtual void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                                    HolderLookupHook* holder = nullptr) = 0;
 };
 
 } // namespace mirkal

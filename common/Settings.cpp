@@ -119,6 +119,7 @@ DatabaseSettings ReadDatabaseSection(const ProfileFile& file, std::string_view s
     d.EndTime = in.Time(section, keys::kEndTime, def.EndTime);
     d.UserName = in.String(section, keys::kUserName, def.UserName);
     d.Password = in.String(section, keys::kPassword, def.Password);
+    d.HolderLookupAfter = in.Integer(section, keys::kHolderLookupAfter, def.HolderLookupAfter);
     return d;
 }
 
@@ -165,6 +166,10 @@ void WriteDatabaseSection(ProfileFile& file, std::string_view section, const Dat
     file.WriteTime(section, keys::kEndTime, db.EndTime);
     file.WriteString(section, keys::kUserName, db.UserName);
     file.WriteString(section, keys::kPassword, db.Password);
+    // Set by hand only: written when it differs from the default, so that a
+    // save keeps it and sections stay as they were otherwise.
+    if (db.HolderLookupAfter != DatabaseSettings{}.HolderLookupAfter)
+        file.WriteInteger(section, keys::kHolderLookupAfter, db.HolderLookupAfter);
 }
 
 void WriteCommonSettings(ProfileFile& file, const CommonSettings& common) {

@@ -38,6 +38,7 @@ struct DatabaseSettings {
     double EndTime = 0.0;
     std::string UserName = "SYSDBA";
     std::string Password;
+    int32_t HolderLookupAfter = 3;
 
     bool operator==(const DatabaseSettings&) const = default;
 };

@@ -45,5 +45,8 @@ inline constexpr std::string_view kStartTime = "StartTime";
 inline constexpr std::string_view kEndTime = "EndTime";
 inline constexpr std::string_view kUserName = "UserName";
 inline constexpr std::string_view kPassword = "Password";
+// Samplings the oldest active must stand still (while the next transaction
+// moves) before the collector looks up who holds it; 0 turns that off.
+inline constexpr std::string_view kHolderLookupAfter = "HolderLookupAfter";
 
 } // namespace mirkal::keys

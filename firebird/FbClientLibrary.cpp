@@ -96,6 +96,7 @@ bool FbClientLibrary::ResolveAll(std::string& error) {
     Resolve(handle_, "isc_dsql_execute", dsql_execute, missing);
     Resolve(handle_, "isc_dsql_fetch", dsql_fetch, missing);
     Resolve(handle_, "isc_dsql_free_statement", dsql_free_statement, missing);
+    Resolve(handle_, "isc_dsql_execute_immediate", dsql_execute_immediate, missing);
     std::string noInterpret;
     if (!Resolve(handle_, "fb_interpret", interpret, noInterpret))
         Resolve(handle_, "isc_interprete", interprete, missing);

@@ -45,6 +45,7 @@ public:
     decltype(&::isc_dsql_execute) dsql_execute = nullptr;
     decltype(&::isc_dsql_fetch) dsql_fetch = nullptr;
     decltype(&::isc_dsql_free_statement) dsql_free_statement = nullptr;
+    decltype(&::isc_dsql_execute_immediate) dsql_execute_immediate = nullptr;
     // fb_interpret where the library has it, else the older isc_interprete.
     decltype(&::fb_interpret) interpret = nullptr;
     // Declared deprecated in <ibase.h>, hence spelled out.

@@ -7,6 +7,7 @@
 #include "FbClientLibrary.h"
 #include "FirebirdError.h"
 #include "HeaderReport.h"
+#include "HolderQuery.h"
 #include "InfoReply.h"
 #include "ParameterBlocks.h"
 
@@ -81,6 +82,16 @@ void Guarded(const ConnectionSettings& c, SamplingErrorSink& errors, Body body, 
     errors.SamplingFailed(SamplingFailureMessage(c, failure));
 }
 
+// Asks the hook whether this sampling starts an episode and, only then,
+// runs the look-up and hands over what it found.
+template <typename LookUp>
+void AskHolder(HolderLookupHook* holder, const TCounterSample& s, LookUp lookUp) {
+    if (!holder)
+        return;
+    if (const auto transaction = holder->HolderToLookUp(s))
+        holder->HolderLookedUp(lookUp(*transaction));
+}
+
 } // namespace
 
 FirebirdCounterSource::FirebirdCounterSource(const FbClientLibrary* library) : library_(library) {}
@@ -94,7 +105,7 @@ const FbClientLibrary& FirebirdCounterSource::Library() const {
 }
 
 void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s,
-                                                SamplingErrorSink& e) {
+                                                SamplingErrorSink& e, HolderLookupHook* holder) {
     s = {};
     isc_svc_handle service = 0;
     const FbClientLibrary* fb = nullptr;
@@ -127,6 +138,21 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
             const ISC_STATUS detached = fb->service_detach(status, &service);
             service = 0;
             Check(*fb, detached, status);
+            // The service manager has no SQL: a database attachment of its
+            // own, made only when an episode starts.
+            AskHolder(holder, s, [&](int64_t transaction) {
+                isc_db_handle database = 0;
+                ISC_STATUS_ARRAY attachStatus{};
+                HolderLookupResult result;
+                result.Transaction = transaction;
+                if (AttachDatabase(*fb, c, attachStatus, &database, c.ConnectTimeout) != 0) {
+                    result.Failure = fb->StatusText(attachStatus);
+                    return result;
+                }
+                result = LookUpHolder(*fb, &database, transaction);
+                fb->detach_database(attachStatus, &database);
+                return result;
+            });
         },
         [&] {
             if (service && fb) {
@@ -137,7 +163,7 @@ void FirebirdCounterSource::SampleByServicesApi(const ConnectionSettings& c, TCo
 }
 
 void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s,
-                                                 SamplingErrorSink& e) {
+                                                 SamplingErrorSink& e, HolderLookupHook* holder) {
     // Per call, not per source: samplings may run on more than one thread.
     std::vector<unsigned char> reply(kInfoReplySize, 0);
     s = {};
@@ -163,6 +189,7 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
             fb->database_info(status, &database, static_cast<short>(kDatabaseInfoItems.size()), kDatabaseInfoItems.data(),
                               static_cast<short>(reply.size()), reinterpret_cast<char*>(reply.data()));
             ApplyDatabaseInfoReply(reply.data(), reply.size(), s);
+            AskHolder(holder, s, [&](int64_t transaction) { return LookUpHolder(*fb, &database, transaction); });
             fb->detach_database(status, &database);
             database = 0;
         },
@@ -174,7 +201,8 @@ void FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSettings& c, TC
         });
 }
 
-void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) {
+void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                                               HolderLookupHook*) {
     s = {};
     isc_db_handle database = 0;
     isc_tr_handle transaction = 0;

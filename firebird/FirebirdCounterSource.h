@@ -15,9 +15,12 @@ public:
     // Without a library, the process's own is loaded on the first sampling.
     explicit FirebirdCounterSource(const FbClientLibrary* library = nullptr);
 
-    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override;
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override;
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override;
+    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                             HolderLookupHook* holder = nullptr) override;
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                              HolderLookupHook* holder = nullptr) override;
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                            HolderLookupHook* holder = nullptr) override;
 
     static constexpr size_t kInfoReplySize = 32766;
 

@@ -18,6 +18,7 @@
 #include "FbClientLibrary.h"
 #include "FirebirdCounterSource.h"
 #include "FirebirdTestServer.h"
+#include "HolderWatch.h"
 #include "InertTimer.h"
 #include "ParameterBlocks.h"
 #include "TMirkalSvc.h"
@@ -111,6 +112,34 @@ void BM_Sample(benchmark::State& state) {
         state.SkipWithError(errors.last.c_str());
 }
 
+// Method 1 with the holder hook: watching outside an episode (the oldest
+// active moves with every sampling here), and asking on every sampling, which
+// is what the one sampling that starts an episode costs.
+class AlwaysAsk : public HolderLookupHook {
+public:
+    std::optional<int64_t> HolderToLookUp(const TCounterSample& s) override { return s.OldestActive; }
+    void HolderLookedUp(const HolderLookupResult&) override {}
+};
+
+template <bool Asking>
+void BM_SampleWithHolderHook(benchmark::State& state) {
+    BenchDatabase* db = BenchDatabase::Get();
+    if (!db)
+        return state.SkipWithError(kNoServer);
+    FirebirdCounterSource source;
+    CountingSink errors;
+    TCounterSample sample;
+    HolderWatch watching(3);
+    AlwaysAsk asking;
+    HolderLookupHook* hook = Asking ? static_cast<HolderLookupHook*>(&asking) : &watching;
+    for (auto _ : state) {
+        source.SampleByDatabaseInfo(db->connection, sample, errors, hook);
+        benchmark::DoNotOptimize(sample);
+    }
+    if (errors.failures)
+        state.SkipWithError(errors.last.c_str());
+}
+
 void BM_FbsvcmgrProcess(benchmark::State& state) {
     BenchDatabase* db = BenchDatabase::Get();
     if (!db)
@@ -126,6 +155,8 @@ void BM_FbsvcmgrProcess(benchmark::State& state) {
 BENCHMARK(BM_BareAttachDetach)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample<kAccessServicesApi>)->Name("BM_SampleByServicesApi")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample<kAccessDatabaseInfo>)->Name("BM_SampleByDatabaseInfo")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleWithHolderHook<false>)->Name("BM_SampleByDatabaseInfoWatched")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleWithHolderHook<true>)->Name("BM_SampleByDatabaseInfoLookingUp")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample<kAccessTempTables>)->Name("BM_SampleByTempTables")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FbsvcmgrProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -254,12 +285,13 @@ public:
         const auto process = realTimes_.find("BM_FbsvcmgrProcess");
         if (bare == realTimes_.end())
             return;
-        std::printf("\n%-26s %12s %12s\n", "sampling", "x attach", "x fbsvcmgr");
-        for (const char* name : {"BM_SampleByServicesApi", "BM_SampleByDatabaseInfo", "BM_SampleByTempTables"}) {
+        std::printf("\n%-34s %12s %12s\n", "sampling", "x attach", "x fbsvcmgr");
+        for (const char* name : {"BM_SampleByServicesApi", "BM_SampleByDatabaseInfo", "BM_SampleByDatabaseInfoWatched",
+                                 "BM_SampleByDatabaseInfoLookingUp", "BM_SampleByTempTables"}) {
             const auto it = realTimes_.find(name);
             if (it == realTimes_.end())
                 continue;
-            std::printf("%-26s %12.2f", name, it->second / bare->second);
+            std::printf("%-34s %12.2f", name, it->second / bare->second);
             if (process != realTimes_.end())
                 std::printf(" %12.2f", it->second / process->second);
             std::printf("\n");

@@ -127,7 +127,8 @@ void PrometheusMetrics::SamplingEnded(const ConnectionSettings& database, const 
     s.lastGoodSample->SetToCurrentTime();
 }
 
-void PrometheusMetrics::SetOldestActiveHolder(const ConnectionSettings& database, const OldestActiveHolder& holder) {
+void PrometheusMetrics::SetOldestActiveHolder(const ConnectionSettings& database, int64_t transaction,
+                                              const TransactionHolder& holder) {
     const std::lock_guard lock(impl_->mutex);
     Impl::Series& s = impl_->SeriesOf(database);
     if (s.holder) impl_->holderInfo.Remove(s.holder);
@@ -139,7 +140,7 @@ void PrometheusMetrics::SetOldestActiveHolder(const ConnectionSettings& database
                    {"remote_process", holder.RemoteProcess},
                    {"remote_pid", holder.RemotePid},
                    {"client", holder.Client},
-                   {"transaction_id", holder.TransactionId},
+                   {"transaction_id", std::to_string(transaction)},
                    {"transaction_start", holder.TransactionStart}});
     s.holder = &impl_->holderInfo.Add(labels);
     s.holder->Set(1);

@@ -19,7 +19,8 @@ public:
 
     void DatabaseMonitored(const ConnectionSettings& database) override;
     void SamplingEnded(const ConnectionSettings& database, const SamplingReport& outcome) override;
-    void SetOldestActiveHolder(const ConnectionSettings& database, const OldestActiveHolder& holder) override;
+    void SetOldestActiveHolder(const ConnectionSettings& database, int64_t transaction,
+                               const TransactionHolder& holder) override;
     void ClearOldestActiveHolder(const ConnectionSettings& database) override;
 
 private:

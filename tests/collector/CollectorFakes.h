@@ -58,12 +58,31 @@ public:
     void Good(TCounterSample s) { script.push_back({s, ""}); }
     void Bad(const std::string& why, TCounterSample partial = {}) { script.push_back({partial, why}); }
 
-    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(0, c, s, e); }
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(1, c, s, e); }
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override { Run(2, c, s, e); }
+    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                             HolderLookupHook* holder = nullptr) override {
+        Run(0, c, s, e, holder);
+    }
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                              HolderLookupHook* holder = nullptr) override {
+        Run(1, c, s, e, holder);
+    }
+    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                            HolderLookupHook* = nullptr) override {
+        Run(2, c, s, e, nullptr);
+    }
+
+    // What a look-up asked by the holder hook finds; its transaction is the asked one.
+    HolderLookupResult holderAnswer = NotVisibleAnswer();
+    std::vector<int64_t> lookedUp;
 
 private:
-    void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) {
+    static HolderLookupResult NotVisibleAnswer() {
+        HolderLookupResult answer;
+        answer.outcome = HolderLookupResult::Outcome::NotVisible;
+        return answer;
+    }
+    void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+             HolderLookupHook* holder) {
         ++calls;
         lastMethod = method;
         s = {};
@@ -76,6 +95,13 @@ private:
         }
         s = step.sample;
         if (!step.failure.empty()) e.SamplingFailed(SamplingFailureMessage(c, step.failure));
+        if (holder)
+            if (const auto transaction = holder->HolderToLookUp(s)) {
+                lookedUp.push_back(*transaction);
+                HolderLookupResult answer = holderAnswer;
+                answer.Transaction = *transaction;
+                holder->HolderLookedUp(answer);
+            }
     }
 };
 
@@ -86,8 +112,11 @@ public:
     std::vector<SamplingReport> outcomes;
     void DatabaseMonitored(const ConnectionSettings& c) override { monitored.push_back(c.ConnectionString()); }
     void SamplingEnded(const ConnectionSettings&, const SamplingReport& o) override { outcomes.push_back(o); }
-    void SetOldestActiveHolder(const ConnectionSettings&, const OldestActiveHolder&) override {}
-    void ClearOldestActiveHolder(const ConnectionSettings&) override {}
+    std::vector<std::string> holders; // "found <database> <transaction> <pid>" or "cleared <database>"
+    void SetOldestActiveHolder(const ConnectionSettings& c, int64_t transaction, const TransactionHolder& h) override {
+        holders.push_back("found " + c.DatabaseName + " " + std::to_string(transaction) + " " + h.RemotePid);
+    }
+    void ClearOldestActiveHolder(const ConnectionSettings& c) override { holders.push_back("cleared " + c.DatabaseName); }
 };
 
 // Holds each sampling until the test lets it run (Complete), abandons it, or

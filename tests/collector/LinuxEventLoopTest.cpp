@@ -53,11 +53,13 @@ TEST_F(LoopFixture, TicksComeAtTheIntervalAndAStopEndsTheLoop) {
     timer.SetEnabled(true);
     Run();
     ASSERT_EQ(at.size(), 5u);
+    // Measured from the start, not tick to tick: a late tick on a loaded
+    // machine brings the next one closer, but none comes early.
     for (std::size_t i = 0; i < at.size(); ++i) {
         SCOPED_TRACE(i);
-        const long long gap = at[i] - (i ? at[i - 1] : 0);
-        EXPECT_GE(gap, 90);
-        EXPECT_LE(gap, 400); // a loaded machine, but not seconds
+        const long long due = 100 * static_cast<long long>(i + 1);
+        EXPECT_GE(at[i], due - 10);
+        EXPECT_LE(at[i], due + 1000); // a loaded machine, but not seconds late
     }
 }
 

@@ -72,11 +72,11 @@ TEST_F(MetricsTest, CountersAppearWithTheFirstGoodSampleAndFailuresAreCounted) {
 }
 
 TEST_F(MetricsTest, TheOldestActiveHolderIsOneInfoSeriesThatIsReplacedAndCleared) {
-    OldestActiveHolder holder{"42", "CLERK", "NONE", "10.0.0.5/50112", "/usr/bin/app", "4711", "3.0.11",
-                              "1200", "2026-12-12 08:00:00"};
-    metrics.SetOldestActiveHolder(db, holder);
+    TransactionHolder holder{"42", "CLERK", "NONE", "10.0.0.5/50112", "/usr/bin/app", "4711", "3.0.11",
+                             "2026-12-12 08:00:00"};
+    metrics.SetOldestActiveHolder(db, 1200, holder);
     holder.AttachmentId = "43";
-    metrics.SetOldestActiveHolder(db, holder);
+    metrics.SetOldestActiveHolder(db, 1200, holder);
     std::string s = Scrape();
     EXPECT_EQ(ValueOf(s, "mirkal_oldest_active_holder_info{attachment_id=\"43\",client=\"3.0.11\","
                          "database=\"C:\\\\Data\\\\Sales.gdb\",remote_address=\"10.0.0.5/50112\","

@@ -52,7 +52,20 @@ TEST(MonitoredDatabaseScan, CollectorDefaultsAndThePasswordFromTheSettings) {
     EXPECT_DOUBLE_EQ(d.StartTime, 0.0);
     EXPECT_NEAR(d.EndTime, EncodeTime(23, 59, 0), 1e-9);
     EXPECT_FALSE(d.UseTimeLimit);
+    EXPECT_EQ(d.HolderLookupAfter, 3);
     EXPECT_EQ(Scan("[DB1]\nEnabled=1\nPassword=own\n")->settings.Password, "own");
+    EXPECT_EQ(Scan("[DB1]\nEnabled=1\nHolderLookupAfter=0\n")->settings.HolderLookupAfter, 0);
+}
+
+TEST(DatabaseSectionWrite, AHandSetHolderLookUpSurvivesASaveAndTheDefaultAddsNoKey) {
+    DatabaseSettings db;
+    ProfileFile ini;
+    WriteDatabaseSection(ini, "DB1", db);
+    EXPECT_EQ(ini.ToText().find("HolderLookupAfter"), std::string::npos);
+    db.HolderLookupAfter = 0;
+    WriteDatabaseSection(ini, "DB1", db);
+    EXPECT_NE(ini.ToText().find("Password=\r\nHolderLookupAfter=0\r\n"), std::string::npos);
+    EXPECT_EQ(ReadDatabaseSection(ini, "DB1", Program::Configurator, CommonSettings{}).HolderLookupAfter, 0);
 }
 
 TEST(CommonSettingsRead, EachProgramHasItsDefaults) {

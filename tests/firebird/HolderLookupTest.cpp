@@ -1,0 +1,271 @@
+// Who holds the oldest active transaction, against the private server: an
+// isql-fb child of the test holds it while other attachments commit.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../collector/CollectorFakes.h"
+#include "FbClientLibrary.h"
+#include "FirebirdCounterSource.h"
+#include "FirebirdTestServer.h"
+#include "HolderWatch.h"
+#include "RecordingErrorSink.h"
+#include "TMirkalSvc.h"
+
+using namespace mirkal;
+using namespace mirkal::testing;
+using mirkal::firebird::FbClientLibrary;
+using mirkal::firebird::FirebirdCounterSource;
+
+namespace {
+
+// isql-fb attached to a database, reading statements from a pipe; it goes
+// with its stdin closed, and is killed if it does not end within seconds.
+class IsqlProcess {
+public:
+    IsqlProcess(const std::string& connectionString, const std::string& user, const std::string& password) {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[0], STDIN_FILENO);
+            // Its query output and its farewell are of no interest here.
+            if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::setenv("ISC_USER", user.c_str(), 1);
+            ::setenv("ISC_PASSWORD", password.c_str(), 1);
+            ::execlp("isql-fb", "isql-fb", "-q", connectionString.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        input_ = fds[1];
+    }
+    ~IsqlProcess() {
+        ::close(input_);
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    IsqlProcess(const IsqlProcess&) = delete;
+    IsqlProcess& operator=(const IsqlProcess&) = delete;
+
+    void Send(const std::string& statements) {
+        if (::write(input_, statements.data(), statements.size()) != static_cast<ssize_t>(statements.size()))
+            throw std::runtime_error("isql-fb does not read");
+    }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+class HolderLookupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto found = FirebirdTestServer::FromEnvironment();
+        if (!found) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+        server = *found;
+        path = server.NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        connection = server.Connection(path);
+        CreateDatabase(connection.ConnectionString(), "SYSDBA", server.password);
+        fixture = std::make_unique<TestAttachment>(connection.ConnectionString(), "SYSDBA", server.password);
+        fixture->Execute("create table activity (id integer)");
+    }
+    void TearDown() override {
+        if (fixture) {
+            EXPECT_NO_THROW(fixture->DropDatabase());
+        }
+    }
+
+    // The transaction in which the process has inserted, as SYSDBA sees it;
+    // 0 while there is none yet.
+    int64_t HeldBy(pid_t pid) {
+        return fixture->QueryRow("select max(t.mon$transaction_id) from mon$transactions t join mon$attachments a "
+                                 "on a.mon$attachment_id = t.mon$attachment_id join mon$record_stats r "
+                                 "on r.mon$stat_id = t.mon$stat_id where r.mon$record_inserts > 0 and "
+                                 "a.mon$remote_pid = " + std::to_string(pid))[0];
+    }
+    int64_t WaitForTransactionOf(pid_t pid, int64_t other = 0) {
+        for (int i = 0; i < 200; ++i) {
+            const int64_t held = HeldBy(pid);
+            if (held != 0 && held != other) return held;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        throw std::runtime_error("isql-fb holds no transaction");
+    }
+    void Commit() { fixture->Execute("insert into activity values (1)"); }
+
+    void StartService(TMirkalSvc& service, int method, const std::string& user, const std::string& password,
+                      int lookupAfter) {
+        home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\n[DB1]\r\nEnabled=1\r\nServerName=" +
+                      connection.ServerName + "\r\nDatabaseName=" + path + "\r\nAccessMethod=" +
+                      std::to_string(method) + "\r\nUserName=" + user + "\r\nPassword=" + password +
+                      "\r\nHolderLookupAfter=" + std::to_string(lookupAfter) + "\r\n");
+        service.ServiceStart();
+    }
+    // Commits and samples, as a busy database under the collector.
+    void BusyTicks(TMirkalSvc& service, int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            Commit();
+            service.TMTimer();
+        }
+    }
+    size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    FirebirdTestServer server;
+    std::string path;
+    ConnectionSettings connection;
+    std::unique_ptr<TestAttachment> fixture;
+    TempHome home;
+    FakeClock clock;
+    FakeTimer timer;
+    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+    FirebirdCounterSource source;
+    InlineSamplingRunner runner;
+};
+
+TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
+    for (int method : {kAccessDatabaseInfo, kAccessServicesApi}) {
+        SCOPED_TRACE("AccessMethod " + std::to_string(method));
+        std::filesystem::remove(home.File("mirkal.log"));
+        IsqlProcess isql(connection.ConnectionString(), "SYSDBA", server.password);
+        isql.Send("set transaction;\ninsert into activity values (2);\n");
+        const int64_t first = WaitForTransactionOf(isql.Pid());
+
+        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+        StartService(service, method, "SYSDBA", server.password, 2);
+        BusyTicks(service, 6);
+        std::string log = home.Read("mirkal.log");
+        EXPECT_EQ(Count(log, "Oldest active transaction " + std::to_string(first) + " has not moved"), 1u) << log;
+        EXPECT_NE(log.find("Remote process: /usr/bin/isql-fb\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Remote pid: " + std::to_string(isql.Pid()) + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("User: SYSDBA\r\n"), std::string::npos) << log;
+        EXPECT_EQ(service.ErrorCount(), 0);
+
+        // The holder commits and starts another transaction, which sticks too.
+        isql.Send("commit;\nset transaction;\ninsert into activity values (3);\n");
+        const int64_t second = WaitForTransactionOf(isql.Pid(), first);
+        BusyTicks(service, 6);
+        log = home.Read("mirkal.log");
+        EXPECT_EQ(Count(log, "has not moved"), 2u) << log;
+        EXPECT_EQ(Count(log, "Oldest active transaction " + std::to_string(second) + " has not moved"), 1u) << log;
+        service.ServiceStop();
+        EXPECT_EQ(fixture->OtherAttachments(), 1) << "only isql-fb; the look-up left nothing attached";
+    }
+}
+
+TEST_F(HolderLookupTest, AUserWhoMaySeeOnlyItsOwnAttachmentsGetsTheExplanation) {
+    const std::string user = "MIRKAL_WATCHER_" + std::to_string(::getpid());
+    const std::string password = "w" + std::to_string(::getpid());
+    fixture->Execute("create user " + user + " password '" + password + "'");
+    struct DropUser {
+        TestAttachment& fixture;
+        std::string user;
+        ~DropUser() { fixture.Execute("drop user " + user); }
+    } dropUser{*fixture, user};
+
+    IsqlProcess isql(connection.ConnectionString(), "SYSDBA", server.password);
+    isql.Send("set transaction;\ninsert into activity values (2);\n");
+    const int64_t held = WaitForTransactionOf(isql.Pid());
+    TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+    StartService(service, kAccessDatabaseInfo, user, password, 1);
+    BusyTicks(service, 4);
+    service.ServiceStop();
+    const std::string log = home.Read("mirkal.log");
+    EXPECT_EQ(Count(log, "Oldest active transaction " + std::to_string(held) + " has not moved"), 1u) << log;
+    EXPECT_EQ(Count(log, "the monitoring user " + user + " lacks the right to see other attachments"), 1u) << log;
+    EXPECT_EQ(log.find("isql"), std::string::npos) << log;
+    EXPECT_EQ(service.ErrorCount(), 0);
+}
+
+// Counts the calls into the client library that a sampling makes.
+int g_calls[8];
+void* g_real[8];
+template <int Id, typename R, typename... A>
+R Counted(A... a) {
+    ++g_calls[Id];
+    return reinterpret_cast<R (*)(A...)>(g_real[Id])(a...);
+}
+template <int Id, typename R, typename... A>
+void CountCalls(R (*&slot)(A...)) {
+    g_real[Id] = reinterpret_cast<void*>(slot);
+    slot = &Counted<Id, R, A...>;
+}
+int Calls() {
+    int total = 0;
+    for (int n : g_calls) total += n;
+    return total;
+}
+
+// A hook that asks for a look-up on request only.
+class AskingHook : public HolderLookupHook {
+public:
+    bool ask = false;
+    std::vector<HolderLookupResult> answers;
+    std::optional<int64_t> HolderToLookUp(const TCounterSample& s) override {
+        return ask ? std::optional<int64_t>(s.OldestActive) : std::nullopt;
+    }
+    void HolderLookedUp(const HolderLookupResult& r) override { answers.push_back(r); }
+};
+
+TEST_F(HolderLookupTest, OutsideAnEpisodeASamplingMakesNoCallMoreThanWithoutTheHook) {
+    std::unique_ptr<FbClientLibrary> library = FbClientLibrary::Load(FbClientLibrary::DefaultCandidates());
+    ASSERT_TRUE(library->IsLoaded());
+    CountCalls<0>(library->attach_database);
+    CountCalls<1>(library->start_multiple);
+    CountCalls<2>(library->dsql_prepare);
+    CountCalls<3>(library->dsql_execute);
+    CountCalls<4>(library->dsql_execute_immediate);
+    CountCalls<5>(library->database_info);
+    CountCalls<6>(library->detach_database);
+    CountCalls<7>(library->service_attach);
+    FirebirdCounterSource counted(library.get());
+    RecordingErrorSink errors;
+    AskingHook hook;
+
+    for (int method : {kAccessDatabaseInfo, kAccessServicesApi}) {
+        SCOPED_TRACE("AccessMethod " + std::to_string(method));
+        auto sample = [&](HolderLookupHook* h) {
+            const int before = Calls();
+            TCounterSample s;
+            if (method == kAccessDatabaseInfo)
+                counted.SampleByDatabaseInfo(connection, s, errors, h);
+            else
+                counted.SampleByServicesApi(connection, s, errors, h);
+            return Calls() - before;
+        };
+        const int bare = sample(nullptr);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(sample(&hook), bare);
+        hook.ask = true;
+        const int lookingUp = sample(&hook);
+        hook.ask = false;
+        // Method 1: a transaction, the time limit, a prepare, an execute; method
+        // 0 also its own attach and detach.
+        EXPECT_GE(lookingUp - bare, method == kAccessDatabaseInfo ? 4 : 6);
+        ASSERT_EQ(hook.answers.size(), 1u);
+        EXPECT_EQ(hook.answers[0].outcome, HolderLookupResult::Outcome::Ended) << hook.answers[0].Failure;
+        hook.answers.clear();
+        EXPECT_EQ(sample(&hook), bare);
+    }
+    EXPECT_TRUE(errors.entries.empty());
+    EXPECT_EQ(fixture->OtherAttachments(), 0);
+}
+
+} // namespace
