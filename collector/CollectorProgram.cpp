@@ -6,10 +6,10 @@
 #include <exception>
 #include <vector>
 
-#include "FirebirdCounterSource.h"
-#include "HomeDirectory.h"
 #include "InertTimer.h"
+#include "ProfileFile.h"
 #include "ServiceInstaller.h"
+#include "SettingsKeys.h"
 #include "TMirkalSvc.h"
 
 namespace mirkal {
@@ -22,6 +22,24 @@ int RunInstaller(const CollectorPlatform& platform, const CollectorOptions& opti
     return result.succeeded ? 0 : 1;
 }
 
+// One sample now of every enabled database, each on its own thread.
+int RunOnceForAll(const Clock& clock, const DatabasePartsFactory& parts, const ProgramDirectories& directories,
+                  StampFormat& stampFormat) {
+    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, parts, directories, stampFormat);
+    bool all = !each.results.empty();
+    for (const SampleNowResult& result : each.results) {
+        if (result.line)
+            std::printf("%s\n", result.line->c_str());
+        else
+            std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
+        all = all && result.line.has_value();
+    }
+    if (each.results.empty())
+        std::fprintf(stderr, "mirkal: No database is enabled in %s%s\n", directories.settings.c_str(),
+                     std::string(keys::kSettingsFileName).c_str());
+    return EndWith(all ? 0 : 1, each.leftSamplingsBehind);
+}
+
 } // namespace
 
 std::string ForTerminal(std::string text) {
@@ -29,21 +47,25 @@ std::string ForTerminal(std::string text) {
     return text;
 }
 
-void ReportFallbacks(const TMirkalSvc& service, const std::function<void(const std::string&)>& report) {
-    for (const SettingFallback& fallback : service.Fallbacks()) report(fallback.Message());
-}
-
-int EndWith(int status, const SamplingRunner& runner) {
-    if (!runner.Running()) return status;
+int EndWith(int status, bool leftSamplingsBehind) {
+    if (!leftSamplingsBehind) return status;
     std::fflush(nullptr);
     std::_Exit(status);
 }
 
-int RunOnce(const Clock& clock, SamplingRunner& runner, const ProgramDirectories& directories) {
-    firebird::FirebirdCounterSource source;
+CommonSettings ReadCollectorCommonSettings(const ProgramDirectories& directories) {
+    const ProfileFile ini = ProfileFile::LoadOrEmpty(directories.settings + std::string(keys::kSettingsFileName));
+    return ReadCommonSettings(ini, Program::Collector, directories.logs);
+}
+
+int RunOnce(const Clock& clock, const DatabasePartsFactory& parts, const ProgramDirectories& directories) {
     StampFormat stampFormat;
+    if (ReadCollectorCommonSettings(directories).SampleAllDatabases)
+        return RunOnceForAll(clock, parts, directories, stampFormat);
+    const std::unique_ptr<CounterSource> source = parts.source();
+    const std::unique_ptr<SamplingRunner> runner = parts.runner();
     InertTimer timer;
-    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
+    TMirkalSvc service(clock, timer, *source, *runner, directories, stampFormat);
     service.ServiceStart();
     ReportFallbacks(service, [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
     const SampleNowResult result = service.SampleNow();
@@ -52,7 +74,7 @@ int RunOnce(const Clock& clock, SamplingRunner& runner, const ProgramDirectories
         std::printf("%s\n", result.line->c_str());
     else
         std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
-    return EndWith(result.line ? 0 : 1, runner);
+    return EndWith(result.line ? 0 : 1, runner->Running());
 }
 
 int RunCollectorProgram(int argc, char** argv, const CollectorPlatform& platform) {

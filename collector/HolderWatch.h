@@ -21,15 +21,6 @@ struct HolderEvent {
     int32_t standingSamplings = 0;
 };
 
-// Where the holder goes besides the logs: the metrics serve it while the
-// episode lasts.
-class HolderMetrics {
-public:
-    virtual ~HolderMetrics() = default;
-    virtual void HolderFound(const ConnectionSettings& database, const HolderLookupResult& found) = 0;
-    virtual void HolderCleared(const ConnectionSettings& database) = 0;
-};
-
 // The hook a sampling asks: runs the episode rule and keeps the events until
 // the owner of the writers takes them. Samplings of one database come one at
 // a time, but may run on another thread than the taker: the events are locked.

@@ -2,7 +2,7 @@
 
 namespace mirkal {
 
-ServiceController::ServiceController(TMirkalSvc& service, ServiceStatusReporter& reporter)
+ServiceController::ServiceController(ControlledService& service, ServiceStatusReporter& reporter)
     : service_(service), reporter_(reporter) {}
 
 void ServiceController::Start() {

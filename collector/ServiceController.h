@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TMirkalSvc.h"
+#include "ControlledService.h"
 
 namespace mirkal {
 
@@ -22,7 +22,7 @@ class ServiceController {
 public:
     enum class State { Stopped, Running, Paused };
 
-    ServiceController(TMirkalSvc& service, ServiceStatusReporter& reporter);
+    ServiceController(ControlledService& service, ServiceStatusReporter& reporter);
 
     // Throws what ServiceStart throws; nothing is reported then.
     void Start();
@@ -31,7 +31,7 @@ public:
     State CurrentState() const { return state_; }
 
 private:
-    TMirkalSvc& service_;
+    ControlledService& service_;
     ServiceStatusReporter& reporter_;
     State state_ = State::Stopped;
 };

@@ -10,7 +10,7 @@ StampFormat::StampFormat(std::string shortDatePattern, std::string longTimePatte
     : shortDatePattern_(std::move(shortDatePattern)), longTimePattern_(std::move(longTimePattern)) {}
 
 std::string StampFormat::Stamp(const LocalDateTime& t) const {
-    return FormatLocalDateTime(t, shortDatePattern_ + " " + longTimePattern_);
+    return FormatLocalDateTime(t, shortDatePattern_ + " " + (hoursAndMinutes_ ? "%H:%M" : longTimePattern_));
 }
 
 } // namespace mirkal

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 #include "DateTime.h"
@@ -15,11 +16,13 @@ public:
     StampFormat(std::string shortDatePattern, std::string longTimePattern);
 
     std::string Stamp(const LocalDateTime& t) const;
-    void SwitchToHoursAndMinutes() { longTimePattern_ = "%H:%M"; }
+    // Shared by the threads of all sampled databases: the switch is one flag.
+    void SwitchToHoursAndMinutes() { hoursAndMinutes_ = true; }
 
 private:
     std::string shortDatePattern_;
     std::string longTimePattern_;
+    std::atomic<bool> hoursAndMinutes_ = false;
 };
 
 } // namespace mirkal

@@ -1,5 +1,6 @@
 #include "TMirkalSvc.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -44,16 +45,21 @@ std::string TMirkalSvc::SettingsFileName() const {
     return directories_.settings + std::string(keys::kSettingsFileName);
 }
 
-void TMirkalSvc::ServiceStart() {
+void RequireProgramDirectories(const ProgramDirectories& directories) {
     // Without its directories the service could log nothing, not even its errors.
     std::error_code ec;
-    if (!std::filesystem::is_directory(directories_.settings, ec))
-        throw std::runtime_error("The directory \"" + directories_.settings + "\" of mirkal.ini does not exist");
-    if (!std::filesystem::is_directory(directories_.logs, ec))
-        throw std::runtime_error("The directory \"" + directories_.logs + "\" of mirkal.log does not exist");
+    if (!std::filesystem::is_directory(directories.settings, ec))
+        throw std::runtime_error("The directory \"" + directories.settings + "\" of mirkal.ini does not exist");
+    if (!std::filesystem::is_directory(directories.logs, ec))
+        throw std::runtime_error("The directory \"" + directories.logs + "\" of mirkal.log does not exist");
+}
+
+void TMirkalSvc::ServiceStart() {
+    RequireProgramDirectories(directories_);
     LastSample_ = {};
     MonitorEnabled_ = false;
 
+    std::error_code ec;
     settingsFound_ = std::filesystem::exists(SettingsFileName(), ec);
     // A missing file reads as empty; one that cannot be read (a service user
     // without access) must not pass for "nothing enabled".
@@ -68,7 +74,10 @@ void TMirkalSvc::ServiceStart() {
     connection_ = {};
     holderWatch_.reset();
     connection_.ConnectTimeout = common.ConnectTimeout;
-    if (auto monitored = FindMonitoredDatabase(*ini, common, &fallbacks_)) {
+    const auto monitored = monitoredSection_
+                               ? std::optional(ReadMonitoredDatabase(*ini, *monitoredSection_, common, &fallbacks_))
+                               : FindMonitoredDatabase(*ini, common, &fallbacks_);
+    if (monitored) {
         const DatabaseSettings& db = monitored->settings;
         MonitorEnabled_ = true;
         section_ = DatabaseSectionName(monitored->sectionNumber);
@@ -79,6 +88,7 @@ void TMirkalSvc::ServiceStart() {
         StartTime_ = db.StartTime;
         EndTime_ = db.EndTime;
         UseTimeLimit_ = db.UseTimeLimit;
+        if (metrics_) metrics_->DatabaseMonitored(connection_);
         // InterBase's temporary tables name no attachments: no look-up there.
         if (db.HolderLookupAfter > 0 && AccessMethod_ != kAccessTempTables)
             holderWatch_ = std::make_shared<HolderWatch>(db.HolderLookupAfter);
@@ -91,11 +101,11 @@ void TMirkalSvc::ServiceStart() {
     ErrorCount_ = 0;
 }
 
-void TMirkalSvc::ServiceStop() {
+void TMirkalSvc::StopWithin(std::chrono::milliseconds grace) {
     TM_.SetEnabled(false);
     // What a running sampling hands over in time is written; a server that
     // does not answer holds up the stop no longer than this.
-    runner_.Finish(kStopGrace);
+    runner_.Finish(grace);
     LogFile_.reset();
     ErrorFile_.reset();
 }
@@ -144,6 +154,7 @@ bool TMirkalSvc::StartSampling() {
         return false;
     }
     samplingStartedAt_ = clock_.Now();
+    samplingStartedSteady_ = std::chrono::steady_clock::now();
     // The work gets its own copy of the connection: it may outlive a stop.
     CounterSource& source = source_;
     runner_.Start(
@@ -169,7 +180,12 @@ void TMirkalSvc::SamplingDone(SamplingOutcome outcome) {
                              std::to_string(kSamplingMarginSeconds) + " more); the sampling was abandoned"));
     }
     LastSample_ = outcome.sample;
-    if (!LastSample_.IsEmpty()) WriteSampleLine();
+    const bool written = !LastSample_.IsEmpty() && WriteSampleLine();
+    if (metrics_) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - samplingStartedSteady_;
+        const bool succeeded = written && outcome.failures.empty() && !outcome.abandoned;
+        metrics_->SamplingEnded(connection_, {succeeded, LastSample_, took.count()});
+    }
     // After the line: a holder entry that cannot be written loses no sample.
     PublishHolderEvents();
 }
@@ -177,11 +193,11 @@ void TMirkalSvc::SamplingDone(SamplingOutcome outcome) {
 void TMirkalSvc::PublishHolderEvents() {
     if (!holderWatch_) return;
     for (const HolderEvent& event : holderWatch_->TakeEvents()) {
-        if (holderMetrics_) {
+        if (metrics_) {
             if (event.kind == HolderEvent::Kind::Cleared)
-                holderMetrics_->HolderCleared(connection_);
+                metrics_->ClearOldestActiveHolder(connection_);
             else if (event.result.outcome == HolderLookupResult::Outcome::Found)
-                holderMetrics_->HolderFound(connection_, event.result);
+                metrics_->SetOldestActiveHolder(connection_, event.result.Transaction, event.result.Holder);
         }
         const auto message = HolderEntryMessage(connection_, event);
         if (!message) continue;
@@ -190,15 +206,17 @@ void TMirkalSvc::PublishHolderEvents() {
     }
 }
 
-void TMirkalSvc::WriteSampleLine() {
+bool TMirkalSvc::WriteSampleLine() {
     try {
         stampFormat_.SwitchToHoursAndMinutes();
         const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
         std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
         LogFile_->WriteLine(line);
         lastLine_ = std::move(line);
+        return true;
     } catch (const std::exception& e) {
         SamplingFailed(SamplingFailureMessage(connection_, e.what()));
+        return false;
     }
 }
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ControlledService.h"
 #include "HomeDirectory.h"
 #include "CounterSource.h"
+#include "SamplingMetrics.h"
 #include "HolderWatch.h"
 #include "Journal.h"
 #include "SamplingRunner.h"
@@ -19,6 +21,9 @@
 #include "TLogFile.h"
 
 namespace mirkal {
+
+// Throws unless the directories of mirkal.ini and mirkal.log exist.
+void RequireProgramDirectories(const ProgramDirectories& directories);
 
 // A one-off sampling's result: the line written, or why there is none.
 struct SampleNowResult {
@@ -31,7 +36,7 @@ struct SampleNowResult {
 // budget. Handlers, ticks and every write run on the service's thread; the
 // sampling itself runs on the runner, which hands its outcome back, so a
 // stop or pause never waits for a server.
-class TMirkalSvc : public SamplingErrorSink {
+class TMirkalSvc : public ControlledService, public SamplingErrorSink {
 public:
     // A stop gives a running sampling this long to hand its outcome over.
     static constexpr std::chrono::milliseconds kStopGrace{2000};
@@ -45,17 +50,22 @@ public:
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
     void SetIntervalOverride(std::optional<int32_t> seconds) { intervalOverride_ = seconds; }
-    // Where holder entries go besides mirkal.log; neither is required.
+    // Samples this DBn section instead of the first enabled one; applied by ServiceStart.
+    void MonitorSection(int sectionNumber) { monitoredSection_ = sectionNumber; }
+    // Where each sampling's outcome goes besides the logs; none by default.
+    void SetMetrics(SamplingMetrics* metrics) { metrics_ = metrics; }
+    // Where holder entries go besides mirkal.log and the metrics; none by default.
     void SetJournal(Journal* journal) { journal_ = journal; }
-    void SetHolderMetrics(HolderMetrics* metrics) { holderMetrics_ = metrics; }
 
-    void ServiceStart();
+    void ServiceStart() override;
     // Disables the timer, gives a running sampling kStopGrace to end (its
     // line and entries are written), then releases the writers. A sampling
     // still running after that is left behind: runner.Running() tells.
-    void ServiceStop();
-    void ServicePause();
-    void ServiceContinue();
+    void ServiceStop() override { StopWithin(kStopGrace); }
+    // The same with another grace: the stop of many databases shares one.
+    void StopWithin(std::chrono::milliseconds grace);
+    void ServicePause() override;
+    void ServiceContinue() override;
     void TMTimer();
     void CountError();
 
@@ -85,7 +95,8 @@ private:
     // Starts the configured sampling on the runner; false when none started.
     bool StartSampling();
     void SamplingDone(SamplingOutcome outcome);
-    void WriteSampleLine();
+    // False when the line could not be written (an entry says why).
+    bool WriteSampleLine();
     std::string WhyNoSampling() const;
     // Writes what the holder look-up of the last sampling found: one entry
     // per episode (no failure, no error budget), the journal, the metrics.
@@ -98,8 +109,10 @@ private:
     ProgramDirectories directories_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
+    std::optional<int> monitoredSection_;
+    SamplingMetrics* metrics_ = nullptr;
+    std::chrono::steady_clock::time_point samplingStartedSteady_{};
     Journal* journal_ = nullptr;
-    HolderMetrics* holderMetrics_ = nullptr;
     // Shared with the sampling's work, which may outlive a stop.
     std::shared_ptr<HolderWatch> holderWatch_;
 

@@ -83,6 +83,7 @@ CommonSettings ReadCommonSettings(const ProfileFile& file, Program program, cons
     s.DefaultPassword = in.String(keys::kCommon, keys::kDefaultPassword, s.DefaultPassword);
     s.NewDatabasePassword = in.String(keys::kCommon, keys::kNewDatabasePassword, s.NewDatabasePassword);
     s.SampleAllDatabases = in.Bool(keys::kCommon, keys::kSampleAllDatabases, s.SampleAllDatabases);
+    s.MetricsAddress = in.String(keys::kCommon, keys::kMetricsAddress, s.MetricsAddress);
     return s;
 }
 
@@ -124,17 +125,32 @@ DatabaseSettings ReadDatabaseSection(const ProfileFile& file, std::string_view s
 
 std::string DatabaseSectionName(int number) { return std::string(keys::kDatabaseSectionPrefix) + std::to_string(number); }
 
+MonitoredDatabase ReadMonitoredDatabase(const ProfileFile& file, int sectionNumber, const CommonSettings& common,
+                                        SettingFallbacks* fallbacks) {
+    const FallbackReader in(file, fallbacks);
+    const std::string section = DatabaseSectionName(sectionNumber);
+    MonitoredDatabase found{sectionNumber, ReadDatabaseSection(file, section, Program::Collector, common, fallbacks)};
+    found.settings.LogInterval = in.AtLeast(section, keys::kLogInterval, found.settings.LogInterval,
+                                            kMinimumLogInterval, kDefaultLogInterval);
+    return found;
+}
+
+std::vector<MonitoredDatabase> FindEnabledDatabases(const ProfileFile& file, const CommonSettings& common,
+                                                    SettingFallbacks* fallbacks) {
+    const FallbackReader in(file, fallbacks);
+    std::vector<MonitoredDatabase> enabled;
+    for (int i = keys::kFirstScannedSection; i <= keys::kLastScannedSection; ++i)
+        if (in.Bool(DatabaseSectionName(i), keys::kEnabled, false))
+            enabled.push_back(ReadMonitoredDatabase(file, i, common, fallbacks));
+    return enabled;
+}
+
 std::optional<MonitoredDatabase> FindMonitoredDatabase(const ProfileFile& file, const CommonSettings& common,
                                                        SettingFallbacks* fallbacks) {
     const FallbackReader in(file, fallbacks);
-    for (int i = keys::kFirstScannedSection; i <= keys::kLastScannedSection; ++i) {
-        const std::string section = DatabaseSectionName(i);
-        if (!in.Bool(section, keys::kEnabled, false)) continue;
-        MonitoredDatabase found{i, ReadDatabaseSection(file, section, Program::Collector, common, fallbacks)};
-        found.settings.LogInterval = in.AtLeast(section, keys::kLogInterval, found.settings.LogInterval,
-                                                kMinimumLogInterval, kDefaultLogInterval);
-        return found;
-    }
+    for (int i = keys::kFirstScannedSection; i <= keys::kLastScannedSection; ++i)
+        if (in.Bool(DatabaseSectionName(i), keys::kEnabled, false))
+            return ReadMonitoredDatabase(file, i, common, fallbacks);
     return std::nullopt;
 }
 

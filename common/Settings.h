@@ -23,6 +23,7 @@ struct CommonSettings {
     std::string NewDatabasePassword;
     int32_t ConnectTimeout = kDefaultConnectTimeout;
     bool SampleAllDatabases = false;
+    std::string MetricsAddress;
 };
 
 struct DatabaseSettings {
@@ -80,6 +81,12 @@ struct MonitoredDatabase {
 };
 std::optional<MonitoredDatabase> FindMonitoredDatabase(const ProfileFile& file, const CommonSettings& common,
                                                        SettingFallbacks* fallbacks = nullptr);
+// Every enabled section of the same scan, in section order.
+std::vector<MonitoredDatabase> FindEnabledDatabases(const ProfileFile& file, const CommonSettings& common,
+                                                    SettingFallbacks* fallbacks = nullptr);
+// One section as the collector reads it, whether enabled or not.
+MonitoredDatabase ReadMonitoredDatabase(const ProfileFile& file, int sectionNumber, const CommonSettings& common,
+                                        SettingFallbacks* fallbacks = nullptr);
 
 // Writes one database section with its keys in the file's order.
 void WriteDatabaseSection(ProfileFile& file, std::string_view section, const DatabaseSettings& db);

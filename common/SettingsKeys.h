@@ -22,6 +22,8 @@ inline constexpr std::string_view kNewDatabasePassword = "NewDatabasePassword";
 inline constexpr std::string_view kConnectTimeout = "ConnectTimeout";
 // 1: the collector samples every enabled database, not only the first one.
 inline constexpr std::string_view kSampleAllDatabases = "SampleAllDatabases";
+// host:port of the collector's Prometheus endpoint; empty opens no port.
+inline constexpr std::string_view kMetricsAddress = "MetricsAddress";
 
 inline constexpr std::string_view kDatabases = "DATABASES";
 inline constexpr std::string_view kWarning = "Warning";

@@ -5,7 +5,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake --build "$build" --target firebird_bench >/dev/null
-export MIRKAL_TEST_FB_ROOT=${MIRKAL_TEST_FB_ROOT:-/tmp/mirkal-fbbench}
-trap '"$root/scripts/firebird-test-server.sh" stop' EXIT
-eval "$("$root/scripts/firebird-test-server.sh" start)"
-"$build/bin/firebird_bench" "$@"
+"$root/scripts/with-firebird-server.sh" "$build/bin/firebird_bench" "$@"

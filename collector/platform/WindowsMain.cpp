@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AllDatabasesService.h"
 #include "CollectorProgram.h"
 #include "FirebirdCounterSource.h"
 #include "HomeDirectory.h"
@@ -59,13 +60,51 @@ struct ServiceEnd {
     std::function<void(bool started)> stopped;
 };
 
-// Starts the service module and runs its loop until the stop; the exit
-// status is 1 when the start failed.
+// The parts of each sampled database; without a loop the runners hand their
+// outcomes over only through Finish (a one-off run).
+DatabasePartsFactory FirebirdParts(WindowsEventLoop* loop) {
+    return {[loop](std::function<void()> onTick) { return std::make_unique<WindowsTimer>(*loop, std::move(onTick)); },
+            [loop] { return std::make_unique<WindowsSamplingRunner>(loop); },
+            [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
+}
+
+// Starts the service and runs the loop until the stop; afterStart runs once
+// the start has ended, well or not. False when the start failed.
+bool RunControlled(WindowsEventLoop& loop, ServiceStatusReporter& reporter, ControlledService& service,
+                   const std::function<void()>& afterStart, const ServiceEnd& end) {
+    ServiceController controller(service, reporter);
+    bool started = true;
+    try {
+        controller.Start();
+    } catch (const std::exception& e) {
+        started = false;
+        afterStart();
+        end.report(std::string("Service failed on start: ") + e.what());
+    }
+    if (started) {
+        afterStart();
+        loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
+                 [&end](const char* message) { end.report(message); });
+    }
+    end.stopped(started);
+    return started;
+}
+
+// The monitored database, or with SampleAllDatabases every enabled one, each
+// with its own timer and sampling runner on the loop. The metrics are a
+// Linux build's. The exit status is 1 when the start failed.
 int RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const CollectorOptions& options,
                  const ProgramDirectories& directories, const ServiceEnd& end) {
     WindowsClock clock;
-    firebird::FirebirdCounterSource source;
     StampFormat stampFormat;
+    if (ReadCollectorCommonSettings(directories).SampleAllDatabases) {
+        AllDatabasesService service(clock, FirebirdParts(&loop), directories, stampFormat, nullptr, options.interval);
+        service.SetJournal(&end.journal);
+        const bool ran =
+            RunControlled(loop, reporter, service, [&] { ReportFallbacks(service, end.report); }, end);
+        return EndWith(ran ? 0 : 1, service.LeftSamplingsBehind());
+    }
+    firebird::FirebirdCounterSource source;
     WindowsSamplingRunner runner(&loop);
     std::function<void()> tick;
     WindowsTimer timer(loop, [&tick] { tick(); });
@@ -73,22 +112,8 @@ int RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const 
     tick = [&service] { service.TMTimer(); };
     service.SetIntervalOverride(options.interval);
     service.SetJournal(&end.journal);
-    ServiceController controller(service, reporter);
-    bool started = true;
-    try {
-        controller.Start();
-    } catch (const std::exception& e) {
-        started = false;
-        ReportFallbacks(service, end.report);
-        end.report(std::string("Service failed on start: ") + e.what());
-    }
-    if (started) {
-        ReportFallbacks(service, end.report);
-        loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
-                 [&end](const char* message) { end.report(message); });
-    }
-    end.stopped(started);
-    return EndWith(started ? 0 : 1, runner);
+    const bool ran = RunControlled(loop, reporter, service, [&] { ReportFallbacks(service, end.report); }, end);
+    return EndWith(ran ? 0 : 1, runner.Running());
 }
 
 struct ServiceContext {
@@ -242,8 +267,7 @@ std::unique_ptr<ServiceControl> ScmControl(const std::optional<std::string>& hom
 
 int RunOnceHere(const ProgramDirectories& directories) {
     WindowsClock clock;
-    WindowsSamplingRunner runner(nullptr);
-    return RunOnce(clock, runner, directories);
+    return RunOnce(clock, FirebirdParts(nullptr), directories);
 }
 
 } // namespace

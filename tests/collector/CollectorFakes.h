@@ -11,6 +11,7 @@
 
 #include "Clock.h"
 #include "CounterSource.h"
+#include "SamplingMetrics.h"
 #include "SamplingRunner.h"
 #include "ServiceTimer.h"
 
@@ -102,6 +103,20 @@ private:
                 holder->HolderLookedUp(answer);
             }
     }
+};
+
+// Keeps every outcome the service publishes.
+class RecordingMetrics : public SamplingMetrics {
+public:
+    std::vector<std::string> monitored; // connection strings
+    std::vector<SamplingReport> outcomes;
+    void DatabaseMonitored(const ConnectionSettings& c) override { monitored.push_back(c.ConnectionString()); }
+    void SamplingEnded(const ConnectionSettings&, const SamplingReport& o) override { outcomes.push_back(o); }
+    std::vector<std::string> holders; // "found <database> <transaction> <pid>" or "cleared <database>"
+    void SetOldestActiveHolder(const ConnectionSettings& c, int64_t transaction, const TransactionHolder& h) override {
+        holders.push_back("found " + c.DatabaseName + " " + std::to_string(transaction) + " " + h.RemotePid);
+    }
+    void ClearOldestActiveHolder(const ConnectionSettings& c) override { holders.push_back("cleared " + c.DatabaseName); }
 };
 
 // Holds each sampling until the test lets it run (Complete), abandons it, or

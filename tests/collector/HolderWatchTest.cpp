@@ -92,23 +92,13 @@ public:
     void Notice(const std::string& message) override { notices.push_back(message); }
 };
 
-class RecordingMetrics : public HolderMetrics {
-public:
-    std::vector<std::string> calls;
-    void HolderFound(const ConnectionSettings& db, const HolderLookupResult& found) override {
-        calls.push_back("found " + db.DatabaseName + " " + std::to_string(found.Transaction) + " " +
-                        found.Holder.RemotePid);
-    }
-    void HolderCleared(const ConnectionSettings& db) override { calls.push_back("cleared " + db.DatabaseName); }
-};
-
 class HolderServiceTest : public ::testing::Test {
 protected:
     void Start(const std::string& dbExtra) {
         home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\nMaxErrors=2\r\n[DB1]\r\n" + dbExtra +
                       "Enabled=1\r\nServerName=dbhost\r\nDatabaseName=/data/sales.fdb\r\nPassword=pw\r\n");
         service.SetJournal(&journal);
-        service.SetHolderMetrics(&metrics);
+        service.SetMetrics(&metrics);
         service.ServiceStart();
     }
     void Feed(const std::vector<std::pair<int64_t, int64_t>>& samples) {
@@ -155,7 +145,7 @@ TEST_F(HolderServiceTest, OneEntryPerEpisodeToTheLogAndTheJournalOutsideTheError
     EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
     ASSERT_EQ(journal.notices.size(), 2u);
     EXPECT_NE(log.find(journal.notices[0]), std::string::npos) << "the journal gets the entry's text";
-    EXPECT_EQ(metrics.calls, (std::vector<std::string>{"found /data/sales.fdb 100 4242", "cleared /data/sales.fdb",
+    EXPECT_EQ(metrics.holders, (std::vector<std::string>{"found /data/sales.fdb 100 4242", "cleared /data/sales.fdb",
                                                        "found /data/sales.fdb 130 4242"}));
     EXPECT_EQ(service.ErrorCount(), 0);
     EXPECT_EQ(timer.interval, 60000) << "no pause on error";

@@ -15,82 +15,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CollectorFakes.h"
-
-extern char** environ;
+#include "CollectorProcess.h"
+#include "SilentServer.h"
 
 namespace {
 
+using mirkal::testing::CollectorProcess;
+using mirkal::testing::SilentServer;
 using mirkal::testing::TempHome;
-
-// The real collector in a private home, reporting to our own notify socket.
-class CollectorProcess {
-public:
-    CollectorProcess(const TempHome& home, std::vector<std::string> args, std::vector<std::string> env = {}) {
-        socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const std::string path = home.File("notify.sock");
-        ::unlink(path.c_str());
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-
-        env.insert(env.end(), {"NOTIFY_SOCKET=" + path, "MIRKAL_HOME=" + home.Dir(), "LC_ALL=C"});
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        args.insert(args.begin(), MIRKAL_EXECUTABLE);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, home.File("stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, home.File("stdout.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~CollectorProcess() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(socket_);
-    }
-
-    // The next datagram, or "" after five seconds.
-    std::string NextMessage() {
-        pollfd p{socket_, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1) return "";
-        char buffer[512];
-        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
-    }
-    void Signal(int signal) { ::kill(pid_, signal); }
-    int WaitForExit() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    // The exit status, or nothing while the process still runs after `ms`.
-    std::optional<int> WaitForExit(int ms) {
-        for (int waited = 0; waited <= ms; waited += 20) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            ::usleep(20000);
-        }
-        return std::nullopt;
-    }
-
-private:
-    int socket_ = -1;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
 
 TEST(CollectorProcess, ReportsItsStatesAndStopsCleanlyOnSignals) {
     TempHome home;
@@ -127,41 +59,6 @@ TEST(CollectorProcess, BadArgumentsAreNamed) {
     EXPECT_EQ(mirkal.WaitForExit(), 2);
     EXPECT_NE(home.Read("stderr.txt").find("\"0s\""), std::string::npos);
 }
-
-// A loopback server that takes connections and never answers.
-class SilentServer {
-public:
-    SilentServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(listener_, 64), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() {
-        for (int c : accepted_) ::close(c);
-        ::close(listener_);
-    }
-    std::string ServerName() const { return "127.0.0.1/" + std::to_string(port_); }
-    // Connections accepted within `ms`, kept open and unanswered.
-    int Accept(int ms) {
-        int count = 0;
-        for (pollfd p{listener_, POLLIN, 0}; ::poll(&p, 1, ms) == 1; ms = 0) {
-            accepted_.push_back(::accept(listener_, nullptr, nullptr));
-            ++count;
-        }
-        return count;
-    }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> accepted_;
-};
 
 std::string SilentIni(const SilentServer& server, int connectTimeout, int accessMethod = 1) {
     return "[Common]\r\nConnectTimeout=" + std::to_string(connectTimeout) + "\r\n[DB1]\r\nEnabled=1\r\nServerName=" +

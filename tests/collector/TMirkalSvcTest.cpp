@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "CollectorFakes.h"
@@ -207,6 +208,8 @@ TEST(ServiceWithHeldSamplings, OneSamplingAtATimeTheLimitNamedAndTheLastLineWrit
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
     HeldSamplingRunner runner;
     TMirkalSvc service{clock, timer, source, runner, home.Dir(), stamps};
+    RecordingMetrics metrics;
+    service.SetMetrics(&metrics);
     home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\nConnectTimeout=15\r\n[DB1]\r\nEnabled=1\r\n"
                   "ServerName=h\r\nDatabaseName=d.fdb\r\nAccessMethod=1\r\n");
     service.ServiceStart();
@@ -215,7 +218,10 @@ TEST(ServiceWithHeldSamplings, OneSamplingAtATimeTheLimitNamedAndTheLastLineWrit
     clock.At(9, 6, 0);
     service.TMTimer();
     EXPECT_EQ(source.calls, 0) << "the work runs on the runner, not in the tick";
+    EXPECT_TRUE(metrics.outcomes.empty()) << "nothing to report while the sampling runs";
     runner.Abandon();
+    ASSERT_EQ(metrics.outcomes.size(), 1u);
+    EXPECT_FALSE(metrics.outcomes[0].succeeded) << "an abandoned sampling is a failed one";
     EXPECT_EQ(service.ErrorCount(), 2);
     EXPECT_EQ(home.Read("mirkal.log"),
               "01.03.2012 09:06:00\r\nh, d.fdb\r\nThe sampling started at 09:05:30 has not ended; no sampling at "
@@ -241,6 +247,46 @@ TEST(ServiceWithHeldSamplings, OneSamplingAtATimeTheLimitNamedAndTheLastLineWrit
 } // namespace
 
 namespace {
+
+TEST_F(ServiceTest, EachSamplingReportsItsOutcomeToTheMetrics) {
+    RecordingMetrics metrics;
+    service.SetMetrics(&metrics);
+    Start();
+    EXPECT_EQ(metrics.monitored, std::vector<std::string>{"dbhost/3050:C:\\Data\\Employee.gdb"});
+    struct Row { const char* name; std::function<void()> script; bool succeeded; };
+    const Row rows[] = {
+        {"good", [&] { source.Good({1234, 1240, 1240, 1250, 3}); }, true},
+        {"refused", [&] { source.Bad("Database open error: 335544344"); }, false},
+        {"counters then a failure", [&] { source.Bad("conversion", {1234, 0, 0, 0, 0}); }, false},
+        {"no oldest interesting", [&] { source.Good({0, 5, 5, 6, 1}); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.script();
+        service.TMTimer();
+        ASSERT_FALSE(metrics.outcomes.empty());
+        EXPECT_EQ(metrics.outcomes.back().succeeded, row.succeeded);
+        EXPECT_GE(metrics.outcomes.back().durationSeconds, 0.0);
+    }
+    EXPECT_EQ(metrics.outcomes.front().sample, (TCounterSample{1234, 1240, 1240, 1250, 3}));
+
+    // A line that cannot be written is a failed sampling too.
+    home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "missing\r\n[DB1]\r\nEnabled=1\r\nServerName=h\r\n"
+                  "DatabaseName=d.fdb\r\nAccessMethod=1\r\n");
+    service.ServiceStart();
+    service.TMTimer();
+    EXPECT_FALSE(metrics.outcomes.back().succeeded);
+    EXPECT_EQ(metrics.outcomes.size(), 5u);
+}
+
+TEST_F(ServiceTest, AChosenSectionIsSampledEvenWhenAnEarlierOneIsEnabled) {
+    home.WriteIni("[DB1]\r\nEnabled=1\r\nServerName=first\r\nDatabaseName=a\r\n"
+                  "[DB7]\r\nEnabled=1\r\nServerName=seventh\r\nDatabaseName=b\r\nLogInterval=45\r\n");
+    service.MonitorSection(7);
+    service.ServiceStart();
+    EXPECT_EQ(service.Connection().ServerName, "seventh");
+    EXPECT_EQ(timer.interval, 45000);
+}
 
 // The installed layout: mirkal.ini in one directory, mirkal.log and the
 // default DataPath in another. A mirkal.ini that cannot be read stops the

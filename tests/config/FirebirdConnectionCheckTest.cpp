@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <ibase.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -24,6 +20,7 @@
 #include "ConnectionCheck.h"
 #include "FirebirdInfoReader.h"
 #include "FirebirdTestServer.h"
+#include "SilentServer.h"
 
 using namespace mirkal::config;
 using mirkal::config::test::Control;
@@ -169,16 +166,8 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
 // A server that accepts the connection and never answers: the attach gives up
 // at the connect limit instead of the client's own minutes.
 TEST(FirebirdSilentServer, TheCheckEndsAtTheConnectLimit) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string server = "127.0.0.1/" + std::to_string(ntohs(address.sin_port));
+    const mirkal::testing::SilentServer silent;
+    const std::string server = silent.ServerName();
 
     FirebirdInfoReader reader;
     std::string error;
@@ -188,5 +177,4 @@ TEST(FirebirdSilentServer, TheCheckEndsAtTheConnectLimit) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(seconds, 30) << "the limit was not applied";
     EXPECT_FALSE(error.empty());
-    ::close(listener);
 }

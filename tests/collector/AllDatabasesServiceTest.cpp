@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "AllDatabasesService.h"
+#include "CollectorFakes.h"
+#include "ServiceController.h"
+#include "platform/LinuxEventLoop.h"
+#include "platform/LinuxTimer.h"
+#include "platform/ThreadedSamplingRunner.h"
+
+using namespace mirkal;
+using namespace mirkal::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Samplings of a server named "hung" wait until the gate opens; every other
+// server answers at once.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void Open() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+// Outlives the tests: a thread left behind in a hung sampling still reads it.
+Gate& HungServerGate() {
+    static Gate* gate = new Gate;
+    return *gate;
+}
+
+class GatedSource : public FedCounterSource {
+public:
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override {
+        if (c.ServerName == "hung") {
+            Gate& gate = HungServerGate();
+            std::unique_lock lock(gate.mutex);
+            gate.opened.wait(lock, [&] { return gate.open; });
+        }
+        FedCounterSource::SampleByDatabaseInfo(c, s, e);
+    }
+};
+
+DatabasePartsFactory GatedParts(LinuxEventLoop* loop) {
+    return {[loop](std::function<void()> onTick) { return std::make_unique<LinuxTimer>(*loop, std::move(onTick)); },
+            [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); },
+            [] { return std::make_unique<GatedSource>(); }};
+}
+
+size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+using Steady = std::chrono::steady_clock;
+
+class AllDatabasesTest : public ::testing::Test {
+protected:
+    // Two hung servers around a good one, and a disabled section.
+    void WriteIni(const std::string& firstServer) {
+        home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\nDataPath=" + home.Dir() +
+                      "\r\n[DB1]\r\nEnabled=1\r\nServerName=" + firstServer +
+                      "\r\nDatabaseName=a.fdb\r\nAccessMethod=1\r\n"
+                      "[DB2]\r\nEnabled=0\r\nServerName=off\r\nDatabaseName=c.fdb\r\n"
+                      "[DB3]\r\nEnabled=1\r\nServerName=fine\r\nDatabaseName=b.fdb\r\nAccessMethod=1\r\n"
+                      "[DB4]\r\nEnabled=1\r\nServerName=" + firstServer +
+                      "\r\nDatabaseName=d.fdb\r\nAccessMethod=1\r\n");
+    }
+    size_t FineLines() const { return Lines(home.Read("fine_b_20120301.tmd")); }
+
+    TempHome home;
+    FakeClock clock;
+    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+    RecordingMetrics metrics;
+};
+
+struct SilentReporter : ServiceStatusReporter {
+    void Started() override {}
+    void Paused() override {}
+    void Continued() override {}
+    void Stopping() override {}
+};
+
+// The service on the real loop, driven by signals raised on the loop's own
+// thread at set times, as systemd would send them.
+TEST_F(AllDatabasesTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
+    WriteIni("hung");
+    LinuxEventLoop loop;
+    AllDatabasesService service(clock, GatedParts(&loop), home.Dir(), stamps, &metrics, 1);
+    service.SetStopGrace(500ms);
+    SilentReporter reporter;
+    ServiceController controller(service, reporter);
+    controller.Start();
+    EXPECT_EQ(service.DatabaseCount(), 3u);
+
+    const auto start = Steady::now();
+    size_t beforePause = 0, whilePaused = 0;
+    Steady::duration stopTook{};
+    int step = 0;
+    LinuxTimer script(loop, [&] {
+        const auto now = Steady::now() - start;
+        if (step == 0 && now >= 2600ms) {
+            EXPECT_GE(FineLines(), 2u) << "one line a second while two other databases hang";
+            std::raise(SIGUSR1);
+            ++step;
+        } else if (step == 1 && now >= 2800ms) {
+            beforePause = FineLines();
+            ++step;
+        } else if (step == 2 && now >= 4300ms) {
+            whilePaused = FineLines();
+            std::raise(SIGUSR2);
+            ++step;
+        } else if (step == 3 && now >= 5600ms) {
+            EXPECT_GT(FineLines(), whilePaused) << "ticks again after continue";
+            std::raise(SIGTERM);
+            ++step;
+        }
+    });
+    script.SetInterval(100);
+    script.SetEnabled(true);
+    loop.Run(
+        [&](ControlRequest request) {
+            const auto stopping = Steady::now();
+            const bool goOn = controller.Handle(request);
+            if (!goOn) stopTook = Steady::now() - stopping;
+            return goOn;
+        },
+        [](const char* message) { ADD_FAILURE() << message; });
+    EXPECT_EQ(step, 4);
+    EXPECT_EQ(whilePaused, beforePause) << "no tick while paused";
+    EXPECT_LT(stopTook, 1500ms) << "one grace of 500 ms for both hung databases";
+    EXPECT_TRUE(service.LeftSamplingsBehind());
+    EXPECT_FALSE(home.Exists("hung_a_20120301.tmd"));
+    std::sort(metrics.monitored.begin(), metrics.monitored.end());
+    EXPECT_EQ(metrics.monitored, (std::vector<std::string>{"fine:b.fdb", "hung:a.fdb", "hung:d.fdb"}));
+    // The samplings left behind end on their own once their servers answer.
+    HungServerGate().Open();
+    std::this_thread::sleep_for(200ms);
+}
+
+TEST_F(AllDatabasesTest, OnceSamplesEachEnabledDatabase) {
+    WriteIni("first");
+    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, GatedParts(nullptr), home.Dir(), stamps);
+    ASSERT_EQ(each.results.size(), 3u);
+    EXPECT_EQ(each.results[0].line, "09:05,1000,1001,1002,1010,2");
+    EXPECT_FALSE(each.leftSamplingsBehind);
+    EXPECT_EQ(home.Read("first_a_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
+    EXPECT_EQ(home.Read("fine_b_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
+    EXPECT_EQ(home.Read("first_d_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
+}
+
+TEST_F(AllDatabasesTest, AMissingHomeFailsTheStartAsForOneDatabase) {
+    WriteIni("first");
+    LinuxEventLoop loop;
+    AllDatabasesService service(clock, GatedParts(&loop), home.Dir() + "gone/", stamps, nullptr, std::nullopt);
+    EXPECT_THROW(service.ServiceStart(), std::runtime_error);
+    EXPECT_EQ(service.DatabaseCount(), 0u);
+}
+
+} // namespace

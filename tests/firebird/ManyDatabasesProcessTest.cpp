@@ -1,0 +1,68 @@
+// The real collector sampling the private Firebird server next to a server
+// that accepts and never answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "CollectorProcess.h"
+#include "FirebirdTestServer.h"
+#include "SilentServer.h"
+
+using namespace mirkal::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string DatabaseSection(int number, const std::string& server, const std::string& database,
+                            const std::string& password) {
+    return "[DB" + std::to_string(number) + "]\r\nEnabled=1\r\nServerName=" + server + "\r\nDatabaseName=" +
+           database + "\r\nAccessMethod=1\r\nUserName=SYSDBA\r\nPassword=" + password + "\r\n";
+}
+
+size_t LinesIn(const TempHome& home, const std::string& prefix) {
+    for (const auto& entry : std::filesystem::directory_iterator(home.Dir())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.ends_with(".tmd")) {
+            const std::string text = home.Read(name);
+            return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        }
+    }
+    return 0;
+}
+
+TEST(ManyDatabases, ASilentServerDelaysNoOtherDatabaseNorTheStop) {
+    const auto server = FirebirdTestServer::FromEnvironment();
+    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    const std::string path = server->NewDatabasePath("beside_silent");
+    const std::string connection = server->Connection(path).ConnectionString();
+    CreateDatabase(connection, "SYSDBA", server->password);
+    SilentServer silent;
+
+    TempHome home;
+    // The silent server comes first: the old rule would sample only it.
+    home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\nDataPath=" + home.Dir() + "\r\n" +
+                  DatabaseSection(1, silent.ServerName(), "/silent.fdb", "pw") +
+                  DatabaseSection(2, server->ServerName(), path, server->password));
+    {
+        CollectorProcess mirkal(home, {"--interval", "1"});
+        ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
+        const auto ready = std::chrono::steady_clock::now();
+        ASSERT_GE(silent.Accept(5000), 1) << "the collector never connected to the silent server";
+        while (LinesIn(home, "localhost_beside_silent") < 3 && std::chrono::steady_clock::now() - ready < 10s)
+            std::this_thread::sleep_for(50ms);
+        // One line a second: three within four and a half seconds, with room for a slow machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - ready, 4500ms) << LinesIn(home, "localhost_beside_silent");
+        EXPECT_EQ(LinesIn(home, "127.0.0.1_silent"), 0u);
+
+        mirkal.Signal(SIGTERM);
+        EXPECT_EQ(mirkal.NextMessage(), "STOPPING=1\nSTATUS=stopping");
+        const auto status = mirkal.WaitForExit(8000);
+        ASSERT_TRUE(status.has_value()) << "still running 8 s after SIGTERM";
+        EXPECT_EQ(*status, 0);
+    }
+    TestAttachment(connection, "SYSDBA", server->password).DropDatabase();
+}
+
+} // namespace
