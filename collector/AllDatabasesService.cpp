@@ -43,7 +43,9 @@ AllDatabasesService::~AllDatabasesService() {
 void AllDatabasesService::ServiceStart() {
     RequireProgramDirectories(directories_);
     leftBehind_ = false;
-    for (const MonitoredDatabase& enabled : EnabledDatabases(directories_)) {
+    const auto enabledDatabases = EnabledDatabases(directories_);
+    const size_t enabledCount = enabledDatabases.size();
+    for (const MonitoredDatabase& enabled : enabledDatabases) {
         auto db = std::make_unique<Database>();
         db->source = factory_.source();
         db->runner = factory_.runner();
@@ -53,6 +55,10 @@ void AllDatabasesService::ServiceStart() {
         db->service->SetIntervalOverride(intervalOverride_);
         db->service->SetMetrics(metrics_);
         db->service->SetJournal(journal_);
+        // Spread over one interval: a hundred databases would otherwise
+        // attach in the same second at every tick, on the servers and in memory.
+        db->service->SetFirstTickSpread(static_cast<double>(databases_.size()) /
+                                        static_cast<double>(enabledCount));
         databases_.push_back(std::move(db));
     }
     for (size_t i = 0; i < databases_.size(); ++i) {

@@ -84,7 +84,8 @@ void TMirkalSvc::ServiceStart() {
         connection_ = {db.ServerName, db.DatabaseName, db.UserName, db.Password, common.ConnectTimeout};
         AccessMethod_ = db.AccessMethod;
         LogInterval_ = intervalOverride_.value_or(db.LogInterval);
-        TM_.SetInterval(int64_t{LogInterval_} * 1000);
+        const int64_t interval = int64_t{LogInterval_} * 1000;
+        TM_.SetInterval(interval + static_cast<int64_t>(static_cast<double>(interval) * firstTickSpread_));
         StartTime_ = db.StartTime;
         EndTime_ = db.EndTime;
         UseTimeLimit_ = db.UseTimeLimit;

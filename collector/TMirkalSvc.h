@@ -50,6 +50,10 @@ public:
 
     // A shorter interval for demos and troubleshooting; applied by ServiceStart.
     void SetIntervalOverride(std::optional<int32_t> seconds) { intervalOverride_ = seconds; }
+    // Lengthens only the first wait, by this share of the interval (0 to 1),
+    // so that databases started together do not all sample in the same
+    // second; the first tick restores the interval. Applied by ServiceStart.
+    void SetFirstTickSpread(double share) { firstTickSpread_ = share; }
     // Samples this DBn section instead of the first enabled one; applied by ServiceStart.
     void MonitorSection(int sectionNumber) { monitoredSection_ = sectionNumber; }
     // Where each sampling's outcome goes besides the logs; none by default.
@@ -109,6 +113,7 @@ private:
     ProgramDirectories directories_;
     StampFormat& stampFormat_;
     std::optional<int32_t> intervalOverride_;
+    double firstTickSpread_ = 0.0;
     std::optional<int> monitoredSection_;
     SamplingMetrics* metrics_ = nullptr;
     std::chrono::steady_clock::time_point samplingStartedSteady_{};

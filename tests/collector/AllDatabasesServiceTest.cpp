@@ -42,13 +42,14 @@ Gate& HungServerGate() {
 
 class GatedSource : public FedCounterSource {
 public:
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e) override {
+    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
+                              HolderLookupHook* holder = nullptr) override {
         if (c.ServerName == "hung") {
             Gate& gate = HungServerGate();
             std::unique_lock lock(gate.mutex);
             gate.opened.wait(lock, [&] { return gate.open; });
         }
-        FedCounterSource::SampleByDatabaseInfo(c, s, e);
+        FedCounterSource::SampleByDatabaseInfo(c, s, e, holder);
     }
 };
 

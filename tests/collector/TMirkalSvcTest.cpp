@@ -49,6 +49,16 @@ TEST_F(ServiceTest, StartReadsTheFirstEnabledDatabaseAndTicksWriteLines) {
     EXPECT_FALSE(home.Exists("mirkal.log"));
 }
 
+TEST_F(ServiceTest, AFirstTickSpreadLengthensOnlyTheFirstWait) {
+    service.SetFirstTickSpread(0.5);
+    Start();
+    EXPECT_EQ(timer.interval, 90000);
+    source.Good({1234, 1240, 1240, 1250, 3});
+    service.TMTimer();
+    EXPECT_EQ(timer.interval, 60000);
+    EXPECT_EQ(TodaysLog(), "09:05,1234,1240,1240,1250,3\r\n");
+}
+
 TEST_F(ServiceTest, NothingHappensWithoutAnEnabledDatabaseOrWithAnUnknownMethod) {
     home.WriteIni("[DB1]\r\nEnabled=0\r\n");
     service.ServiceStart();
