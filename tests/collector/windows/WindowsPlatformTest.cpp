@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
+#include "AllDatabasesService.h"
 #include "AtomicFile.h"
 #include "CollectorFakes.h"
 #include "FbClientLibrary.h"
@@ -118,6 +121,67 @@ TEST_F(LoopTest, ASamplingHandsItsOutcomeBackOrIsAbandonedAtItsLimit) {
     EXPECT_FALSE(runner.Running()) << "the abandoned thread has ended";
     EXPECT_EQ(outcomes.size(), 2u) << "an abandoned sampling has had its say";
     CloseHandle(release);
+}
+
+// Many databases on the Windows loop: each ticks on its own timer and
+// samples on its own runner; pause and continue act on all, and --once samples
+// each enabled one.
+TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
+    TempHome home;
+    home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\n"
+                  "[DB1]\r\nEnabled=1\r\nServerName=one\r\nDatabaseName=a.fdb\r\nAccessMethod=1\r\n"
+                  "[DB2]\r\nEnabled=0\r\nServerName=off\r\nDatabaseName=c.fdb\r\n"
+                  "[DB3]\r\nEnabled=1\r\nServerName=two\r\nDatabaseName=b.fdb\r\nAccessMethod=1\r\n");
+    FakeClock clock;
+    StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
+    const auto parts = [](WindowsEventLoop* loop) {
+        return DatabasePartsFactory{
+            [loop](std::function<void()> onTick) { return std::make_unique<WindowsTimer>(*loop, std::move(onTick)); },
+            [loop] { return std::make_unique<WindowsSamplingRunner>(loop); },
+            [] { return std::make_unique<FedCounterSource>(); }};
+    };
+    const auto lines = [&](const char* name) {
+        const std::string text = home.Exists(name) ? home.Read(name) : std::string();
+        return std::count(text.begin(), text.end(), '\n');
+    };
+
+    AllDatabasesService service(clock, parts(&loop), home.Dir(), stamps, nullptr, 1);
+    service.ServiceStart();
+    EXPECT_EQ(service.DatabaseCount(), 2u);
+    const auto start = std::chrono::steady_clock::now();
+    long beforePause = 0, whilePaused = 0;
+    int step = 0;
+    WindowsTimer script(loop, [&] {
+        const auto now = std::chrono::steady_clock::now() - start;
+        if (step == 0 && now >= 2500ms) {
+            EXPECT_GE(lines("one_a_20120301.tmd"), 1);
+            EXPECT_GE(lines("two_b_20120301.tmd"), 1);
+            service.ServicePause();
+            beforePause = lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd");
+            ++step;
+        } else if (step == 1 && now >= 4000ms) {
+            whilePaused = lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd");
+            service.ServiceContinue();
+            ++step;
+        } else if (step == 2 && now >= 6000ms) {
+            EXPECT_GT(lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd"), whilePaused) << "ticks after continue";
+            loop.Post(ControlRequest::Stop);
+            ++step;
+        }
+    });
+    script.SetInterval(100);
+    script.SetEnabled(true);
+    Run();
+    service.ServiceStop();
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(whilePaused, beforePause) << "no tick while paused";
+    EXPECT_FALSE(home.Exists("off_c_20120301.tmd"));
+    EXPECT_TRUE(failures.empty());
+
+    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, parts(nullptr), home.Dir(), stamps);
+    ASSERT_EQ(each.results.size(), 2u);
+    EXPECT_TRUE(each.results[0].line && each.results[1].line);
+    EXPECT_FALSE(each.leftSamplingsBehind);
 }
 
 TEST(WindowsFiles, AtomicWriteReplacesTheFileByteForByteAndLeavesNoTemporary) {
