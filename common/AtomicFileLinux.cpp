@@ -28,6 +28,10 @@ std::string FollowLinks(const std::string& path) {
 
 int WriteFileAtomically(const std::string& linkOrPath, std::string_view text, unsigned mode) {
     const std::string path = FollowLinks(linkOrPath);
+    // Only a regular file is replaced: a link to a device (a masked unit
+    // names /dev/null) must not have root put a file in the device's place.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return EINVAL;
     // A file shared with a service's group (root:mirkal 0640 under
     // /etc/mirkal) keeps that group and its read access; a file of the
     // writer's own group gets `mode` alone.

@@ -31,4 +31,20 @@ TEST(ProfileFileDisk, SaveKeepsTheReadAccessOfAServiceGroup) {
     std::filesystem::remove_all(dir);
 }
 
+// A link to something other than a file (a masked unit names /dev/null; a
+// FIFO stands in for it) is refused: root must not put a file in its place.
+TEST(ProfileFileDisk, ALinkToAnythingButAFileIsNotSavedThrough) {
+    const auto dir = std::filesystem::temp_directory_path() / ("mirkal-ini-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir / "mirkal.ini");
+    std::string error;
+    EXPECT_FALSE(ProfileFile::LoadOrEmpty("").SaveAtomically((dir / "mirkal.ini").string(), 0600, &error));
+    EXPECT_NE(error.find("mirkal.ini"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "no temporary file left";
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

@@ -99,7 +99,8 @@ protected:
                                  "a.mon$remote_pid = " + std::to_string(pid))[0];
     }
     int64_t WaitForTransactionOf(pid_t pid, int64_t other = 0) {
-        for (int i = 0; i < 200; ++i) {
+        // Up to 20 s: isql-fb starts slowly on a loaded machine.
+        for (int i = 0; i < 800; ++i) {
             const int64_t held = HeldBy(pid);
             if (held != 0 && held != other) return held;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
