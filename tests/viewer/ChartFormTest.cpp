@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QSet>
@@ -67,24 +68,27 @@ protected:
         return form;
     }
 
+    // The list of names in the file-list part.
+    static QListView* ListView(const TChartForm& form) { return form.FileList->findChild<QListView*>("FileNames"); }
+
     // As a user adds names to the selection with Ctrl+click.
     static void Select(TChartForm& form, const QStringList& names) {
-        QAbstractItemModel* model = form.FileList->model();
+        QAbstractItemModel* model = ListView(form)->model();
         for (const QString& name : names) {
             const auto found = model->match(model->index(0, 0), Qt::DisplayRole, name, -1, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1) << name.toStdString();
-            form.FileList->selectionModel()->select(found[0], QItemSelectionModel::Select);
+            ListView(form)->selectionModel()->select(found[0], QItemSelectionModel::Select);
         }
     }
 
     static QStringList Names(const TChartForm& form) {
         QStringList names;
-        for (int row = 0; row < form.FileList->model()->rowCount(); ++row)
-            names << form.FileList->model()->index(row, 0).data().toString();
+        for (int row = 0; row < ListView(form)->model()->rowCount(); ++row)
+            names << ListView(form)->model()->index(row, 0).data().toString();
         return names;
     }
 
-    static bool NothingSelected(const TChartForm& form) { return !form.FileList->selectionModel()->hasSelection(); }
+    static bool NothingSelected(const TChartForm& form) { return !ListView(form)->selectionModel()->hasSelection(); }
 
     QTemporaryDir home_;
     QString dataDir_;
@@ -174,10 +178,10 @@ TEST_F(ChartFormTest, EverydayUse) {
         }
 
     // Whole names: as tooltips, elided in the middle, and a typical one fits.
-    EXPECT_EQ(form->FileList->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "srv_employee_20080619.tmd");
-    EXPECT_EQ(form->FileList->textElideMode(), Qt::ElideMiddle);
-    EXPECT_GE(form->FileList->viewport()->width(),
-              form->FileList->fontMetrics().horizontalAdvance("srv_employee_20080619.tmd"));
+    EXPECT_EQ(ListView(*form)->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "srv_employee_20080619.tmd");
+    EXPECT_EQ(ListView(*form)->textElideMode(), Qt::ElideMiddle);
+    EXPECT_GE(ListView(*form)->viewport()->width(),
+              ListView(*form)->fontMetrics().horizontalAdvance("srv_employee_20080619.tmd"));
     EXPECT_EQ(form->findChild<QLabel*>("DataDirectoryLabel")->text(), QDir::toNativeSeparators(dataDir_ + "/"));
 
     // Size and splitter come back at the next start.
@@ -224,25 +228,25 @@ TEST_F(ChartFormTest, ListsEntriesOfTheConfiguredExtensionDirectoriesToo) {
 
 TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
     auto form = MakeForm();
-    QAbstractItemModelTester tester(form->FileList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(form->FileList->accessibleName(), "Log files");
+    QAbstractItemModelTester tester(ListView(*form)->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(ListView(*form)->accessibleName(), "Log files");
     // A name that is not UTF-8 is listed and opens its file.
     const std::string latin1 = QFile::encodeName(dataDir_).toStdString() + "/\xE9t\xE9_db_20080623.tmd";
     std::filesystem::copy_file((kData + "/srv_employee_20080619.tmd").toStdString(), latin1);
     form->FillFileList();
     ASSERT_EQ(Names(*form).size(), 5);
     EXPECT_EQ(Names(*form).value(4), QString::fromLatin1("\xE9t\xE9_db_20080623.tmd"));
-    form->FileList->selectionModel()->select(form->FileList->model()->index(4, 0), QItemSelectionModel::Select);
+    ListView(*form)->selectionModel()->select(ListView(*form)->model()->index(4, 0), QItemSelectionModel::Select);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(' ').toStdString();
     EXPECT_EQ(form->Chart->Data().size(), 3u);
     // Click, then Shift+click: both days and only they.
     const auto click = [&form](int row, Qt::KeyboardModifiers keys) {
-        QTest::mouseClick(form->FileList->viewport(), Qt::LeftButton, keys,
-                          form->FileList->visualRect(form->FileList->model()->index(row, 0)).center());
+        QTest::mouseClick(ListView(*form)->viewport(), Qt::LeftButton, keys,
+                          ListView(*form)->visualRect(ListView(*form)->model()->index(row, 0)).center());
     };
     click(0, Qt::NoModifier);
     click(1, Qt::ShiftModifier);
-    EXPECT_EQ(form->FileList->selectionModel()->selectedRows().size(), 2);
+    EXPECT_EQ(ListView(*form)->selectionModel()->selectedRows().size(), 2);
     EXPECT_EQ(form->Chart->Data().size(), 3u + 2u);
 
     std::filesystem::remove(latin1);
