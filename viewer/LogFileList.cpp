@@ -3,6 +3,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -94,7 +95,8 @@ QVariant LogFileListModel::data(const QModelIndex& index, int role) const {
     return ShownText(Name(index.row()));
 }
 
-LogFileList::LogFileList(QWidget* parent) : QWidget(parent), model_(this), today_(LocalToday) {
+LogFileList::LogFileList(QWidget* parent)
+    : QWidget(parent), model_(this), settings_(UserSettings()), today_(LocalToday) {
     chooser_ = new QComboBox(this);
     chooser_->setObjectName(QStringLiteral("DatabaseChooser"));
     chooser_->setAccessibleName(QStringLiteral("Database"));
@@ -108,6 +110,11 @@ LogFileList::LogFileList(QWidget* parent) : QWidget(parent), model_(this), today
     filter_->setAccessibleName(QStringLiteral("Filter log names"));
     filter_->setPlaceholderText(QStringLiteral("Filter names"));
     filter_->setClearButtonEnabled(true);
+    // Qt's own clear button has no name a screen reader could say.
+    for (QAction* clear : filter_->findChildren<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("Clear the filter"));
+        clear->setToolTip(clear->text());
+    }
     connect(filter_, &QLineEdit::textChanged, this, [this] {
         bool changed = false;
         {
@@ -156,9 +163,8 @@ LogFileList::LogFileList(QWidget* parent) : QWidget(parent), model_(this), today
     connect(&directoryWatcher_, &QFileSystemWatcher::directoryChanged, &rereadTimer_, qOverload<>(&QTimer::start));
     connect(&rereadTimer_, &QTimer::timeout, this, [this] { Read(Keep::Selection); });
 
-    const auto settings = UserSettings();
-    chosen_ = settings->value(kDatabaseKey).toByteArray().toStdString();
-    lastRange_ = DayRangeFromWord(settings->value(kRangeKey).toString().toStdString());
+    chosen_ = settings_->value(kDatabaseKey).toByteArray().toStdString();
+    lastRange_ = DayRangeFromWord(settings_->value(kRangeKey).toString().toStdString());
     FillChooser();
 }
 
@@ -313,10 +319,16 @@ void LogFileList::ChooserActivated(int index) {
 void LogFileList::ChooseDatabase(const std::string& name) {
     chosen_ = name;
     SaveChoice();
+    const LogDatabase* listed = ListedDatabase();
+    {
+        const QSignalBlocker quiet(chooser_);
+        const int entry = chooser_->findData(listed ? int(listed - catalog_->databases.data()) : -1);
+        chooser_->setCurrentIndex(std::max(entry, 0));
+        chooser_->setToolTip(chooser_->currentText());
+    }
     bool changed = false;
     {
         const QSignalBlocker quiet(this);
-        FillChooser();
         changed = ShowRows(SelectedNames());
     }
     // A database comes with the days last chosen.
@@ -356,11 +368,11 @@ std::vector<std::string> LogFileList::SelectedNames() const {
     return names;
 }
 
-void LogFileList::SaveChoice() const {
-    const auto settings = UserSettings();
-    settings->setValue(kDatabaseKey, QByteArray::fromStdString(chosen_));
+void LogFileList::SaveChoice() {
+    // Written to disk later, off the path of a click.
+    settings_->setValue(kDatabaseKey, QByteArray::fromStdString(chosen_));
     const std::string_view range = lastRange_ ? DayRangeWord(*lastRange_) : std::string_view();
-    settings->setValue(kRangeKey, QString::fromLatin1(range.data(), qsizetype(range.size())));
+    settings_->setValue(kRangeKey, QString::fromLatin1(range.data(), qsizetype(range.size())));
 }
 
 } // namespace mirkal::viewer

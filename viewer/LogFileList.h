@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QSettings;
 class QListView;
 class QToolButton;
 
@@ -84,9 +85,10 @@ private:
     void SelectRows(const std::vector<int>& rows);
     const LogDatabase* ListedDatabase() const;
     void ChooserActivated(int index);
-    void SaveChoice() const;
+    void SaveChoice();
 
     LogFileListModel model_;
+    std::unique_ptr<QSettings> settings_;
     std::shared_ptr<const LogCatalog> catalog_ = std::make_shared<LogCatalog>();
     QComboBox* chooser_ = nullptr;
     QLineEdit* filter_ = nullptr;

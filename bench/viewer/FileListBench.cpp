@@ -52,6 +52,13 @@ fs::path Fleet() {
 
 QString g_fleet;
 
+// Shown, as in the window: a switch is done when the list is drawn again.
+void Show(LogFileList& list) {
+    list.resize(260, 700);
+    list.show();
+    QApplication::processEvents();
+}
+
 void WaitListed(LogFileList& list, benchmark::State& state) {
     if (!QTest::qWaitFor([&list] { return !list.Reading(); }, 60000)) state.SkipWithError("no listing in 60 s");
 }
@@ -70,9 +77,11 @@ void BM_ScanFleet(benchmark::State& state) {
 // chooser and the list show the fleet.
 void BM_ListFleet(benchmark::State& state) {
     LogFileList list;
+    Show(list);
     for (auto _ : state) {
         list.Fill(g_fleet, QStringLiteral("tmd"));
         WaitListed(list, state);
+        QApplication::processEvents();
     }
     if (list.Catalog().names.size() != std::size_t(kDatabases * kDays)) state.SkipWithError("not 36,500 files");
 }
@@ -80,20 +89,28 @@ void BM_ListFleet(benchmark::State& state) {
 // From one database's year to another's.
 void BM_SwitchDatabase(benchmark::State& state) {
     LogFileList list;
+    Show(list);
     list.Fill(g_fleet, QStringLiteral("tmd"));
     WaitListed(list, state);
     int next = 0;
-    for (auto _ : state) list.ChooseDatabase(DatabaseName(next++ % kDatabases));
+    for (auto _ : state) {
+        list.ChooseDatabase(DatabaseName(next++ % kDatabases));
+        QApplication::processEvents();
+    }
+    if (list.ChosenDatabase() != DatabaseName((next - 1) % kDatabases)) state.SkipWithError("not switched");
 }
 
 // From one database to all 36,500 names, and back.
 void BM_SwitchToAllAndBack(benchmark::State& state) {
     LogFileList list;
+    Show(list);
     list.Fill(g_fleet, QStringLiteral("tmd"));
     WaitListed(list, state);
     for (auto _ : state) {
         list.ChooseDatabase("");
+        QApplication::processEvents();
         list.ChooseDatabase(DatabaseName(3));
+        QApplication::processEvents();
     }
 }
 
