@@ -56,12 +56,14 @@ std::vector<std::string> Describe(const LogCatalog& catalog) {
 TEST(LogDirectory, GroupsByAllBeforeTheFinalDateByteForByte) {
     const int jan1 = int(EncodeDate(2008, 1, 1));
     const LogCatalog catalog = CatalogLogNames({
-        ".tmd", "_20080101.tmd", "old.tmd", "SRV_a_20080105.tmd", "srv_a_20080101.tmd", "srv_a_20080103.TMD",
+        ".tmd", "_20080101.tmd", "db10_x_20080101.tmd", "db9_x_20080101.tmd", "old.tmd", "SRV_a_20080105.tmd", "srv_a_20080101.tmd", "srv_a_20080103.TMD",
         "srv_a_2008010.tmd", "srv_a_20081301.tmd", "srv_a~2_20080102.tmd", "srv_B_20080102.tmd",
         "srv_b_x_20080102.tmd", "\xE9t\xE9_db_20080101.tmd", "z_db_20080201.tmd", "z_db_20080131.tmd",
     });
     const auto day = [jan1](int offset) { return std::to_string(jan1 + offset); };
     EXPECT_EQ(Describe(catalog), (std::vector<std::string>{
+        "db9_x: db9_x_20080101.tmd " + day(0) + ".." + day(0), // numbers by value
+        "db10_x: db10_x_20080101.tmd " + day(0) + ".." + day(0),
         "SRV_a: SRV_a_20080105.tmd " + day(4) + ".." + day(4),
         "srv_a: srv_a_20080101.tmd srv_a_20080103.TMD " + day(0) + ".." + day(2),
         "srv_a~2: srv_a~2_20080102.tmd " + day(1) + ".." + day(1),
@@ -72,7 +74,7 @@ TEST(LogDirectory, GroupsByAllBeforeTheFinalDateByteForByte) {
         "\xE9t\xE9_db: \xE9t\xE9_db_20080101.tmd " + day(0) + ".." + day(0),
         "undated: .tmd _20080101.tmd old.tmd srv_a_2008010.tmd srv_a_20081301.tmd",
     }));
-    EXPECT_EQ(catalog.Find("srv_a~2"), &catalog.databases[2]);
+    EXPECT_EQ(catalog.Find("srv_a~2"), &catalog.databases[4]);
     EXPECT_EQ(catalog.Find("srv_A"), nullptr);
     EXPECT_EQ(CatalogLogNames({}).databases.size(), 0u);
 }

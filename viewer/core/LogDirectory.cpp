@@ -29,6 +29,34 @@ bool BeforeIgnoringCase(std::string_view a, std::string_view b) {
     return a < b; // names differing only in case keep one order
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Numbers by their value, so db9 stands before db10; the rest as above.
+bool BeforeNaturally(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            while (i < a.size() && a[i] == '0') ++i;
+            while (j < b.size() && b[j] == '0') ++j;
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && IsDigit(a[endA])) ++endA;
+            while (endB < b.size() && IsDigit(b[endB])) ++endB;
+            const std::string_view numberA = a.substr(i, endA - i), numberB = b.substr(j, endB - j);
+            if (numberA.size() != numberB.size()) return numberA.size() < numberB.size();
+            if (numberA != numberB) return numberA < numberB;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i])), y = static_cast<unsigned char>(LowerAscii(b[j]));
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return BeforeIgnoringCase(a, b);
+}
+
 } // namespace
 
 std::vector<std::string> LogFileNames(const std::string& directory, const std::string& extension) {
@@ -88,7 +116,7 @@ LogCatalog CatalogLogNames(std::vector<std::string> names) {
         }
     }
     std::stable_sort(catalog.databases.begin(), catalog.databases.end(),
-                     [](const LogDatabase& a, const LogDatabase& b) { return BeforeIgnoringCase(a.name, b.name); });
+                     [](const LogDatabase& a, const LogDatabase& b) { return BeforeNaturally(a.name, b.name); });
     return catalog;
 }
 

@@ -31,7 +31,7 @@ struct LogDatabase {
 // belong to no database; they are listed with all the others.
 struct LogCatalog {
     std::vector<std::string> names;     // every name, in LogFileNames' order
-    std::vector<LogDatabase> databases; // by name, without regard to case
+    std::vector<LogDatabase> databases; // by name: numbers by value, letters in either case
     std::vector<std::size_t> undated;   // into names
 
     // The database of that name, or nullptr.
