@@ -204,7 +204,8 @@ void LogFileList::Read(Keep keep) {
 }
 
 void LogFileList::Show(LogCatalog catalog, Keep keep) {
-    if (keep == Keep::Selection && catalog.names == catalog_->names && chooser_->isEnabled()) {
+    const bool placeholderShown = !chooser_->isEnabled();
+    if (keep == Keep::Selection && catalog.names == catalog_->names && !placeholderShown) {
         emit listed();
         return;
     }

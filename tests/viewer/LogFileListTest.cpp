@@ -103,6 +103,7 @@ protected:
         ini.close();
         auto form = std::make_unique<TChartForm>(home_.path() + "/");
         form->showError = [this](const QString& m) { errors_ << m; };
+        // The fleet is read aside: today is set before the remembered days come back.
         form->FileList->SetToday([] { return kLastDay; });
         form->resize(900, 600);
         form->show();
