@@ -44,7 +44,7 @@ std::string LargeLog() {
     if (const char* configured = std::getenv("MIRKAL_BENCH_ERROR_LOG")) return configured;
     const fs::path path = fs::path(MIRKAL_BENCH_DATA) / "mirkal.log";
     std::error_code error;
-    if (fs::file_size(path, error) >= kLogBytes) return path.string();
+    if (const auto size = fs::file_size(path, error); !error && size >= kLogBytes) return path.string();
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::string block;
@@ -91,8 +91,12 @@ void OpenLargeErrorLog(benchmark::State& state) {
         page.Load();
         state.SetIterationTime(UntilRead(page, longestTurnMs));
         state.PauseTiming();
+        // One entry added, and taken off again for the next run.
+        const auto size = fs::file_size(path);
+        std::ofstream(path, std::ios::binary | std::ios::app) << "12.12.2026 11:00:01\r\nalpha, /db/one.fdb\r\nlost\r\n";
         page.Follow();
         appendSeconds = UntilRead(page, longestTurnMs);
+        fs::resize_file(path, size);
         page.ShowEarlier();
         earlierSeconds = UntilRead(page, longestTurnMs);
         benchmark::DoNotOptimize(page.Text().size());

@@ -41,7 +41,7 @@ public:
     bool LogChanged();
 
     // The most read at a time; a piece is shown whole.
-    static constexpr std::uint64_t kPieceBytes = 1u << 20;
+    static constexpr std::uint64_t kPieceBytes = 256u << 10;
 
 private:
     void Shown(const ErrorLogPiece& piece);
