@@ -129,7 +129,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     bCheckDB->setObjectName("bCheckDB");
     // The check runs on a thread of its own; the this looks for its answer
     // and gives up at the connect limit or on Cancel.
-    bCancelCheck = Named(new QPushButton("Cancel", info), "Cancel connection check");
+    bCancelCheck = Named(new QPushButton("Canc&el", info), "Cancel connection check");
     bCancelCheck->setObjectName("bCancelCheck");
     bCancelCheck->setToolTip("Stop waiting for the connection check");
     bCancelCheck->setVisible(false);
@@ -178,7 +178,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     times->addWidget(BuddyLabel("Sta&rt time", meStart, info));
     times->addWidget(meStart);
     times->addSpacing(12);
-    times->addWidget(BuddyLabel("End tim&e", meEnd, info));
+    times->addWidget(BuddyLabel("End ti&me", meEnd, info));
     times->addWidget(meEnd);
     times->addStretch(1);
     grid->addLayout(times, 3, 1, 1, 3);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +42,7 @@
 #include "SystemdServiceControl.h"
 #include "ControlLookup.h"
 #include "DatabasesPage.h"
+#include "DatabaseTreeModel.h"
 #include "TMainForm.h"
 #include "ValueEncoding.h"
 
@@ -540,6 +542,50 @@ TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
             EXPECT_FALSE(button->toolTip().isEmpty()) << name.toStdString();
         }
     }
+}
+
+TEST(MainForm, ScreenReadersHearTheStateTheClockTheLabelsAndWhatColourAndBoldShow) {
+    Window w("alternating-servers.ini", {S::Running});
+    TMainForm& form = w.Open();
+    form.TMTimer();
+    EXPECT_EQ(Control<QLabel>(form, "lbService")->accessibleName(), "Mirkal state: running");
+    const auto* clock = Control<QLabel>(form, "lbTime");
+    EXPECT_EQ(clock->accessibleName(), "Current time " + clock->text());
+
+    // Combo boxes and fields are named by a label that leads to them, and
+    // every caption of a button or a tab has its Alt letter.
+    std::set<QWidget*> labelled;
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        if (label->buddy()) labelled.insert(label->buddy());
+    for (QComboBox* combo : form.findChildren<QComboBox*>()) {
+        EXPECT_TRUE(labelled.count(combo)) << combo->accessibleName().toStdString();
+    }
+    for (const char* field : {"edUser", "edPassword", "meStart", "meEnd"}) {
+        EXPECT_TRUE(labelled.count(Control<QLineEdit>(form, field))) << field;
+    }
+    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+        EXPECT_TRUE(button->text().contains('&')) << button->text().toStdString();
+    }
+    for (int tab = 0; tab < form.OptionsTabs->count(); ++tab) {
+        EXPECT_TRUE(form.OptionsTabs->tabText(tab).contains('&')) << tab;
+    }
+
+    // The red tab and the bold database are said, not only shown.
+    const int errorTab = form.OptionsTabs->indexOf(form.TabErrLog);
+    WriteText(w.dir.File("mirkal.log"), "entry\r\n");
+    SetWriteTime(w.dir.File("mirkal.log"), kStart + 3);
+    w.clock.now = FakeClock::FromUnix(kStart + 5);
+    form.LogTimerTimer();
+    ASSERT_TRUE(form.IsErrorTabHighlighted());
+    EXPECT_EQ(form.OptionsTabs->tabBar()->accessibleTabName(errorTab), kNewErrorsTabName);
+    form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    EXPECT_EQ(form.OptionsTabs->tabBar()->accessibleTabName(errorTab), kErrorsTabName);
+    const QAbstractItemModel* model = Control<QTreeView>(form, "tvDatabases")->model();
+    const QModelIndex alpha = model->index(0, 0);
+    EXPECT_EQ(model->index(0, 0, alpha).data(Qt::AccessibleDescriptionRole).toString(), kEnabledDatabaseDescription)
+        << "/db/one.fdb, enabled";
+    EXPECT_FALSE(model->index(1, 0, alpha).data(Qt::AccessibleDescriptionRole).isValid()) << "/db/three.fdb";
+    ASSERT_TRUE(LogRead(form));
 }
 
 TEST(MainForm, ARefusedStopOrPauseIsReported) {
