@@ -33,7 +33,6 @@ QString Q(const std::string& text) { return FromSettingsText(text); }
 
 constexpr const char* kWindowGeometryKey = "MainWindow/geometry";
 
-
 } // namespace
 
 TMainForm::TMainForm(MainFormServices services, QWidget* parent)
@@ -164,8 +163,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (prompter_.Show(Prompter::Kind::Warning, Prompter::Buttons::OkCancel, kCloseQuestion)) {
         if (services_.windowSettings) services_.windowSettings->setValue(kWindowGeometryKey, saveGeometry());
         event->accept();
-    } else
+    } else {
         event->ignore();
+    }
 }
 
 // ---------------------------------------------------------------- save
