@@ -43,6 +43,14 @@ W* Named(W* widget, const QString& name) {
     return widget;
 }
 
+// A label that a screen reader links to its field; its underlined letter
+// takes the focus there.
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QLineEdit* TimeField(const QString& name, const QString& label, QWidget* parent) {
     auto* field = Named(new QLineEdit(parent), label);
     field->setObjectName(name);
@@ -112,8 +120,8 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     right->setContentsMargins(0, 0, 0, 0);
     auto* info = new QGroupBox("Transaction info", this);
     auto* grid = new QGridLayout(info);
-    grid->addWidget(new QLabel("Get statistics method", info), 0, 0);
     cbStatMethod = Named(new QComboBox(info), "Get statistics method");
+    grid->addWidget(BuddyLabel("&Get statistics method", cbStatMethod, info), 0, 0);
     cbStatMethod->setObjectName("cbStatMethod");
     cbStatMethod->addItems({"Services API", "Firebird - isc_database_info", "InterBase 7.x - temp sys tables"});
     cbStatMethod->setCurrentIndex(0);
@@ -121,7 +129,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     bCheckDB->setObjectName("bCheckDB");
     // The check runs on a thread of its own; the this looks for its answer
     // and gives up at the connect limit or on Cancel.
-    bCancelCheck = Named(new QPushButton("Cancel", info), "Cancel connection check");
+    bCancelCheck = Named(new QPushButton("Canc&el", info), "Cancel connection check");
     bCancelCheck->setObjectName("bCancelCheck");
     bCancelCheck->setToolTip("Stop waiting for the connection check");
     bCancelCheck->setVisible(false);
@@ -137,8 +145,8 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     methodRow->addWidget(bCancelCheck);
     grid->addLayout(methodRow, 0, 1, 1, 3);
 
-    grid->addWidget(new QLabel("Check interval", info), 1, 0);
     cbInterval = Named(new QComboBox(info), "Check interval");
+    grid->addWidget(BuddyLabel("Check inter&val", cbInterval, info), 1, 0);
     cbInterval->setObjectName("cbInterval");
     cbInterval->setEditable(true);
     cbInterval->lineEdit()->setAccessibleName("Check interval");
@@ -167,10 +175,10 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     meStart->setText("08:00");
     meEnd->setText("18:00");
     auto* times = new QHBoxLayout;
-    times->addWidget(new QLabel("Start time", info));
+    times->addWidget(BuddyLabel("Sta&rt time", meStart, info));
     times->addWidget(meStart);
     times->addSpacing(12);
-    times->addWidget(new QLabel("End time", info));
+    times->addWidget(BuddyLabel("End ti&me", meEnd, info));
     times->addWidget(meEnd);
     times->addStretch(1);
     grid->addLayout(times, 3, 1, 1, 3);
@@ -180,12 +188,12 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     cbEnable->setObjectName("cbEnable");
     cbEnable->setFont(bold);
     grid->addWidget(cbEnable, 4, 0);
-    grid->addWidget(new QLabel("User name", info), 5, 0);
     edUser = Named(new QLineEdit("SYSDBA", info), "User name");
+    grid->addWidget(BuddyLabel("User &name", edUser, info), 5, 0);
     edUser->setObjectName("edUser");
     grid->addWidget(edUser, 5, 1);
-    grid->addWidget(new QLabel("Password", info), 6, 0);
     edPassword = Named(new QLineEdit(info), "Password");
+    grid->addWidget(BuddyLabel("&Password", edPassword, info), 6, 0);
     edPassword->setObjectName("edPassword");
     // Shown masked only; the real text never appears on screen.
     edPassword->setEchoMode(QLineEdit::Password);
@@ -200,6 +208,7 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     auto* full = new QHBoxLayout(gbFullStatistics);
     full->addWidget(new QCheckBox("Get full statistics", gbFullStatistics));
     auto* fullInterval = Named(new QComboBox(gbFullStatistics), "Full statistics interval");
+    full->addWidget(BuddyLabel("Interval", fullInterval, gbFullStatistics));
     fullInterval->addItems({"10 minutes", "20 minutes", "30 minutes", "1 hour", "2 hours", "3 hours", "4 hours",
                             "5 hours", "6 hours", "7 hours", "8 hours"});
     full->addWidget(fullInterval);
@@ -251,7 +260,11 @@ bool DatabasesPage::StoreSelected() {
     return !record || StorePanel(*record);
 }
 
-void DatabasesPage::ShowTime(const QString& time) { lbTime->setText(time); }
+void DatabasesPage::ShowTime(const QString& time) {
+    lbTime->setText(time);
+    // The name carries the time: a name alone would hide the text.
+    lbTime->setAccessibleName("Current time " + time);
+}
 
 // ---------------------------------------------------------------- tree
 

@@ -1,11 +1,13 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -26,6 +30,8 @@
 
 #include "ConfigTestSupport.h"
 #include "DateTime.h"
+#include "EightBitText.h"
+#include "ErrorLogWatch.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "FakeServiceControl.h"
@@ -33,8 +39,10 @@
 #include "ErrorLogPage.h"
 #include "CommonSettingsPage.h"
 #include "ServiceBar.h"
+#include "SystemdServiceControl.h"
 #include "ControlLookup.h"
 #include "DatabasesPage.h"
+#include "DatabaseTreeModel.h"
 #include "TMainForm.h"
 #include "ValueEncoding.h"
 
@@ -94,6 +102,16 @@ bool CheckFinished(TMainForm& form) {
     return QTest::qWaitFor([&form] { return !form.Databases().IsCheckRunning(); }, 10000);
 }
 
+// Service requests run off the window's thread: wait until the bar took the answer.
+bool ServiceIdle(TMainForm& form) {
+    return QTest::qWaitFor([&form] { return !form.Services().IsBusy(); }, 60000);
+}
+
+// The error log is read off the window's thread too.
+bool LogRead(TMainForm& form) {
+    return QTest::qWaitFor([&form] { return !form.ErrorLog().IsReading(); }, 60000);
+}
+
 constexpr std::time_t kStart = 1'700'000'000;
 
 // One window over a home directory of its own, with every outside service
@@ -106,6 +124,9 @@ struct Window {
     FakeClock clock;
     int waited = 0;
     int helpOpened = 0;
+    // The service manager the window talks to; the fake unless a test puts another in.
+    ServiceControl* control = &service;
+    QSettings* windowSettings = nullptr;
     std::unique_ptr<TMainForm> form;
 
     explicit Window(const std::string& fixture = "alternating-servers.ini", std::deque<S> states = {S::Stopped}) {
@@ -113,10 +134,10 @@ struct Window {
         service.states = std::move(states);
         clock.now = FakeClock::FromUnix(kStart);
     }
-    TMainForm& Open() {
+    TMainForm& Open(bool waitForService = true) {
         MainFormServices services;
         services.homeDirectory = dir.Path();
-        services.service = &service;
+        services.service = control;
         services.prompter = &prompter;
         services.infoReader = &reader;
         services.clock = &clock;
@@ -124,7 +145,11 @@ struct Window {
         services.openHelp = [this] { ++helpOpened; };
         services.openContact = [] {};
         services.showAbout = [] {};
+        services.windowSettings = windowSettings;
         form = std::make_unique<TMainForm>(std::move(services));
+        if (waitForService) {
+            EXPECT_TRUE(ServiceIdle(*form));
+        }
         return *form;
     }
     NodeId Node(const std::string& caption) {
@@ -448,6 +473,7 @@ TEST(MainForm, EightBitTextGoesThroughTheWindowByteForByte) {
 
     // The error log shows Latin-1 bytes as their characters.
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), QString::fromUtf8("h\xC3\xB6st, caf\xC3\xA9"));
 }
 
@@ -518,6 +544,50 @@ TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
     }
 }
 
+TEST(MainForm, ScreenReadersHearTheStateTheClockTheLabelsAndWhatColourAndBoldShow) {
+    Window w("alternating-servers.ini", {S::Running});
+    TMainForm& form = w.Open();
+    form.TMTimer();
+    EXPECT_EQ(Control<QLabel>(form, "lbService")->accessibleName(), "Mirkal state: running");
+    const auto* clock = Control<QLabel>(form, "lbTime");
+    EXPECT_EQ(clock->accessibleName(), "Current time " + clock->text());
+
+    // Combo boxes and fields are named by a label that leads to them, and
+    // every caption of a button or a tab has its Alt letter.
+    std::set<QWidget*> labelled;
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        if (label->buddy()) labelled.insert(label->buddy());
+    for (QComboBox* combo : form.findChildren<QComboBox*>()) {
+        EXPECT_TRUE(labelled.count(combo)) << combo->accessibleName().toStdString();
+    }
+    for (const char* field : {"edUser", "edPassword", "meStart", "meEnd"}) {
+        EXPECT_TRUE(labelled.count(Control<QLineEdit>(form, field))) << field;
+    }
+    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+        EXPECT_TRUE(button->text().contains('&')) << button->text().toStdString();
+    }
+    for (int tab = 0; tab < form.OptionsTabs->count(); ++tab) {
+        EXPECT_TRUE(form.OptionsTabs->tabText(tab).contains('&')) << tab;
+    }
+
+    // The red tab and the bold database are said, not only shown.
+    const int errorTab = form.OptionsTabs->indexOf(form.TabErrLog);
+    WriteText(w.dir.File("mirkal.log"), "entry\r\n");
+    SetWriteTime(w.dir.File("mirkal.log"), kStart + 3);
+    w.clock.now = FakeClock::FromUnix(kStart + 5);
+    form.LogTimerTimer();
+    ASSERT_TRUE(form.IsErrorTabHighlighted());
+    EXPECT_EQ(form.OptionsTabs->tabBar()->accessibleTabName(errorTab), kNewErrorsTabName);
+    form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    EXPECT_EQ(form.OptionsTabs->tabBar()->accessibleTabName(errorTab), kErrorsTabName);
+    const QAbstractItemModel* model = Control<QTreeView>(form, "tvDatabases")->model();
+    const QModelIndex alpha = model->index(0, 0);
+    EXPECT_EQ(model->index(0, 0, alpha).data(Qt::AccessibleDescriptionRole).toString(), kEnabledDatabaseDescription)
+        << "/db/one.fdb, enabled";
+    EXPECT_FALSE(model->index(1, 0, alpha).data(Qt::AccessibleDescriptionRole).isValid()) << "/db/three.fdb";
+    ASSERT_TRUE(LogRead(form));
+}
+
 TEST(MainForm, ARefusedStopOrPauseIsReported) {
     Window w("", {S::Running});
     TMainForm& form = w.Open();
@@ -525,8 +595,54 @@ TEST(MainForm, ARefusedStopOrPauseIsReported) {
     for (void (ServiceBar::*click)() : {&ServiceBar::StopClick, &ServiceBar::PauseClick}) {
         w.prompter.shown.clear();
         (form.Services().*click)();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_EQ(w.prompter.Last(), "System Error.  Code: 4.\r\nFailed to stop MirkalSvc.service: Access denied");
     }
+}
+
+TEST(MainForm, AHungSystemctlLeavesTheWindowFreeAndEndsAtItsTimeLimit) {
+    using namespace std::chrono_literals;
+    Window w;
+    ::setenv("FAKE_SYSTEMCTL_LOG", w.dir.File("calls").c_str(), 1);
+    ::setenv("FAKE_SYSTEMCTL_SHOW", w.dir.File("show").c_str(), 1);
+    ::setenv("FAKE_SYSTEMCTL_HANG", "show", 1);
+    SystemdServiceOptions options;
+    options.systemctl = DataFile("fake-systemctl.sh");
+    options.unitDirectory = w.dir.Path();
+    options.executable = "/x";
+    options.timeLimit = 1000ms;
+    SystemdServiceControl systemd{options};
+    w.control = &systemd;
+    const QString limitMessage = "System Error.  Code: " + QString::number(ETIMEDOUT) + ".\r\n\"" +
+                                 QString::fromStdString(DataFile("fake-systemctl.sh")) +
+                                 "\" did not finish within 1 second and was stopped";
+
+    // The first state query hangs: the window is there and takes input.
+    TMainForm& form = w.Open(false);
+    form.show();
+    EXPECT_TRUE(form.Services().IsBusy());
+    EXPECT_EQ(form.Services().CurrentLook().stateText, kServiceBusyText);
+    EXPECT_FALSE(Control<QPushButton>(form, "btnSvcInst")->isEnabled()) << "one request at a time";
+    form.Databases().SelectNode(w.Node("employee"));
+    QTest::keyClicks(Control<QLineEdit>(form, "edPassword"), "x");
+    EXPECT_TRUE(form.SaveAllClick());
+    form.OptionsTabs->setCurrentWidget(form.TabCommon);
+    ASSERT_TRUE(ServiceIdle(form));
+    EXPECT_EQ(w.prompter.Last(), limitMessage);
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "not installed") << "the first look is kept";
+    EXPECT_TRUE(Control<QPushButton>(form, "btnSvcInst")->isEnabled());
+
+    // A click whose start hangs ends the same way; Apply's offer waits for it.
+    WriteText(w.dir.File("show"), "LoadState=loaded\nActiveState=inactive\n");
+    ::setenv("FAKE_SYSTEMCTL_HANG", "start", 1);
+    w.prompter.shown.clear();
+    form.Services().StartClick();
+    EXPECT_TRUE(form.Services().IsBusy());
+    form.SaveButtonClick();
+    ASSERT_TRUE(ServiceIdle(form));
+    EXPECT_EQ(w.prompter.Texts(), std::vector<QString>{limitMessage}) << "stopped: no restart offered";
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "stopped");
+    ::unsetenv("FAKE_SYSTEMCTL_HANG");
 }
 
 TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
@@ -562,6 +678,28 @@ TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
     ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.prompter.Last(), "Error The server did not answer within 1 seconds");
     w.reader.Release();
+}
+
+TEST(MainForm, OpensWithRoomForTreeAndPanelThenRemembersTheUsersSize) {
+    Window w;
+    QSettings user(QString::fromStdString(w.dir.File("user.conf")), QSettings::IniFormat);
+    w.windowSettings = &user;
+    const std::string ini = ReadText(w.dir.File("mirkal.ini"));
+    TMainForm& form = w.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(form.width() <= screen.width() && form.height() <= screen.height())
+        << form.width() << "x" << form.height() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_GE(Control<QTreeView>(form, "tvDatabases")->width(), 200);
+
+    form.resize(720, 520);
+    QApplication::processEvents();
+    ASSERT_TRUE(form.close());
+    w.form.reset();
+    TMainForm& again = w.Open();
+    EXPECT_EQ(again.size(), QSize(720, 520));
+    EXPECT_EQ(ReadText(w.dir.File("mirkal.ini")), ini) << "the size is the user's, not the collector's";
 }
 
 TEST(MainForm, ClosingAlwaysAsks) {
@@ -607,7 +745,9 @@ TEST(MainForm, SaveStoresThePanelAndKeepsTheOldFileOnABadNumber) {
 TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
     {
         Window w("alternating-servers.ini", {S::Stopped});
-        w.Open().SaveButtonClick();
+        TMainForm& form = w.Open();
+        form.SaveButtonClick();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_TRUE(w.prompter.shown.empty());
     }
     {
@@ -615,6 +755,7 @@ TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
         TMainForm& form = w.Open();
         w.service.calls.clear();
         form.SaveButtonClick();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_EQ(w.prompter.Last(), kRestartQuestion);
         EXPECT_EQ(w.service.calls,
                   (std::vector<std::string>{"query", "query", "send 1", "query", "query", "start", "query"}));
@@ -627,6 +768,7 @@ TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
         w.prompter.answers = {false};
         w.service.calls.clear();
         form.SaveButtonClick();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query"}));
     }
 }
@@ -677,12 +819,14 @@ TEST(MainForm, ServiceBarButtonsAndStartType) {
 
     w.service.states = {S::Stopped, S::Stopped, S::Running};
     form.Services().StartClick();
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(form.Services().CurrentLook().stateText, "running");
 
     w.service.states = {S::Running};
     w.prompter.answers = {false};
     w.service.calls.clear();
     form.Services().InstallClick();
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(w.prompter.Last(), kRemoveQuestion);
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query"}));
     EXPECT_EQ(form.Services().CurrentLook().stateText, "running") << "Cancel leaves the panel as it was";
@@ -690,10 +834,12 @@ TEST(MainForm, ServiceBarButtonsAndStartType) {
     w.service.states = {S::NotInstalled, S::Stopped};
     w.service.calls.clear();
     form.Services().InstallClick();
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query", "install 3", "query"}))
         << "removed elsewhere: installs without a question";
 
     form.Services().ChooseStartType(0);
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(w.service.calls.back(), "set-start-type 2");
     form.Services().HelpClick();
     EXPECT_EQ(w.helpOpened, 1);
@@ -705,6 +851,7 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
     const std::string log = w.dir.File("mirkal.log");
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), "There were no any errors yet.");
     form.OptionsTabs->setCurrentWidget(form.TabDatabases);
     EXPECT_TRUE(form.ErrorLog().Text().isEmpty()) << "the text is held only while shown";
@@ -725,6 +872,7 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
     EXPECT_FALSE(form.IsErrorTabHighlighted());
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), "old entry\nhost, db\nnew failure");
     EXPECT_EQ(form.ErrorLog().CaretPosition(), form.ErrorLog().Text().size());
 
@@ -734,9 +882,45 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
     SetWriteTime(log, kStart + 8);
     w.clock.now = FakeClock::FromUnix(kStart + 10);
     form.LogTimerTimer();
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), "only entry");
     EXPECT_FALSE(form.IsErrorTabHighlighted());
     EXPECT_EQ(ReadText(log), "only entry\r\n");
+}
+
+TEST(MainForm, ErrorLogPageShowsTheEndOfALargeLogEarlierPartsOnDemandAndFollowsAppends) {
+    Window w;
+    TMainForm& form = w.Open();
+    const std::string log = w.dir.File("mirkal.log");
+    std::string text;
+    for (int i = 0; text.size() < 2 * ErrorLogPage::kPieceBytes + 1000; ++i)
+        text += "12.12.2026 10:00:01\r\nalpha, /db/one.fdb\r\nentry " + std::to_string(i) + " caf\xe9\r\n";
+    WriteText(log, text);
+    bool endsWithBreak = false;
+    const QString whole = FromLogText(ErrorLogLines(text, endsWithBreak));
+
+    form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
+    const QString tail = form.ErrorLog().Text();
+    EXPECT_LT(tail.size(), whole.size() / 2) << "only the end is read at first";
+    EXPECT_TRUE(whole.endsWith(tail) && whole.at(whole.size() - tail.size() - 1) == '\n') << "from a line start";
+    EXPECT_EQ(form.ErrorLog().CaretPosition(), tail.size());
+    auto* earlier = Control<QPushButton>(form, "bEarlierErrors");
+    for (int clicks = 0; !earlier->isHidden() && clicks < 5; ++clicks) {
+        earlier->click();
+        ASSERT_TRUE(LogRead(form));
+    }
+    EXPECT_TRUE(earlier->isHidden());
+    EXPECT_EQ(form.ErrorLog().Text(), whole) << "8-bit bytes as before, nothing lost or doubled at the seams";
+
+    // Appends come in as written, a line written in two parts as one line.
+    for (const char* part : {"late ent", "ry\r\n", "last\r\n"}) {
+        AppendText(log, part);
+        form.LogTimerTimer();
+        ASSERT_TRUE(LogRead(form));
+    }
+    EXPECT_EQ(form.ErrorLog().Text(), whole + "\nlate entry\nlast");
+    EXPECT_TRUE(earlier->isHidden());
 }
 
 TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
@@ -799,6 +983,7 @@ TEST(MainForm, Screenshots) {
     QApplication::processEvents();
     form.grab().save(QString(out) + "/config-common.png");
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
     QApplication::processEvents();
     form.grab().save(QString(out) + "/config-errorlog.png");
 }
