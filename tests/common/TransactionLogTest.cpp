@@ -23,6 +23,7 @@ TEST(TransactionLogName, ServerAndDatabasePartsAndTheDate) {
         {"dbhost", "emp.old.gdb", "dbhost_emp.old_20120301.tmd"},
         {"", "/var/lib/firebird/data/demo.fdb", "local_demo_20120301.tmd"},
         {"10.0.0.5/3051", "alias.fdb", "10.0.0.5_alias_20120301.tmd"},
+        {"h\xF6st", "/d/caf\xE9.fdb", "h\xF6st_caf\xE9_20120301.tmd"}, // 8-bit names byte for byte
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.database);
