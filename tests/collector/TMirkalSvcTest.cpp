@@ -164,6 +164,35 @@ TEST_F(ServiceTest, ErrorEntriesHaveStampMessageAndEmptyLineAndTheStampLosesSeco
               "01.03.2012 09:07\r\ndbhost/3050, C:\\Data\\Employee.gdb\r\nlater\r\n\r\n");
 }
 
+// "host:port" gets a hint after the client library's own text; an empty
+// server is a local attachment, named "local" in entries and log names.
+TEST_F(ServiceTest, AColonInTheServerNameGetsAHintAndAnEmptyOneIsLocal) {
+    struct Row { const char* server; const char* entry; const char* log; };
+    const Row rows[] = {
+        {"127.0.0.1:3071",
+         "127.0.0.1:3071, d.fdb\r\nrefused\r\nServerName 127.0.0.1:3071 holds a \":\"; the port goes after \"/\": "
+         "ServerName=127.0.0.1/3071\r\n\r\n",
+         "127.0.0.1:3071_d_20120301.tmd"},
+        {"dbhost/3050", "dbhost/3050, d.fdb\r\nrefused\r\n\r\n", "dbhost_d_20120301.tmd"},
+        {"[::1]/3050", "[::1]/3050, d.fdb\r\nrefused\r\n\r\n", "[::1]_d_20120301.tmd"},
+        {"", "local, d.fdb\r\nrefused\r\n\r\n", "local_d_20120301.tmd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.server);
+        std::filesystem::remove(home.File("mirkal.log"));
+        home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\n[DB1]\r\nEnabled=1\r\nServerName=" + row.server +
+                      "\r\nDatabaseName=d.fdb\r\nAccessMethod=1\r\n");
+        service.ServiceStart();
+        source.Bad("refused");
+        source.Good({1, 2, 3, 4, 5});
+        service.TMTimer();
+        service.TMTimer();
+        const std::string log = ErrorLog();
+        EXPECT_EQ(log.substr(log.find("\r\n") + 2), row.entry);
+        EXPECT_EQ(home.Read(row.log), "09:05,1,2,3,4,5\r\n");
+    }
+}
+
 TEST_F(ServiceTest, ALogThatCannotBeOpenedBecomesAnErrorEntryAndTheServiceGoesOn) {
     Start();
     home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "missing\r\n[DB1]\r\nEnabled=1\r\nServerName=h\r\n"
