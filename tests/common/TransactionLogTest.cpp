@@ -67,7 +67,8 @@ TEST(TransactionLogName, DatabasesThatWouldShareALogGetDistinctStableNames) {
     // Another order gives each database the same name.
     const auto reversed = DistinctLogNameStems({databases.rbegin(), databases.rend()});
     for (size_t i = 0; i < choices.size(); ++i) EXPECT_EQ(reversed[choices.size() - 1 - i].stem, choices[i].stem);
-    EXPECT_EQ(TransactionLogFileName("", choices[0].stem, 2026, 12, 13, "tmd"), choices[0].stem + "_20261213.tmd");
+    // The same on every system and in every run (the README shows this one).
+    EXPECT_EQ(TransactionLogFileName("", choices[0].stem, 2026, 12, 13, "tmd"), "127.0.0.1_e01-d3c86fdc_20261213.tmd");
 }
 
 TEST(TransactionLogLine, TimeAndFiveCountersIncluding64BitValues) {
