@@ -47,6 +47,12 @@ void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample) {
         sample.OldestActive = ParseReportInteger(TextBetween("active", "", line));
     if (contains("Next trans"))
         sample.NextTransaction = ParseReportInteger(TextBetween("transaction", "", line));
+    if (contains("Sweep interval")) {
+        std::string value = TextBetween("Sweep interval", "", line);
+        if (!value.empty() && value.front() == ':')
+            value = std::string(TrimBlanks(std::string_view(value).substr(1)));
+        sample.SweepInterval = ParseReportInteger(value);
+    }
 }
 
 void ReadHeaderReport(const ServiceLineQuery& query, size_t replySize, TCounterSample& sample) {
@@ -54,6 +60,8 @@ void ReadHeaderReport(const ServiceLineQuery& query, size_t replySize, TCounterS
     // ready" instead is given up on rather than polled forever.
     constexpr int kMaxNotReadyReplies = 10000;
     std::vector<unsigned char> reply(replySize);
+    // The report names the sweep interval only when it was ever set.
+    sample.SweepInterval = kDefaultSweepInterval;
     for (int notReady = 0;;) {
         std::fill(reply.begin(), reply.end(), 0);
         query(reply.data(), reply.size());

@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev libqt6svg6 adwaita-icon-theme
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   prometheus-cpp-dev prometheus
+  # The Firebird 4 test server: Debian 13's packages in a root of their own.
+  mmdebstrap
   xvfb xauth
   g++-mingw-w64-x86-64 googletest wine64
   # The Debian package and its test; systemd only for systemd-analyze.

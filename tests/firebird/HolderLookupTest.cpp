@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -75,8 +76,8 @@ private:
 class HolderLookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto found = FirebirdTestServer::FromEnvironment();
-        if (!found) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+        std::optional<FirebirdTestServer> found;
+        MIRKAL_REQUIRE_TEST_SERVER(found);
         server = *found;
         path = server.NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
         connection = server.Connection(path);
@@ -158,6 +159,11 @@ TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
         EXPECT_NE(log.find("Remote process: /usr/bin/isql-fb\r\n"), std::string::npos) << log;
         EXPECT_NE(log.find("Remote pid: " + std::to_string(isql.Pid()) + "\r\n"), std::string::npos) << log;
         EXPECT_NE(log.find("User: SYSDBA\r\n"), std::string::npos) << log;
+        // In the server's time; Firebird 4 also names its zone.
+        const std::regex started(server.major >= 4
+                                     ? "Transaction started: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{4} [^ \\r]+\\r\\n"
+                                     : "Transaction started: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{4}\\r\\n");
+        EXPECT_TRUE(std::regex_search(log, started)) << log;
         EXPECT_EQ(service.ErrorCount(), 0);
 
         // The holder commits and starts another transaction, which sticks too.
