@@ -6,10 +6,8 @@
 #include <exception>
 #include <vector>
 
-#include "InertTimer.h"
-#include "ProfileFile.h"
 #include "ServiceInstaller.h"
-#include "SettingsKeys.h"
+#include "TErrorFile.h"
 #include "TMirkalSvc.h"
 
 namespace mirkal {
@@ -22,25 +20,35 @@ int RunInstaller(const CollectorPlatform& platform, const CollectorOptions& opti
     return result.succeeded ? 0 : 1;
 }
 
-// One sample now of every enabled database, each on its own thread.
-int RunOnceForAll(const Clock& clock, const DatabasePartsFactory& parts, const ProgramDirectories& directories,
-                  StampFormat& stampFormat) {
-    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, parts, directories, stampFormat);
-    for (const std::string& note : each.notes) std::fprintf(stderr, "%s\n", note.c_str());
-    bool all = !each.results.empty();
-    // Each line names its database: "[DB3] server, database: 09:05,...".
-    for (size_t i = 0; i < each.results.size(); ++i) {
-        const SampleNowResult& result = each.results[i];
-        if (result.line)
-            std::printf("%s: %s\n", each.databases[i].c_str(), result.line->c_str());
-        else
-            std::fprintf(stderr, "mirkal: %s: %s\n", each.databases[i].c_str(), ForTerminal(result.whyNot).c_str());
-        all = all && result.line.has_value();
+// A sampling that still hangs is not waited for: everything produced is
+// already written whole. Its thread is inside the client library, whose
+// exit handlers would wait for it or pull the library from under it, so the
+// process ends here without them.
+int EndWith(int status, bool leftSamplingsBehind) {
+    if (!leftSamplingsBehind) return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Starts the service, reports it and runs the loop until stopped; the notes
+// of the start are reported once it has ended, well or not.
+bool RunControlled(ServiceRuntime& runtime, ControlledService& service, const std::vector<std::string>& notes) {
+    ServiceController controller(service, runtime.Reporter());
+    bool started = true;
+    try {
+        controller.Start();
+    } catch (const std::exception& e) {
+        started = false;
+        for (const std::string& note : notes) runtime.Report(note);
+        runtime.Report(std::string("Service failed on start: ") + e.what());
     }
-    if (each.results.empty())
-        std::fprintf(stderr, "mirkal: No database is enabled in %s%s\n", directories.settings.c_str(),
-                     std::string(keys::kSettingsFileName).c_str());
-    return EndWith(all ? 0 : 1, each.leftSamplingsBehind);
+    if (started) {
+        for (const std::string& note : notes) runtime.Report(note);
+        runtime.Run([&controller](ControlRequest request) { return controller.Handle(request); },
+                    [&runtime](const char* message) { runtime.Report(message); });
+    }
+    runtime.Stopped(started);
+    return started;
 }
 
 } // namespace
@@ -50,34 +58,47 @@ std::string ForTerminal(std::string text) {
     return text;
 }
 
-int EndWith(int status, bool leftSamplingsBehind) {
-    if (!leftSamplingsBehind) return status;
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
-CommonSettings ReadCollectorCommonSettings(const ProgramDirectories& directories) {
-    const ProfileFile ini = ProfileFile::LoadOrEmpty(directories.settings + std::string(keys::kSettingsFileName));
-    return ReadCommonSettings(ini, Program::Collector, directories.logs);
+int RunCollector(ServiceRuntime& runtime, const CollectorOptions& options, const ProgramDirectories& directories) {
+    std::optional<CollectorConfig> config;
+    try {
+        config = ReadCollectorConfig(directories, options.interval);
+    } catch (const std::exception& e) {
+        // The start fails with it, as the service manager expects.
+        TMirkalSvc failed(e.what());
+        return RunControlled(runtime, failed, {}) ? 0 : 1;
+    }
+    StampFormat stampFormat;
+    const std::unique_ptr<SamplingMetrics> metrics = runtime.Configured(*config);
+    Collector collector(*config, runtime.WallClock(), runtime.Parts(), stampFormat, metrics.get(),
+                        &runtime.Notices());
+    TMirkalSvc service(collector);
+    const bool ran = RunControlled(runtime, service, config->StartNotes());
+    return EndWith(ran ? 0 : 1, service.LeftSamplingsBehind());
 }
 
 int RunOnce(const Clock& clock, const DatabasePartsFactory& parts, const ProgramDirectories& directories) {
+    const CollectorConfig config = ReadCollectorConfig(directories);
+    for (const std::string& note : config.StartNotes()) std::fprintf(stderr, "%s\n", note.c_str());
+    if (config.databases.empty()) {
+        std::fprintf(stderr, "mirkal: %s\n", config.WhyNoDatabase().c_str());
+        return 1;
+    }
     StampFormat stampFormat;
-    if (ReadCollectorCommonSettings(directories).SampleAllDatabases)
-        return RunOnceForAll(clock, parts, directories, stampFormat);
-    const std::unique_ptr<CounterSource> source = parts.source();
-    const std::unique_ptr<SamplingRunner> runner = parts.runner();
-    InertTimer timer;
-    TMirkalSvc service(clock, timer, *source, *runner, directories, stampFormat);
-    service.ServiceStart();
-    ReportFallbacks(service, [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
-    const SampleNowResult result = service.SampleNow();
-    service.ServiceStop();
-    if (result.line)
-        std::printf("%s\n", result.line->c_str());
-    else
-        std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
-    return EndWith(result.line ? 0 : 1, runner->Running());
+    const OnceResult once = SampleEachOnce(config, clock, parts, stampFormat);
+    // With every database sampled, each line names its database:
+    // "[DB3] server, database: 09:05,...".
+    const bool named = config.common.SampleAllDatabases;
+    bool all = true;
+    for (size_t i = 0; i < once.results.size(); ++i) {
+        const SampleNowResult& result = once.results[i];
+        const std::string name = named ? config.databases[i].Title() + ": " : "";
+        if (result.line)
+            std::printf("%s%s\n", name.c_str(), result.line->c_str());
+        else
+            std::fprintf(stderr, "mirkal: %s%s\n", name.c_str(), ForTerminal(result.whyNot).c_str());
+        all = all && result.line.has_value();
+    }
+    return EndWith(all ? 0 : 1, once.leftSamplingsBehind);
 }
 
 int RunCollectorProgram(int argc, char** argv, const CollectorPlatform& platform) {

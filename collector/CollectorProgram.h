@@ -4,14 +4,45 @@
 #include <optional>
 #include <string>
 
-#include "AllDatabasesService.h"
 #include "Clock.h"
+#include "Collector.h"
+#include "CollectorConfig.h"
 #include "CommandLine.h"
 #include "HomeDirectory.h"
+#include "Journal.h"
+#include "SamplingMetrics.h"
 #include "ServiceControl.h"
-#include "Settings.h"
+#include "ServiceController.h"
 
 namespace mirkal {
+
+// What one system gives a running collector: its loop and the parts on it,
+// and where the service's state and messages go.
+class ServiceRuntime {
+public:
+    virtual ~ServiceRuntime() = default;
+    virtual const Clock& WallClock() const = 0;
+    // Each database's timer and runner on the loop, and the counter source.
+    virtual DatabasePartsFactory Parts() = 0;
+    virtual ServiceStatusReporter& Reporter() = 0;
+    // Notices an administrator reads besides mirkal.log (the holder entries).
+    virtual Journal& Notices() = 0;
+    // The service's own messages: failures and the notes of its start.
+    virtual void Report(const std::string& message) = 0;
+    // The system's own parts once the settings are read: the metrics
+    // endpoint where there is one.
+    virtual std::unique_ptr<SamplingMetrics> Configured(const CollectorConfig&) { return nullptr; }
+    // Runs the loop until onControl returns false; a failure escaping a
+    // watcher goes to onFailure.
+    virtual void Run(const std::function<bool(ControlRequest)>& onControl,
+                     const std::function<void(const char*)>& onFailure) = 0;
+    // Once the service has stopped, or its start has failed.
+    virtual void Stopped(bool started) { static_cast<void>(started); }
+};
+
+// Reads the settings once, starts the collector as the service, runs the
+// loop until the stop. The exit status is 1 when the start failed.
+int RunCollector(ServiceRuntime& runtime, const CollectorOptions& options, const ProgramDirectories& directories);
 
 // What one system gives the collector's program: how the service runs and
 // is installed there. Everything else of the program is the same on each.
@@ -21,35 +52,20 @@ struct CollectorPlatform {
     // UNINSTALL; homeOption is --home's value.
     std::function<std::unique_ptr<ServiceControl>(const std::optional<std::string>& homeOption)> serviceControl;
     std::function<int(const CollectorOptions& options, const ProgramDirectories& directories)> runService;
-    // --once: RunOnce with the system's clock and parts.
+    // --once: RunOnce with the system's clock and parts made without a loop.
     std::function<int(const ProgramDirectories& directories)> runOnce;
 };
 
 // The whole program: options, help, INSTALL and UNINSTALL, --once, the service.
 int RunCollectorProgram(int argc, char** argv, const CollectorPlatform& platform);
 
-// The Common section of mirkal.ini, read as the collector reads it.
-CommonSettings ReadCollectorCommonSettings(const ProgramDirectories& directories);
-
-// One sample now, as a tick would take it, of the monitored database or, with
-// SampleAllDatabases, of every enabled one; `parts` are made without a loop.
-// A line each on stdout, on stderr why a database wrote none; the exit status
+// One sample now of each database the service would sample, as a tick would
+// take it. A line each on stdout (named "[DB3] server, database: " with
+// SampleAllDatabases), on stderr why a database wrote none; the exit status
 // is non-zero unless every database wrote its line.
 int RunOnce(const Clock& clock, const DatabasePartsFactory& parts, const ProgramDirectories& directories);
 
-// Once at start, to `report`: each setting that fell back to its default,
-// and each daily log named otherwise.
-template <class Service>
-void ReportFallbacks(const Service& service, const std::function<void(const std::string&)>& report) {
-    for (const SettingFallback& fallback : service.Fallbacks()) report(fallback.Message());
-    for (const std::string& note : service.StartNotes()) report(note);
-}
-
 // Entries hold CR LF line ends; a terminal wants LF.
 std::string ForTerminal(std::string text);
-
-// A sampling that still hangs in the client library is not waited for:
-// everything produced is already written whole, so the process ends here.
-int EndWith(int status, bool leftSamplingsBehind);
 
 } // namespace mirkal

@@ -8,16 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "AllDatabasesService.h"
 #include "CollectorProgram.h"
 #include "FirebirdCounterSource.h"
 #include "HomeDirectory.h"
 #include "PrometheusMetrics.h"
-#include "ServiceController.h"
-#include "SettingsKeys.h"
 #include "SystemdServiceControl.h"
 #include "TErrorFile.h"
-#include "TMirkalSvc.h"
 #include "platform/LinuxEventLoop.h"
 #include "platform/LinuxTimer.h"
 #include "platform/SdNotifyReporter.h"
@@ -40,15 +36,62 @@ const ServiceHelp kLinuxHelp{
     "else /etc/mirkal and /var/lib/mirkal when installed in\n"
     "                      /usr/bin, else the directory of this program"};
 
-// On stderr, which systemd keeps in the journal.
-void ToJournal(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
-
 // The parts of each sampled database; without a loop the runners hand their
 // outcomes over only through Finish (a one-off run).
 DatabasePartsFactory FirebirdParts(LinuxEventLoop* loop) {
     return {[loop](std::function<void()> onTick) { return std::make_unique<LinuxTimer>(*loop, std::move(onTick)); },
             [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); },
-            [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
+            std::make_shared<firebird::FirebirdCounterSource>()};
+}
+
+// The service under systemd: its messages on stderr, which systemd keeps in
+// the journal.
+class SystemdRuntime final : public ServiceRuntime {
+public:
+    const Clock& WallClock() const override { return clock_; }
+    DatabasePartsFactory Parts() override { return FirebirdParts(&loop_); }
+    ServiceStatusReporter& Reporter() override { return reporter_; }
+    Journal& Notices() override { return journal_; }
+    void Report(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+    void Run(const std::function<bool(ControlRequest)>& onControl,
+             const std::function<void(const char*)>& onFailure) override {
+        loop_.Run(onControl, onFailure);
+    }
+
+    // The Prometheus endpoint when MetricsAddress names one. An address that
+    // cannot be served is reported to the journal and the error log, and the
+    // collector samples without it.
+    std::unique_ptr<SamplingMetrics> Configured(const CollectorConfig& config) override {
+        // A hundred sampling threads would each get a malloc arena of their
+        // own; two shared ones keep the resident memory small.
+        if (config.common.SampleAllDatabases) mallopt(M_ARENA_MAX, 2);
+        if (config.common.MetricsAddress.empty()) return nullptr;
+        try {
+            return std::make_unique<PrometheusMetrics>(config.common.MetricsAddress);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "mirkal: %s\n", e.what());
+            try {
+                StampFormat stampFormat;
+                TErrorFile(config.ErrorFileName(), clock_, stampFormat).WriteEntry(e.what());
+            } catch (const std::exception&) {
+                // The journal has it.
+            }
+            return nullptr;
+        }
+    }
+
+private:
+    // First: it blocks the control signals before the client library, a
+    // sampling or the metrics endpoint can start threads of their own.
+    LinuxEventLoop loop_;
+    mirkal::SystemClock clock_;
+    SdNotifyReporter reporter_;
+    SystemJournal journal_;
+};
+
+int RunService(const CollectorOptions& options, const ProgramDirectories& directories) {
+    SystemdRuntime runtime;
+    return RunCollector(runtime, options, directories);
 }
 
 int RunOnceHere(const ProgramDirectories& directories) {
@@ -57,83 +100,6 @@ int RunOnceHere(const ProgramDirectories& directories) {
     EndProcessOnTerminationSignals();
     SystemClock clock;
     return RunOnce(clock, FirebirdParts(nullptr), directories);
-}
-
-// The Prometheus endpoint when MetricsAddress names one. An address that
-// cannot be served is reported to the journal and the error log, and the
-// collector samples without it.
-std::unique_ptr<PrometheusMetrics> OpenMetrics(const std::string& address, const ProgramDirectories& directories,
-                                               const Clock& clock, const StampFormat& stampFormat) {
-    if (address.empty()) return nullptr;
-    try {
-        return std::make_unique<PrometheusMetrics>(address);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "mirkal: %s\n", e.what());
-        try {
-            TErrorFile(directories.logs + std::string(keys::kErrorLogFileName), clock, stampFormat)
-                .WriteEntry(e.what());
-        } catch (const std::exception&) {
-            // The journal has it.
-        }
-        return nullptr;
-    }
-}
-
-// Starts the service, reports it to systemd and runs the loop until stopped.
-// afterStart runs once the start has ended, well or not.
-bool RunControlled(LinuxEventLoop& loop, ControlledService& service, const std::function<void()>& afterStart) {
-    SdNotifyReporter reporter;
-    ServiceController controller(service, reporter);
-    try {
-        controller.Start();
-    } catch (const std::exception& e) {
-        afterStart();
-        ToJournal(std::string("Service failed on start: ") + e.what());
-        return false;
-    }
-    afterStart();
-    loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
-             [](const char* message) { ToJournal(message); });
-    return true;
-}
-
-// Every enabled database, each with its own timer and sampling runner on the loop.
-int RunAllDatabases(const CollectorOptions& options, const ProgramDirectories& directories, LinuxEventLoop& loop,
-                    const Clock& clock, StampFormat& stampFormat, SamplingMetrics* metrics) {
-    // A hundred sampling threads would each get a malloc arena of their own;
-    // two shared ones keep the resident memory small.
-    mallopt(M_ARENA_MAX, 2);
-    AllDatabasesService service(clock, FirebirdParts(&loop), directories, stampFormat, metrics, options.interval);
-    SystemJournal journal;
-    service.SetJournal(&journal);
-    const bool ran = RunControlled(loop, service, [&service] { ReportFallbacks(service, ToJournal); });
-    return EndWith(ran ? 0 : 1, service.LeftSamplingsBehind());
-}
-
-int RunService(const CollectorOptions& options, const ProgramDirectories& directories) {
-    // The loop blocks the control signals first, before the client library,
-    // a sampling or the metrics endpoint can start threads of their own.
-    LinuxEventLoop loop;
-    SystemClock clock;
-    StampFormat stampFormat;
-    const CommonSettings common = ReadCollectorCommonSettings(directories);
-    const std::unique_ptr<PrometheusMetrics> metrics =
-        OpenMetrics(common.MetricsAddress, directories, clock, stampFormat);
-    if (common.SampleAllDatabases)
-        return RunAllDatabases(options, directories, loop, clock, stampFormat, metrics.get());
-
-    firebird::FirebirdCounterSource source;
-    ThreadedSamplingRunner runner(&loop);
-    std::function<void()> tick;
-    LinuxTimer timer(loop, [&tick] { tick(); });
-    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
-    tick = [&service] { service.TMTimer(); };
-    service.SetIntervalOverride(options.interval);
-    SystemJournal journal;
-    service.SetJournal(&journal);
-    service.SetMetrics(metrics.get());
-    const bool ran = RunControlled(loop, service, [&service] { ReportFallbacks(service, ToJournal); });
-    return EndWith(ran ? 0 : 1, runner.Running());
 }
 
 std::unique_ptr<ServiceControl> SystemdControl(const std::optional<std::string>& homeOption) {

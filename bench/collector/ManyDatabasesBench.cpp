@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "AllDatabasesService.h"
+#include "Collector.h"
 #include "CollectorFakes.h"
 #include "FirebirdCounterSource.h"
 #include "FirebirdTestServer.h"
@@ -95,14 +95,14 @@ int main() {
     FakeClock clock;
     StampFormat stamps;
     const DatabasePartsFactory parts{nullptr, [] { return std::make_unique<ThreadedSamplingRunner>(nullptr); },
-                                     [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
+                                     std::make_shared<firebird::FirebirdCounterSource>()};
     double round = 1e9;
     double sequential = 1e9;
     size_t written = 0;
     double attachCpu = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto start = Steady::now();
-        const auto each = AllDatabasesService::SampleEachOnce(clock, parts, home.Dir(), stamps);
+        const auto each = SampleEachOnce(ReadCollectorConfig(home.Dir()), clock, parts, stamps);
         round = std::min(round, Seconds(Steady::now() - start));
         written = static_cast<size_t>(
             std::count_if(each.results.begin(), each.results.end(), [](auto& r) { return r.line.has_value(); }));

@@ -21,7 +21,7 @@
 #include "HolderWatch.h"
 #include "InertTimer.h"
 #include "ParameterBlocks.h"
-#include "TMirkalSvc.h"
+#include "SamplerHarness.h"
 #include "platform/ThreadedSamplingRunner.h"
 
 using namespace mirkal;
@@ -183,15 +183,15 @@ void BM_CollectorMemoryOverTicks(benchmark::State& state) {
         FedCounterSource source;
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
         InlineSamplingRunner runner;
-        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+        SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();
         double now = ToDateTimeValue(clock.now);
-        service.TMTimer();
+        service->TMTimer();
         const long first = ResidentKiB();
         for (int64_t tick = 1; tick < ticks; ++tick) {
             now += 1.0 / 1440.0;
             clock.now = FromDateTimeValue(now);
-            service.TMTimer();
+            service->TMTimer();
         }
         const long last = ResidentKiB();
         service.ServiceStop();
@@ -261,9 +261,9 @@ void BM_MemoryOverCollectorSamplings(benchmark::State& state) {
         FirebirdCounterSource source;
         ThreadedSamplingRunner runner(nullptr);
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
-        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+        SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();
-        MeasureGrowth(state, RealSamplings(), [&] { return service.SampleNow().whyNot; });
+        MeasureGrowth(state, RealSamplings(), [&] { return service->SampleNow().whyNot; });
         service.ServiceStop();
     }
 }

@@ -15,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "AllDatabasesService.h"
 #include "CollectorProgram.h"
 #include "FirebirdCounterSource.h"
 #include "HomeDirectory.h"
-#include "ServiceController.h"
 #include "SystemErrorText.h"
 #include "SystemdUnit.h"
-#include "TMirkalSvc.h"
 #include "WindowsServiceControl.h"
 #include "platform/ScmStatusReporter.h"
 #include "platform/WindowsClock.h"
@@ -51,70 +48,42 @@ const ServiceHelp kWindowsHelp{
 CollectorOptions g_options;
 ProgramDirectories g_directories;
 
-// Where the service's messages go (the event log, or a console's stderr),
-// and what is done once it has stopped.
-struct ServiceEnd {
-    std::function<void(const std::string&)> report;
-    // Notices besides mirkal.log, such as the holder of the oldest active.
-    Journal& journal;
-    std::function<void(bool started)> stopped;
-};
-
 // The parts of each sampled database; without a loop the runners hand their
 // outcomes over only through Finish (a one-off run).
 DatabasePartsFactory FirebirdParts(WindowsEventLoop* loop) {
     return {[loop](std::function<void()> onTick) { return std::make_unique<WindowsTimer>(*loop, std::move(onTick)); },
             [loop] { return std::make_unique<WindowsSamplingRunner>(loop); },
-            [] { return std::make_unique<firebird::FirebirdCounterSource>(); }};
+            std::make_shared<firebird::FirebirdCounterSource>()};
 }
 
-// Starts the service and runs the loop until the stop; afterStart runs once
-// the start has ended, well or not. False when the start failed.
-bool RunControlled(WindowsEventLoop& loop, ServiceStatusReporter& reporter, ControlledService& service,
-                   const std::function<void()>& afterStart, const ServiceEnd& end) {
-    ServiceController controller(service, reporter);
-    bool started = true;
-    try {
-        controller.Start();
-    } catch (const std::exception& e) {
-        started = false;
-        afterStart();
-        end.report(std::string("Service failed on start: ") + e.what());
-    }
-    if (started) {
-        afterStart();
-        loop.Run([&controller](ControlRequest request) { return controller.Handle(request); },
-                 [&end](const char* message) { end.report(message); });
-    }
-    end.stopped(started);
-    return started;
-}
+// The service on its loop: under the service manager, or in a console. Its
+// messages go to the event log or the console's stderr. The metrics are a
+// Linux build's.
+class WindowsRuntime final : public ServiceRuntime {
+public:
+    WindowsRuntime(WindowsEventLoop& loop, ServiceStatusReporter& reporter, Journal& journal,
+                   std::function<void(const std::string&)> report, std::function<void(bool started)> stopped)
+        : loop_(loop), reporter_(reporter), journal_(journal), report_(std::move(report)), stopped_(std::move(stopped)) {}
 
-// The monitored database, or with SampleAllDatabases every enabled one, each
-// with its own timer and sampling runner on the loop. The metrics are a
-// Linux build's. The exit status is 1 when the start failed.
-int RunCollector(WindowsEventLoop& loop, ServiceStatusReporter& reporter, const CollectorOptions& options,
-                 const ProgramDirectories& directories, const ServiceEnd& end) {
-    WindowsClock clock;
-    StampFormat stampFormat;
-    if (ReadCollectorCommonSettings(directories).SampleAllDatabases) {
-        AllDatabasesService service(clock, FirebirdParts(&loop), directories, stampFormat, nullptr, options.interval);
-        service.SetJournal(&end.journal);
-        const bool ran =
-            RunControlled(loop, reporter, service, [&] { ReportFallbacks(service, end.report); }, end);
-        return EndWith(ran ? 0 : 1, service.LeftSamplingsBehind());
+    const Clock& WallClock() const override { return clock_; }
+    DatabasePartsFactory Parts() override { return FirebirdParts(&loop_); }
+    ServiceStatusReporter& Reporter() override { return reporter_; }
+    Journal& Notices() override { return journal_; }
+    void Report(const std::string& message) override { report_(message); }
+    void Run(const std::function<bool(ControlRequest)>& onControl,
+             const std::function<void(const char*)>& onFailure) override {
+        loop_.Run(onControl, onFailure);
     }
-    firebird::FirebirdCounterSource source;
-    WindowsSamplingRunner runner(&loop);
-    std::function<void()> tick;
-    WindowsTimer timer(loop, [&tick] { tick(); });
-    TMirkalSvc service(clock, timer, source, runner, directories, stampFormat);
-    tick = [&service] { service.TMTimer(); };
-    service.SetIntervalOverride(options.interval);
-    service.SetJournal(&end.journal);
-    const bool ran = RunControlled(loop, reporter, service, [&] { ReportFallbacks(service, end.report); }, end);
-    return EndWith(ran ? 0 : 1, runner.Running());
-}
+    void Stopped(bool started) override { stopped_(started); }
+
+private:
+    WindowsEventLoop& loop_;
+    ServiceStatusReporter& reporter_;
+    Journal& journal_;
+    std::function<void(const std::string&)> report_;
+    std::function<void(bool started)> stopped_;
+    WindowsClock clock_;
+};
 
 struct ServiceContext {
     WindowsEventLoop& loop;
@@ -169,9 +138,9 @@ void WINAPI ServiceMain(DWORD argc, char** argv) {
     reporter.StartPending();
     if (!start.error.empty()) WriteEventLogError(kName, "Start parameters ignored: " + start.error);
     EventLogJournal journal(kName);
-    RunCollector(*loop, reporter, options, g_directories,
-                 {[](const std::string& message) { WriteEventLogError(kName, message); }, journal,
-                  [&reporter](bool started) { reporter.Stopped(started ? 0 : 1); }});
+    WindowsRuntime runtime(*loop, reporter, journal, [](const std::string& message) { WriteEventLogError(kName, message); },
+                           [&reporter](bool started) { reporter.Stopped(started ? 0 : 1); });
+    RunCollector(runtime, options, g_directories);
 }
 
 std::atomic<WindowsEventLoop*> g_consoleLoop{nullptr};
@@ -206,8 +175,9 @@ int RunInConsole(const CollectorOptions& options, const ProgramDirectories& dire
         SetConsoleCtrlHandler(ConsoleControl, FALSE);
         g_consoleLoop = nullptr;
     };
-    return RunCollector(loop, reporter, options, directories,
-                        {[](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }, journal, stopped});
+    WindowsRuntime runtime(loop, reporter, journal,
+                           [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }, stopped);
+    return RunCollector(runtime, options, directories);
 }
 
 // The service manager starts its services itself: a process with another

@@ -11,7 +11,7 @@
 #include <sys/mount.h>
 
 #include "CollectorFakes.h"
-#include "TMirkalSvc.h"
+#include "SamplerHarness.h"
 #include "TransactionLogLoader.h"
 
 using namespace mirkal;
@@ -77,14 +77,14 @@ TEST(FullDisk, LinesAndEntriesAreWholeOrAbsentAndWritingGoesOnOnceSpaceIsFree) {
     source.repeat.sample = {1000000, 1000001, 1000002, 1000010, 12};
     InlineSamplingRunner runner;
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
-    TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+    SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
     service.ServiceStart();
     int escaped = 0;
     auto ticks = [&](int count) {
         for (int i = 0; i < count; ++i) {
             clock.At(9 + i / 60 % 10, i % 60);
             try {
-                service.TMTimer();
+                service->TMTimer();
             } catch (const std::exception&) {
                 ++escaped; // the error log itself could not be written
             }

@@ -8,7 +8,7 @@
 #include "CollectorFakes.h"
 #include "HolderWatch.h"
 #include "OldestActiveEpisode.h"
-#include "TMirkalSvc.h"
+#include "SamplerHarness.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -134,7 +134,7 @@ protected:
     }
     void Tick(int times) {
         for (int i = 0; i < times; ++i)
-            service.TMTimer();
+            service->TMTimer();
     }
     size_t Entries() const {
         const std::string log = home.Read("mirkal.log");
@@ -153,7 +153,7 @@ protected:
     RecordingJournal journal;
     RecordingMetrics metrics;
     InlineSamplingRunner runner;
-    TMirkalSvc service{clock, timer, source, runner, home.Dir(), stamps};
+    SamplerHarness service{clock, timer, source, runner, home.Dir(), stamps};
 };
 
 TEST_F(HolderServiceTest, OneEntryPerEpisodeToTheLogAndTheJournalOutsideTheErrorBudget) {
@@ -174,7 +174,7 @@ TEST_F(HolderServiceTest, OneEntryPerEpisodeToTheLogAndTheJournalOutsideTheError
     EXPECT_NE(log.find(journal.notices[0]), std::string::npos) << "the journal gets the entry's text";
     EXPECT_EQ(metrics.holders, (std::vector<std::string>{"found /data/sales.fdb 100 4242", "cleared /data/sales.fdb",
                                                        "found /data/sales.fdb 130 4242"}));
-    EXPECT_EQ(service.ErrorCount(), 0);
+    EXPECT_EQ(service->ErrorCount(), 0);
     EXPECT_EQ(timer.interval, 60000) << "no pause on error";
 }
 

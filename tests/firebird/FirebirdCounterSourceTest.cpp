@@ -18,7 +18,7 @@
 #include "FirebirdCounterSource.h"
 #include "FirebirdTestServer.h"
 #include "RecordingErrorSink.h"
-#include "TMirkalSvc.h"
+#include "../collector/SamplerHarness.h"
 #include "TransactionLog.h"
 
 using namespace mirkal;
@@ -262,16 +262,16 @@ TEST_F(FirebirdServerTest, ManyTicksLeakNeitherDescriptorsNorAttachments) {
         FakeTimer timer;
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
         InlineSamplingRunner runner;
-        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+        SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();
         clock.At(0, 0);
-        service.TMTimer(); // the client library opens its own files once
+        service->TMTimer(); // the client library opens its own files once
         const int descriptors = OpenFileDescriptors();
 
         constexpr int kTicks = 150;
         for (int tick = 1; tick <= kTicks; ++tick) {
             clock.At(tick / 60, tick % 60);
-            service.TMTimer();
+            service->TMTimer();
         }
         EXPECT_EQ(OpenFileDescriptors(), descriptors);
         service.ServiceStop();
@@ -279,9 +279,9 @@ TEST_F(FirebirdServerTest, ManyTicksLeakNeitherDescriptorsNorAttachments) {
         EXPECT_EQ(fixture->OtherAttachments(), 0);
         if (method == kAccessTempTables) {
             // No tmp$ tables here: the failing path, one entry per tick.
-            EXPECT_EQ(service.ErrorCount(), kTicks + 1);
+            EXPECT_EQ(service->ErrorCount(), kTicks + 1);
         } else {
-            EXPECT_EQ(service.ErrorCount(), 0) << home.Read("mirkal.log");
+            EXPECT_EQ(service->ErrorCount(), 0) << home.Read("mirkal.log");
             const std::string log =
                 home.Read(TransactionLogFileName("", connection.ServerName, connection.DatabaseName, 2012, 3, 1, "tmd"));
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kTicks + 1);

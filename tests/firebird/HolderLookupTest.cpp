@@ -19,7 +19,7 @@
 #include "FirebirdTestServer.h"
 #include "HolderWatch.h"
 #include "RecordingErrorSink.h"
-#include "TMirkalSvc.h"
+#include "../collector/SamplerHarness.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -110,7 +110,7 @@ protected:
     }
     void Commit() { fixture->Execute("insert into activity values (1)"); }
 
-    void StartService(TMirkalSvc& service, int method, const std::string& user, const std::string& password,
+    void StartService(SamplerHarness& service, int method, const std::string& user, const std::string& password,
                       int lookupAfter) {
         home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\n[DB1]\r\nEnabled=1\r\nServerName=" +
                       connection.ServerName + "\r\nDatabaseName=" + path + "\r\nAccessMethod=" +
@@ -119,10 +119,10 @@ protected:
         service.ServiceStart();
     }
     // Commits and samples, as a busy database under the collector.
-    void BusyTicks(TMirkalSvc& service, int ticks) {
+    void BusyTicks(SamplerHarness& service, int ticks) {
         for (int i = 0; i < ticks; ++i) {
             Commit();
-            service.TMTimer();
+            service->TMTimer();
         }
     }
     size_t Count(const std::string& text, const std::string& what) {
@@ -151,7 +151,7 @@ TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
         isql.Send("set transaction;\ninsert into activity values (2);\n");
         const int64_t first = WaitForTransactionOf(isql.Pid());
 
-        TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+        SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
         StartService(service, method, "SYSDBA", server.password, 2);
         BusyTicks(service, 6);
         std::string log = home.Read("mirkal.log");
@@ -164,7 +164,7 @@ TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
                                      ? "Transaction started: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{4} [^ \\r]+\\r\\n"
                                      : "Transaction started: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{4}\\r\\n");
         EXPECT_TRUE(std::regex_search(log, started)) << log;
-        EXPECT_EQ(service.ErrorCount(), 0);
+        EXPECT_EQ(service->ErrorCount(), 0);
 
         // The holder commits and starts another transaction, which sticks too.
         isql.Send("commit;\nset transaction;\ninsert into activity values (3);\n");
@@ -191,7 +191,7 @@ TEST_F(HolderLookupTest, AUserWhoMaySeeOnlyItsOwnAttachmentsGetsTheExplanation) 
     IsqlProcess isql(connection.ConnectionString(), "SYSDBA", server.password);
     isql.Send("set transaction;\ninsert into activity values (2);\n");
     const int64_t held = WaitForTransactionOf(isql.Pid());
-    TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
+    SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
     StartService(service, kAccessDatabaseInfo, user, password, 1);
     BusyTicks(service, 4);
     service.ServiceStop();
@@ -199,7 +199,7 @@ TEST_F(HolderLookupTest, AUserWhoMaySeeOnlyItsOwnAttachmentsGetsTheExplanation) 
     EXPECT_EQ(Count(log, "Oldest active transaction " + std::to_string(held) + " has not moved"), 1u) << log;
     EXPECT_EQ(Count(log, "the monitoring user " + user + " lacks the right to see other attachments"), 1u) << log;
     EXPECT_EQ(log.find("isql"), std::string::npos) << log;
-    EXPECT_EQ(service.ErrorCount(), 0);
+    EXPECT_EQ(service->ErrorCount(), 0);
 }
 
 // Counts the calls into the client library that a sampling makes.

@@ -7,9 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "AllDatabasesService.h"
+#include "Collector.h"
 #include "CollectorFakes.h"
 #include "ServiceController.h"
+#include "TMirkalSvc.h"
 #include "platform/LinuxEventLoop.h"
 #include "platform/LinuxTimer.h"
 #include "platform/ThreadedSamplingRunner.h"
@@ -21,49 +22,45 @@ using namespace std::chrono_literals;
 namespace {
 
 // Samplings of a server named "hung" wait until the gate opens; every other
-// server answers at once.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void Open() {
-        {
-            const std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
-};
-// Outlives the tests: a thread left behind in a hung sampling still reads it.
-Gate& HungServerGate() {
-    static Gate* gate = new Gate;
-    return *gate;
-}
-
+// server answers at once. The source owns its gate: a sampling left behind
+// holds both until it ends.
 class GatedSource : public FedCounterSource {
 public:
+    void Open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
     void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
                               HolderLookupHook* holder = nullptr) override {
         if (c.ServerName == "hung") {
-            Gate& gate = HungServerGate();
-            std::unique_lock lock(gate.mutex);
-            gate.opened.wait(lock, [&] { return gate.open; });
+            std::unique_lock lock(mutex_);
+            opened_.wait(lock, [&] { return open_; });
         }
+        const std::lock_guard lock(sampling_);
         FedCounterSource::SampleByDatabaseInfo(c, s, e, holder);
     }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    // Samplings of several databases share the source.
+    std::mutex sampling_;
 };
 
-DatabasePartsFactory GatedParts(LinuxEventLoop* loop) {
+DatabasePartsFactory GatedParts(LinuxEventLoop* loop, std::shared_ptr<GatedSource> source) {
     return {[loop](std::function<void()> onTick) { return std::make_unique<LinuxTimer>(*loop, std::move(onTick)); },
-            [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); },
-            [] { return std::make_unique<GatedSource>(); }};
+            [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); }, std::move(source)};
 }
 
 size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 using Steady = std::chrono::steady_clock;
 
-class AllDatabasesTest : public ::testing::Test {
+class CollectorTest : public ::testing::Test {
 protected:
     // Two hung servers around a good one, and a disabled section.
     void WriteIni(const std::string& firstServer) {
@@ -81,6 +78,7 @@ protected:
     FakeClock clock;
     StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
     RecordingMetrics metrics;
+    std::shared_ptr<GatedSource> source = std::make_shared<GatedSource>();
 };
 
 struct SilentReporter : ServiceStatusReporter {
@@ -92,15 +90,17 @@ struct SilentReporter : ServiceStatusReporter {
 
 // The service on the real loop, driven by signals raised on the loop's own
 // thread at set times, as systemd would send them.
-TEST_F(AllDatabasesTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
+TEST_F(CollectorTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
     WriteIni("hung");
     LinuxEventLoop loop;
-    AllDatabasesService service(clock, GatedParts(&loop), home.Dir(), stamps, &metrics, 1);
-    service.SetStopGrace(500ms);
+    const CollectorConfig config = ReadCollectorConfig(home.Dir(), 1);
+    Collector collector(config, clock, GatedParts(&loop, source), stamps, &metrics);
+    collector.SetStopGrace(500ms);
+    TMirkalSvc service(collector);
     SilentReporter reporter;
     ServiceController controller(service, reporter);
     controller.Start();
-    EXPECT_EQ(service.DatabaseCount(), 3u);
+    EXPECT_EQ(collector.DatabaseCount(), 3u);
 
     const auto start = Steady::now();
     size_t beforePause = 0, whilePaused = 0;
@@ -143,13 +143,12 @@ TEST_F(AllDatabasesTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
     std::sort(metrics.monitored.begin(), metrics.monitored.end());
     EXPECT_EQ(metrics.monitored, (std::vector<std::string>{"fine:b.fdb", "hung:a.fdb", "hung:d.fdb"}));
     // The samplings left behind end on their own once their servers answer.
-    HungServerGate().Open();
-    std::this_thread::sleep_for(200ms);
+    source->Open();
 }
 
-TEST_F(AllDatabasesTest, OnceSamplesEachEnabledDatabase) {
+TEST_F(CollectorTest, OnceSamplesEachEnabledDatabase) {
     WriteIni("first");
-    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, GatedParts(nullptr), home.Dir(), stamps);
+    const OnceResult each = SampleEachOnce(ReadCollectorConfig(home.Dir()), clock, GatedParts(nullptr, source), stamps);
     ASSERT_EQ(each.results.size(), 3u);
     EXPECT_EQ(each.results[0].line, "09:05,1000,1001,1002,1010,2");
     EXPECT_FALSE(each.leftSamplingsBehind);
@@ -158,12 +157,9 @@ TEST_F(AllDatabasesTest, OnceSamplesEachEnabledDatabase) {
     EXPECT_EQ(home.Read("first_d_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
 }
 
-TEST_F(AllDatabasesTest, AMissingHomeFailsTheStartAsForOneDatabase) {
+TEST_F(CollectorTest, AMissingHomeFailsTheStartAsForOneDatabase) {
     WriteIni("first");
-    LinuxEventLoop loop;
-    AllDatabasesService service(clock, GatedParts(&loop), home.Dir() + "gone/", stamps, nullptr, std::nullopt);
-    EXPECT_THROW(service.ServiceStart(), std::runtime_error);
-    EXPECT_EQ(service.DatabaseCount(), 0u);
+    EXPECT_THROW(ReadCollectorConfig(home.Dir() + "gone/"), std::runtime_error);
 }
 
 } // namespace

@@ -1,0 +1,234 @@
+#include "DatabaseSampler.h"
+
+#include <exception>
+
+#include "LocaleDateTimeText.h"
+#include "TransactionLog.h"
+
+namespace mirkal {
+
+namespace {
+constexpr int64_t kInitialIntervalMs = 60000;
+
+// Gathers a sampling's failures on the runner's thread; the sampler writes
+// them once the outcome is back.
+class CollectedFailures : public SamplingErrorSink {
+public:
+    std::vector<std::string> messages;
+    void SamplingFailed(const std::string& message) override { messages.push_back(message); }
+};
+
+bool IsAccessMethod(int32_t method) {
+    return method == kAccessServicesApi || method == kAccessDatabaseInfo || method == kAccessTempTables;
+}
+
+// One reading of the counters by the configured method, on the runner's thread.
+SamplingOutcome ReadCounters(CounterSource& source, int32_t method, const ConnectionSettings& connection,
+                             HolderLookupHook* holder) {
+    SamplingOutcome outcome;
+    CollectedFailures failures;
+    switch (method) {
+    case kAccessServicesApi: source.SampleByServicesApi(connection, outcome.sample, failures, holder); break;
+    case kAccessDatabaseInfo: source.SampleByDatabaseInfo(connection, outcome.sample, failures, holder); break;
+    default: source.SampleByTempTables(connection, outcome.sample, failures, holder); break;
+    }
+    outcome.failures = std::move(failures.messages);
+    return outcome;
+}
+
+// "127.0.0.1:3071": a colon habit the client library answers with its own
+// text only.
+std::string ServerNameHint(const std::string& serverName) {
+    const auto colon = serverName.find(':');
+    if (colon == std::string::npos || serverName.find_first_of("[/") != std::string::npos ||
+        serverName.find(':', colon + 1) != std::string::npos)
+        return "";
+    std::string slashed = serverName;
+    slashed[colon] = '/';
+    return "\r\nServerName " + serverName + " holds a \":\"; the port goes after \"/\": ServerName=" + slashed;
+}
+
+} // namespace
+
+DatabaseSampler::DatabaseSampler(const CollectorConfig& config, SampledDatabase database, const Clock& clock,
+                                 ServiceTimer& timer, SamplingRunner& runner, std::shared_ptr<CounterSource> source,
+                                 StampFormat& stampFormat, double firstTickSpread)
+    : config_(config),
+      database_(std::move(database)),
+      clock_(clock),
+      TM_(timer),
+      runner_(runner),
+      source_(std::move(source)),
+      stampFormat_(stampFormat),
+      firstTickSpread_(firstTickSpread) {
+    TM_.SetEnabled(false);
+    TM_.SetInterval(kInitialIntervalMs);
+}
+
+DatabaseSampler::~DatabaseSampler() = default;
+
+void DatabaseSampler::Start() {
+    const DatabaseSettings& db = database_.settings;
+    LastSample_ = {};
+    stall_ = {};
+    holderWatch_.reset();
+    const int64_t interval = std::chrono::milliseconds(database_.Interval()).count();
+    TM_.SetInterval(interval + static_cast<int64_t>(static_cast<double>(interval) * firstTickSpread_));
+    if (metrics_) metrics_->DatabaseMonitored(database_.connection, db.LogInterval);
+    // InterBase's temporary tables name no attachments: no look-up there.
+    if (db.HolderLookupAfter > 0 && db.AccessMethod != kAccessTempTables)
+        holderWatch_ = std::make_shared<HolderWatch>(db.HolderLookupAfter);
+
+    const CommonSettings& common = config_.common;
+    ErrorFile_ = std::make_unique<TErrorFile>(config_.ErrorFileName(), clock_, stampFormat_);
+    LogFile_ = std::make_unique<TLogFile>(db.ServerName, db.DatabaseName, common.DataPath, common.LogExtention,
+                                          common.KeepLogOpen, clock_);
+    LogFile_->SetNameStem(database_.logName.stem);
+    TM_.SetEnabled(true);
+    ErrorCount_ = 0;
+}
+
+void DatabaseSampler::StopWithin(std::chrono::milliseconds grace) {
+    TM_.SetEnabled(false);
+    // What a running sampling hands over in time is written; a server that
+    // does not answer holds up the stop no longer than this.
+    runner_.Finish(grace);
+    LogFile_.reset();
+    ErrorFile_.reset();
+}
+
+void DatabaseSampler::Pause() { TM_.SetEnabled(false); }
+
+void DatabaseSampler::Continue() { TM_.SetEnabled(true); }
+
+void DatabaseSampler::TMTimer() {
+    const DatabaseSettings& db = database_.settings;
+    // Ends the one long wait after an exhausted error budget.
+    if (db.LogInterval <= static_cast<double>(TM_.Interval()) / 1000.0)
+        TM_.SetInterval(std::chrono::milliseconds(database_.Interval()).count());
+    if (db.UseTimeLimit) {
+        const double t = TimeOfDay(clock_.Now());
+        if (t < db.StartTime) return;
+        if (t > db.EndTime) {
+            LogFile_->Close();
+            return;
+        }
+    }
+    StartSampling();
+}
+
+std::chrono::seconds DatabaseSampler::SamplingLimit() const {
+    return std::chrono::seconds(int64_t{database_.connection.ConnectTimeout} + kSamplingMarginSeconds);
+}
+
+bool DatabaseSampler::StartSampling() {
+    const int32_t method = database_.settings.AccessMethod;
+    if (!LogFile_ || !IsAccessMethod(method)) return false;
+    // One sampling per database at a time: a server that holds the last one
+    // is not asked again. That sampling is one failure, when it ends or is
+    // abandoned, however many ticks it holds.
+    if (runner_.Running()) return false;
+    samplingStartedAt_ = clock_.Now();
+    samplingStartedSteady_ = std::chrono::steady_clock::now();
+    // The work owns what it uses: it may outlive a stop, and this sampler.
+    runner_.Start([source = source_, method, connection = database_.connection,
+                   holder = holderWatch_] { return ReadCounters(*source, method, connection, holder.get()); },
+                  SamplingLimit(), [this](SamplingOutcome outcome) { SamplingDone(std::move(outcome)); });
+    return true;
+}
+
+void DatabaseSampler::SamplingDone(SamplingOutcome outcome) {
+    if (!ErrorFile_) return;
+    const ConnectionSettings& connection = database_.connection;
+    const std::string hint = ServerNameHint(connection.ServerName);
+    for (const std::string& failure : outcome.failures) SamplingFailed(failure + hint);
+    if (outcome.abandoned) {
+        const auto limit = SamplingLimit().count();
+        SamplingFailed(SamplingFailureMessage(
+            connection, "No answer from the server within the time limit of " + std::to_string(limit) +
+                            " seconds (ConnectTimeout " + std::to_string(connection.ConnectTimeout) + " and " +
+                            std::to_string(kSamplingMarginSeconds) + " more); the sampling started at " +
+                            FormatLocalDateTime(samplingStartedAt_, "%H:%M:%S") +
+                            " was abandoned, and no other starts until it ends"));
+    }
+    LastSample_ = outcome.sample;
+    const bool written = !LastSample_.IsEmpty() && WriteSampleLine();
+    if (metrics_) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - samplingStartedSteady_;
+        const bool succeeded = written && outcome.failures.empty() && !outcome.abandoned;
+        SamplingReport report{succeeded, LastSample_, took.count()};
+        if (succeeded)
+            report.oldestActiveStuckSeconds = stall_.Observe(
+                LastSample_, std::chrono::duration<double>(samplingStartedSteady_.time_since_epoch()).count());
+        metrics_->SamplingEnded(connection, report);
+    }
+    // After the line: a holder entry that cannot be written loses no sample.
+    PublishHolderEvents();
+}
+
+void DatabaseSampler::PublishHolderEvents() {
+    if (!holderWatch_) return;
+    const ConnectionSettings& connection = database_.connection;
+    for (const HolderEvent& event : holderWatch_->TakeEvents()) {
+        if (metrics_) {
+            if (event.kind == HolderEvent::Kind::Cleared)
+                metrics_->ClearOldestActiveHolder(connection);
+            else if (event.result.outcome == HolderLookupResult::Outcome::Found)
+                metrics_->SetOldestActiveHolder(connection, event.result.Transaction, event.result.Holder);
+        }
+        const auto message = HolderEntryMessage(connection, event);
+        if (!message) continue;
+        if (journal_) journal_->Notice(*message);
+        ErrorFile_->WriteEntry(*message);
+    }
+}
+
+bool DatabaseSampler::WriteSampleLine() {
+    try {
+        stampFormat_.SwitchToHoursAndMinutes();
+        const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
+        std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
+        LogFile_->WriteLine(line);
+        lastLine_ = std::move(line);
+        return true;
+    } catch (const std::exception& e) {
+        SamplingFailed(SamplingFailureMessage(database_.connection, e.what()));
+        return false;
+    }
+}
+
+SampleNowResult DatabaseSampler::SampleNow() {
+    lastLine_.reset();
+    lastFailures_.clear();
+    if (!StartSampling()) return {std::nullopt, WhyNoSampling()};
+    runner_.Finish(SamplingLimit() + std::chrono::seconds(1));
+    if (lastLine_) return {lastLine_, ""};
+    if (lastFailures_.empty())
+        return {std::nullopt, "The sample holds no oldest interesting transaction; no line was written"};
+    std::string why;
+    for (const std::string& failure : lastFailures_) why += (why.empty() ? "" : "\n") + failure;
+    return {std::nullopt, why};
+}
+
+std::string DatabaseSampler::WhyNoSampling() const {
+    if (!lastFailures_.empty()) return lastFailures_.back();
+    return config_.SettingsFileName() + " [" + database_.Section() +
+           "] AccessMethod: " + std::to_string(database_.settings.AccessMethod) +
+           " is no access method; use 0 (Services API), 1 (database information) or 2 (temporary system tables)";
+}
+
+void DatabaseSampler::CountError() {
+    ++ErrorCount_;
+    if (ErrorCount_ < config_.common.MaxErrors) return;
+    const int32_t pause = config_.common.PauseOnError;
+    if (pause > static_cast<double>(TM_.Interval()) / 1000.0) TM_.SetInterval(int64_t{pause} * 1000);
+    ErrorCount_ = 0;
+}
+
+void DatabaseSampler::SamplingFailed(const std::string& message) {
+    lastFailures_.push_back(message);
+    ErrorFile_->WriteEntry(message);
+    CountError();
+}
+
+} // namespace mirkal
