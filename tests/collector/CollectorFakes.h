@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -43,6 +44,7 @@ public:
 };
 
 // Each call takes the next scripted step; an empty script samples nothing.
+// Several databases' samplings may share it: one call at a time.
 class FedCounterSource : public CounterSource {
 public:
     struct Step {
@@ -76,6 +78,7 @@ public:
     std::vector<int64_t> lookedUp;
 
 private:
+    std::mutex mutex_;
     static HolderLookupResult NotVisibleAnswer() {
         HolderLookupResult answer;
         answer.outcome = HolderLookupResult::Outcome::NotVisible;
@@ -83,6 +86,7 @@ private:
     }
     void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
              HolderLookupHook* holder) {
+        const std::lock_guard lock(mutex_);
         ++calls;
         lastMethod = method;
         s = {};

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "Collector.h"
 #include "CollectorFakes.h"
@@ -39,7 +38,6 @@ public:
             std::unique_lock lock(mutex_);
             opened_.wait(lock, [&] { return open_; });
         }
-        const std::lock_guard lock(sampling_);
         FedCounterSource::SampleByDatabaseInfo(c, s, e, holder);
     }
 
@@ -47,8 +45,6 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;
-    // Samplings of several databases share the source.
-    std::mutex sampling_;
 };
 
 DatabasePartsFactory GatedParts(LinuxEventLoop* loop, std::shared_ptr<GatedSource> source) {

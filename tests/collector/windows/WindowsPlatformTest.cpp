@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "AllDatabasesService.h"
+#include "Collector.h"
 #include "AtomicFile.h"
 #include "CollectorFakes.h"
 #include "FbClientLibrary.h"
@@ -138,15 +138,16 @@ TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
         return DatabasePartsFactory{
             [loop](std::function<void()> onTick) { return std::make_unique<WindowsTimer>(*loop, std::move(onTick)); },
             [loop] { return std::make_unique<WindowsSamplingRunner>(loop); },
-            [] { return std::make_unique<FedCounterSource>(); }};
+            std::make_shared<FedCounterSource>()};
     };
     const auto lines = [&](const char* name) {
         const std::string text = home.Exists(name) ? home.Read(name) : std::string();
         return std::count(text.begin(), text.end(), '\n');
     };
 
-    AllDatabasesService service(clock, parts(&loop), home.Dir(), stamps, nullptr, 1);
-    service.ServiceStart();
+    const CollectorConfig config = ReadCollectorConfig(home.Dir(), 1);
+    Collector service(config, clock, parts(&loop), stamps);
+    service.Start();
     EXPECT_EQ(service.DatabaseCount(), 2u);
     const auto start = std::chrono::steady_clock::now();
     long beforePause = 0, whilePaused = 0;
@@ -156,12 +157,12 @@ TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
         if (step == 0 && now >= 2500ms) {
             EXPECT_GE(lines("one_a_20120301.tmd"), 1);
             EXPECT_GE(lines("two_b_20120301.tmd"), 1);
-            service.ServicePause();
+            service.Pause();
             beforePause = lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd");
             ++step;
         } else if (step == 1 && now >= 4000ms) {
             whilePaused = lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd");
-            service.ServiceContinue();
+            service.Continue();
             ++step;
         } else if (step == 2 && now >= 6000ms) {
             EXPECT_GT(lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd"), whilePaused) << "ticks after continue";
@@ -172,13 +173,13 @@ TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
     script.SetInterval(100);
     script.SetEnabled(true);
     Run();
-    service.ServiceStop();
+    service.Stop();
     EXPECT_EQ(step, 3);
     EXPECT_EQ(whilePaused, beforePause) << "no tick while paused";
     EXPECT_FALSE(home.Exists("off_c_20120301.tmd"));
     EXPECT_TRUE(failures.empty());
 
-    const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, parts(nullptr), home.Dir(), stamps);
+    const OnceResult each = SampleEachOnce(config, clock, parts(nullptr), stamps);
     ASSERT_EQ(each.results.size(), 2u);
     EXPECT_TRUE(each.results[0].line && each.results[1].line);
     EXPECT_FALSE(each.leftSamplingsBehind);
