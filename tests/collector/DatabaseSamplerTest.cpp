@@ -168,12 +168,13 @@ TEST_F(SamplerTest, ErrorEntriesHaveStampMessageAndEmptyLineAndTheStampLosesSeco
 TEST_F(SamplerTest, AColonInTheServerNameGetsAHintAndAnEmptyOneIsLocal) {
     struct Row { const char* server; const char* entry; const char* log; };
     const Row rows[] = {
+        // No line: a ":" in a file name is no file name on Windows.
         {"127.0.0.1:3071",
          "127.0.0.1:3071, d.fdb\r\nrefused\r\nServerName 127.0.0.1:3071 holds a \":\"; the port goes after \"/\": "
          "ServerName=127.0.0.1/3071\r\n\r\n",
-         "127.0.0.1:3071_d_20120301.tmd"},
+         nullptr},
+        {"[::1]/3050", "[::1]/3050, d.fdb\r\nrefused\r\n\r\n", nullptr},
         {"dbhost/3050", "dbhost/3050, d.fdb\r\nrefused\r\n\r\n", "dbhost_d_20120301.tmd"},
-        {"[::1]/3050", "[::1]/3050, d.fdb\r\nrefused\r\n\r\n", "[::1]_d_20120301.tmd"},
         {"", "local, d.fdb\r\nrefused\r\n\r\n", "local_d_20120301.tmd"},
     };
     for (const Row& row : rows) {
@@ -183,11 +184,12 @@ TEST_F(SamplerTest, AColonInTheServerNameGetsAHintAndAnEmptyOneIsLocal) {
                       "\r\nDatabaseName=d.fdb\r\nAccessMethod=1\r\n");
         service.ServiceStart();
         source.Bad("refused");
-        source.Good({1, 2, 3, 4, 5});
-        service->TMTimer();
         service->TMTimer();
         const std::string log = ErrorLog();
         EXPECT_EQ(log.substr(log.find("\r\n") + 2), row.entry);
+        if (!row.log) continue;
+        source.Good({1, 2, 3, 4, 5});
+        service->TMTimer();
         EXPECT_EQ(home.Read(row.log), "09:05,1,2,3,4,5\r\n");
     }
 }
