@@ -103,11 +103,13 @@ protected:
                                  "a.mon$remote_pid = " + std::to_string(pid))[0];
     }
     int64_t WaitForTransactionOf(pid_t pid, int64_t other = 0) {
-        // Up to 20 s: isql-fb starts slowly on a loaded machine.
-        for (int i = 0; i < 800; ++i) {
+        // Up to 20 s: isql-fb starts slowly on a loaded machine. Not more
+        // often: each look builds a monitoring snapshot, which on a busy
+        // machine can starve isql-fb's own statements.
+        for (int i = 0; i < 100; ++i) {
             const int64_t held = HeldBy(pid);
             if (held != 0 && held != other) return held;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         throw std::runtime_error("isql-fb holds no transaction");
     }
