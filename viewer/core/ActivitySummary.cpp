@@ -1,0 +1,173 @@
+#include "ActivitySummary.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirkal::viewer {
+
+namespace {
+
+struct Overflow {
+    std::size_t point;
+    std::string what;
+};
+
+std::int64_t Subtract(std::int64_t a, std::int64_t b, std::size_t point) {
+    std::int64_t result;
+    if (__builtin_sub_overflow(a, b, &result))
+        throw Overflow{point, "The difference " + std::to_string(a) + " - " + std::to_string(b) + " does not fit in 64 bits"};
+    return result;
+}
+
+std::int64_t Add(std::int64_t a, std::int64_t b, std::size_t point) {
+    std::int64_t result;
+    if (__builtin_add_overflow(a, b, &result))
+        throw Overflow{point, "The sum " + std::to_string(a) + " + " + std::to_string(b) + " does not fit in 64 bits"};
+    return result;
+}
+
+// Median of the positive steps between consecutive samples, in minutes:
+// several lines share a minute when the collector samples every second.
+std::int64_t UsualStep(const std::vector<std::int64_t>& minutes) {
+    std::vector<std::int64_t> steps;
+    steps.reserve(minutes.size());
+    for (std::size_t i = 1; i < minutes.size(); ++i)
+        if (minutes[i] > minutes[i - 1]) steps.push_back(minutes[i] - minutes[i - 1]);
+    if (steps.empty()) return 0;
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
+}
+
+void UpdateLargest(std::optional<LargestGap>& largest, std::int64_t value, double at) {
+    if (!largest || value > largest->value) largest = LargestGap{value, at};
+}
+
+void UpdateCrossing(std::optional<ThresholdCrossing>& crossing, std::int64_t value, std::int64_t threshold, double at,
+                    bool spanStart) {
+    if (!crossing && value > threshold) crossing = ThresholdCrossing{at, value, spanStart};
+}
+
+// Sums the transactions of one minute or one hour and keeps the largest.
+struct Bucket {
+    std::int64_t key = std::numeric_limits<std::int64_t>::min();
+    std::int64_t sum = 0;
+    void Put(std::int64_t bucketKey, std::int64_t started, std::int64_t& peak, std::int64_t& peakKey,
+             std::size_t point) {
+        if (bucketKey != key) {
+            key = bucketKey;
+            sum = 0;
+        }
+        sum = Add(sum, started, point);
+        if (sum > peak) {
+            peak = sum;
+            peakKey = key;
+        }
+    }
+};
+
+ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, std::int64_t threshold) {
+    ActivitySummary summary;
+    summary.threshold = threshold;
+    const std::size_t n = samples.size();
+    const auto& oldest = samples.counters[kCounterOldest];
+    const auto& snapshot = samples.counters[kCounterOldestSnapshot];
+    const auto& active = samples.counters[kCounterOldestActive];
+    const auto& next = samples.counters[kCounterNext];
+
+    std::vector<std::int64_t> minutes(n);
+    for (std::size_t i = 0; i < n; ++i) minutes[i] = MinuteOf(samples.x[i]);
+    summary.usualStepMinutes = UsualStep(minutes);
+    const std::int64_t gapAbove = 2 * summary.usualStepMinutes;
+
+    // The chart's marks, on columns borrowed from the samples.
+    ChartData marks;
+    const std::shared_ptr<const void> borrowed(std::shared_ptr<const void>(), &samples);
+    marks.x.Share(borrowed, samples.x);
+    marks.y[kOldest].Share(borrowed, oldest);
+    marks.y[kOldestSnapshot].Share(borrowed, snapshot);
+
+    std::int64_t peakMinuteKey = 0, peakHourKey = 0;
+    Bucket minuteBucket, hourBucket;
+    std::size_t stallStart = 0;
+    std::int64_t stallStarted = 0;
+    std::size_t previous = n; // the span's previous sample; n before the first
+    const auto closeStall = [&](std::size_t end) {
+        const std::int64_t length = minutes[end] - minutes[stallStart];
+        if (stallStarted > 0 && length > 0 && (!summary.longestStall || length > summary.longestStall->minutes))
+            summary.longestStall =
+                OldestActiveStall{samples.x[stallStart], samples.x[end], length, active[stallStart], stallStarted};
+    };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = samples.x[i];
+        if (!span.Contains(x)) continue;
+        const bool first = previous == n;
+        if (first) summary.first = x;
+        summary.last = x;
+        ++summary.samples;
+
+        UpdateLargest(summary.largestActiveGap, Subtract(next[i], active[i], i), x);
+        UpdateLargest(summary.largestGarbageGap, Subtract(snapshot[i], oldest[i], i), x);
+        UpdateCrossing(summary.sweepGapCrossing, Subtract(next[i], oldest[i], i), threshold, x, first);
+        UpdateCrossing(summary.snapshotGapCrossing, Subtract(snapshot[i], oldest[i], i), threshold, x, first);
+        if (const Mark mark = MarkAt(marks, i, OffsetMode::AutomaticMinimum); mark != Mark::None)
+            summary.marks.push_back({x, mark, oldest[i]});
+
+        if (first) {
+            peakMinuteKey = minutes[i];
+            peakHourKey = minutes[i] / 60;
+            stallStart = i;
+            previous = i;
+            continue;
+        }
+        const std::int64_t step = minutes[i] - minutes[previous];
+        const bool gap = gapAbove > 0 && step > gapAbove;
+        if (gap) summary.collectionGaps.push_back({samples.x[previous], x, step});
+        const std::int64_t started = std::max<std::int64_t>(0, Subtract(next[i], next[previous], i));
+        summary.started.total = Add(summary.started.total, started, i);
+        if (!gap) {
+            minuteBucket.Put(minutes[i], started, summary.started.peakPerMinute, peakMinuteKey, i);
+            hourBucket.Put(minutes[i] / 60, started, summary.started.peakPerHour, peakHourKey, i);
+        }
+        if (active[i] != active[stallStart]) {
+            closeStall(previous);
+            stallStart = i;
+            stallStarted = 0;
+        } else {
+            stallStarted = Add(stallStarted, started, i);
+        }
+        previous = i;
+    }
+    if (previous == n) return summary;
+    closeStall(previous);
+
+    StartedTransactions& started = summary.started;
+    started.spanMinutes = minutes[previous] - MinuteOf(summary.first);
+    if (started.spanMinutes > 0) {
+        started.meanPerMinute = double(started.total) / double(started.spanMinutes);
+        started.meanPerHour = started.meanPerMinute * 60;
+    }
+    started.peakMinute = double(peakMinuteKey) / 1440;
+    started.peakHour = double(peakHourKey * 60) / 1440;
+    return summary;
+}
+
+} // namespace
+
+std::int64_t MinuteOf(double dateTime) {
+    return std::llround(dateTime * 1440);
+}
+
+SummaryOutcome SummarizeActivity(const LogSamples& samples, const SummarySpan& span, std::int64_t threshold) {
+    SummaryOutcome outcome;
+    try {
+        outcome.summary = Summarize(samples, span, threshold);
+    } catch (const Overflow& overflow) {
+        outcome.summary = ActivitySummary{};
+        outcome.error = overflow.what + samples.Where(overflow.point);
+    }
+    return outcome;
+}
+
+} // namespace mirkal::viewer
