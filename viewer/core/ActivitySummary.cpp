@@ -1,7 +1,6 @@
 #include "ActivitySummary.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace mirkal::viewer {
 
@@ -28,14 +27,25 @@ std::int64_t Add(std::int64_t a, std::int64_t b, std::size_t point) {
 
 // Median of the positive steps between consecutive samples, in minutes:
 // several lines share a minute when the collector samples every second.
-std::int64_t UsualStep(const std::vector<std::int64_t>& minutes) {
-    std::vector<std::int64_t> steps;
-    steps.reserve(minutes.size());
-    for (std::size_t i = 1; i < minutes.size(); ++i)
-        if (minutes[i] > minutes[i - 1]) steps.push_back(minutes[i] - minutes[i - 1]);
-    if (steps.empty()) return 0;
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
+// Counted in a histogram: the steps of a log take few values.
+std::int64_t UsualStep(const std::vector<double>& x) {
+    constexpr std::int64_t kCounted = 2 * 1440;
+    std::vector<std::size_t> counts(kCounted, 0);
+    std::vector<std::int64_t> longer;
+    std::size_t total = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        const std::int64_t step = MinuteOf(x[i]) - MinuteOf(x[i - 1]);
+        if (step <= 0) continue;
+        ++total;
+        if (step < kCounted) ++counts[static_cast<std::size_t>(step)];
+        else longer.push_back(step);
+    }
+    if (total == 0) return 0;
+    std::size_t seen = 0; // the step at index total / 2 of the sorted steps
+    for (std::int64_t step = 1; step < kCounted; ++step)
+        if ((seen += counts[static_cast<std::size_t>(step)]) > total / 2) return step;
+    const auto middle = longer.begin() + static_cast<std::ptrdiff_t>(total / 2 - seen);
+    std::nth_element(longer.begin(), middle, longer.end());
     return *middle;
 }
 
@@ -75,9 +85,7 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
     const auto& active = samples.counters[kCounterOldestActive];
     const auto& next = samples.counters[kCounterNext];
 
-    std::vector<std::int64_t> minutes(n);
-    for (std::size_t i = 0; i < n; ++i) minutes[i] = MinuteOf(samples.x[i]);
-    summary.usualStepMinutes = UsualStep(minutes);
+    summary.usualStepMinutes = UsualStep(samples.x);
     const std::int64_t gapAbove = 2 * summary.usualStepMinutes;
 
     // The chart's marks, on columns borrowed from the samples.
@@ -90,10 +98,10 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
     std::int64_t peakMinuteKey = 0, peakHourKey = 0;
     Bucket minuteBucket, hourBucket;
     std::size_t stallStart = 0;
-    std::int64_t stallStarted = 0;
+    std::int64_t stallStarted = 0, stallStartMinute = 0, previousMinute = 0;
     std::size_t previous = n; // the span's previous sample; n before the first
-    const auto closeStall = [&](std::size_t end) {
-        const std::int64_t length = minutes[end] - minutes[stallStart];
+    const auto closeStall = [&](std::size_t end, std::int64_t endMinute) {
+        const std::int64_t length = endMinute - stallStartMinute;
         if (stallStarted > 0 && length > 0 && (!summary.longestStall || length > summary.longestStall->minutes))
             summary.longestStall =
                 OldestActiveStall{samples.x[stallStart], samples.x[end], length, active[stallStart], stallStarted};
@@ -102,6 +110,7 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
     for (std::size_t i = 0; i < n; ++i) {
         const double x = samples.x[i];
         if (!span.Contains(x)) continue;
+        const std::int64_t minute = MinuteOf(x);
         const bool first = previous == n;
         if (first) summary.first = x;
         summary.last = x;
@@ -115,35 +124,39 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
             summary.marks.push_back({x, mark, oldest[i]});
 
         if (first) {
-            peakMinuteKey = minutes[i];
-            peakHourKey = minutes[i] / 60;
+            peakMinuteKey = minute;
+            peakHourKey = minute / 60;
             stallStart = i;
+            stallStartMinute = minute;
             previous = i;
+            previousMinute = minute;
             continue;
         }
-        const std::int64_t step = minutes[i] - minutes[previous];
+        const std::int64_t step = minute - previousMinute;
         const bool gap = gapAbove > 0 && step > gapAbove;
         if (gap) summary.collectionGaps.push_back({samples.x[previous], x, step});
         const std::int64_t started = std::max<std::int64_t>(0, Subtract(next[i], next[previous], i));
         summary.started.total = Add(summary.started.total, started, i);
         if (!gap) {
-            minuteBucket.Put(minutes[i], started, summary.started.peakPerMinute, peakMinuteKey, i);
-            hourBucket.Put(minutes[i] / 60, started, summary.started.peakPerHour, peakHourKey, i);
+            minuteBucket.Put(minute, started, summary.started.peakPerMinute, peakMinuteKey, i);
+            hourBucket.Put(minute / 60, started, summary.started.peakPerHour, peakHourKey, i);
         }
         if (active[i] != active[stallStart]) {
-            closeStall(previous);
+            closeStall(previous, previousMinute);
             stallStart = i;
+            stallStartMinute = minute;
             stallStarted = 0;
         } else {
             stallStarted = Add(stallStarted, started, i);
         }
         previous = i;
+        previousMinute = minute;
     }
     if (previous == n) return summary;
-    closeStall(previous);
+    closeStall(previous, previousMinute);
 
     StartedTransactions& started = summary.started;
-    started.spanMinutes = minutes[previous] - MinuteOf(summary.first);
+    started.spanMinutes = previousMinute - MinuteOf(summary.first);
     if (started.spanMinutes > 0) {
         started.meanPerMinute = double(started.total) / double(started.spanMinutes);
         started.meanPerHour = started.meanPerMinute * 60;
@@ -154,10 +167,6 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
 }
 
 } // namespace
-
-std::int64_t MinuteOf(double dateTime) {
-    return std::llround(dateTime * 1440);
-}
 
 SummaryOutcome SummarizeActivity(const LogSamples& samples, const SummarySpan& span, std::int64_t threshold) {
     SummaryOutcome outcome;

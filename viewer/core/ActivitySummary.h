@@ -95,7 +95,12 @@ struct SummaryOutcome {
 SummaryOutcome SummarizeActivity(const LogSamples& samples, const SummarySpan& span = {},
                                  std::int64_t threshold = kDefaultGapThreshold);
 
-// The minute of a date-time value, counted from the epoch of date-time values.
-std::int64_t MinuteOf(double dateTime);
+// The minute of a date-time value, counted from the epoch of date-time
+// values, rounded to the nearest (a year's worth of calls into the math
+// library's llround costs a good part of a summary).
+inline std::int64_t MinuteOf(double dateTime) {
+    const double minutes = dateTime * 1440;
+    return minutes >= 0 ? static_cast<std::int64_t>(minutes + 0.5) : -static_cast<std::int64_t>(0.5 - minutes);
+}
 
 } // namespace mirkal::viewer
