@@ -5,11 +5,14 @@
 # second with the collector, prints the daily log that results, draws its
 # chart as a PNG and prints what happened in it.
 #
-#   bash scripts/demo.sh [SECONDS]     (default 25 seconds of sampling)
+#   bash scripts/demo.sh [SECONDS]     (default 180 seconds of sampling)
+#
+# The log's times are whole minutes: a chart of less than a few minutes is
+# one vertical line, hence the three minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-seconds=${1:-25}
+seconds=${1:-180}
 fb_lib=${MIRKAL_FB_LIB_DIR:-/usr/lib/x86_64-linux-gnu/firebird/3.0}
 
 say() { printf '\n== %s\n' "$*"; }

@@ -105,6 +105,17 @@ TEST(ActivitySummary, IdleDatabaseRestoreAndThresholdEdges) {
     const SummaryOutcome seconds = SummarizeActivity(SamplesOf(
         {{9, 0, 1, 1, 2, 100}, {9, 1, 1, 1, 3, 110}, {9, 1, 1, 1, 4, 125}, {9, 2, 1, 1, 5, 130}, {9, 3, 1, 1, 6, 131}}));
     EXPECT_EQ(seconds.summary.usualStepMinutes, 1);
+    // The oldest active held for a few seconds: a stall of no whole minute,
+    // longer than one of fewer samples in the same minute.
+    const SummaryOutcome brief = SummarizeActivity(SamplesOf({{9, 0, 1, 1, 2, 100}, {9, 0, 1, 1, 2, 110},
+                                                              {9, 0, 1, 1, 3, 120}, {9, 0, 1, 1, 3, 125},
+                                                              {9, 0, 1, 1, 3, 130}, {9, 0, 1, 1, 4, 131}}));
+    ASSERT_TRUE(brief.summary.longestStall);
+    EXPECT_EQ(brief.summary.longestStall->minutes, 0);
+    EXPECT_EQ(brief.summary.longestStall->samples, 3u);
+    EXPECT_EQ(brief.summary.longestStall->oldestActive, 3);
+    EXPECT_EQ(brief.summary.longestStall->transactionsStarted, 10);
+    EXPECT_EQ(brief.summary.usualStepMinutes, 0);
     EXPECT_EQ(seconds.summary.started.peakPerMinute, 25);
     EXPECT_EQ(seconds.summary.started.peakMinute, At(9, 1));
     EXPECT_TRUE(seconds.summary.collectionGaps.empty());

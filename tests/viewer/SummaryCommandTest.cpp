@@ -52,6 +52,7 @@ std::string Time(long long minute) {
 struct Expected {
     std::string stallFrom, stallTo;
     long long stallMinutes = 0, stallStarted = 0;
+    std::size_t stallSamples = 0;
     long long activeGap = 0, garbageGap = 0;
     std::string activeGapAt, garbageGapAt;
     long long total = 0, usualStep = 0, peakMinute = 0, peakHour = 0;
@@ -70,14 +71,18 @@ Expected Compute(const std::vector<Row>& r) {
     std::sort(steps.begin(), steps.end());
     e.usualStep = steps[steps.size() / 2];
 
-    // Every run of one oldest active value during which "Next" moved.
+    // Every run of one oldest active value during which "Next" moved; the
+    // longest in minutes, then in samples.
+    std::pair<long long, std::size_t> longest{-1, 0};
     for (std::size_t i = 0; i < n; ++i) {
         long long sum = 0;
         for (std::size_t j = i + 1; j < n && r[j].oat == r[i].oat; ++j) {
             sum += started(j);
-            const long long length = r[j].minute - r[i].minute;
-            if (sum > 0 && length > e.stallMinutes && (i == 0 || r[i - 1].oat != r[i].oat)) {
-                e.stallMinutes = length;
+            const std::pair<long long, std::size_t> length{r[j].minute - r[i].minute, j - i + 1};
+            if (sum > 0 && length > longest && (i == 0 || r[i - 1].oat != r[i].oat)) {
+                longest = length;
+                e.stallMinutes = length.first;
+                e.stallSamples = length.second;
                 e.stallFrom = Time(r[i].minute);
                 e.stallTo = Time(r[j].minute);
                 e.stallStarted = sum;
@@ -163,6 +168,7 @@ TEST(SummaryCommand, FiguresOfEachDatabaseMatchAnIndependentComputation) {
         EXPECT_EQ(Text(stall["from"]), e.stallFrom);
         EXPECT_EQ(Text(stall["to"]), e.stallTo);
         EXPECT_EQ(Integer(stall["minutes"]), e.stallMinutes);
+        EXPECT_EQ(Integer(stall["samples"]), static_cast<long long>(e.stallSamples));
         EXPECT_EQ(Integer(stall["transactionsStarted"]), e.stallStarted);
 
         EXPECT_EQ(Integer(s["largestNextMinusOldestActive"]["value"]), e.activeGap);

@@ -99,12 +99,16 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
     Bucket minuteBucket, hourBucket;
     std::size_t stallStart = 0;
     std::int64_t stallStarted = 0, stallStartMinute = 0, previousMinute = 0;
+    std::size_t stallSamples = 0;
     std::size_t previous = n; // the span's previous sample; n before the first
     const auto closeStall = [&](std::size_t end, std::int64_t endMinute) {
         const std::int64_t length = endMinute - stallStartMinute;
-        if (stallStarted > 0 && length > 0 && (!summary.longestStall || length > summary.longestStall->minutes))
-            summary.longestStall =
-                OldestActiveStall{samples.x[stallStart], samples.x[end], length, active[stallStart], stallStarted};
+        const std::size_t count = stallSamples;
+        const auto& longest = summary.longestStall;
+        if (stallStarted > 0 &&
+            (!longest || length > longest->minutes || (length == longest->minutes && count > longest->samples)))
+            summary.longestStall = OldestActiveStall{samples.x[stallStart], samples.x[end], length, count,
+                                                     active[stallStart], stallStarted};
     };
 
     for (std::size_t i = 0; i < n; ++i) {
@@ -128,6 +132,7 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
             peakHourKey = minute / 60;
             stallStart = i;
             stallStartMinute = minute;
+            stallSamples = 1;
             previous = i;
             previousMinute = minute;
             continue;
@@ -146,8 +151,10 @@ ActivitySummary Summarize(const LogSamples& samples, const SummarySpan& span, st
             stallStart = i;
             stallStartMinute = minute;
             stallStarted = 0;
+            stallSamples = 1;
         } else {
             stallStarted = Add(stallStarted, started, i);
+            ++stallSamples;
         }
         previous = i;
         previousMinute = minute;

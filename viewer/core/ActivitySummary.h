@@ -21,10 +21,13 @@ struct SummarySpan {
 };
 
 // The longest time the oldest active transaction stood still while others
-// were started (an idle database, where nothing moves, is no stall).
+// were started (an idle database, where nothing moves, is no stall). The
+// log's times are whole minutes: between stalls of as many minutes, the
+// one of more samples is the longer.
 struct OldestActiveStall {
     double from = 0, to = 0;
     std::int64_t minutes = 0;
+    std::size_t samples = 0;
     std::int64_t oldestActive = 0;
     std::int64_t transactionsStarted = 0;
 };

@@ -114,21 +114,24 @@ void WriteSummaryText(std::ostream& out, const std::vector<DatabaseSummary>& sum
             out << "\n\n";
             continue;
         }
-        out << " from " << IsoTime(s.first) << " to " << IsoTime(s.last) << ", usual step "
-            << DurationText(s.usualStepMinutes) << '\n';
+        out << " from " << IsoTime(s.first) << " to " << IsoTime(s.last);
+        if (s.usualStepMinutes) out << ", usual step " << DurationText(s.usualStepMinutes);
+        out << '\n';
         out << "  Longest stall of the oldest active transaction: ";
         if (const auto& stall = s.longestStall)
             out << IsoTime(stall->from) << " to " << IsoTime(stall->to) << " (" << DurationText(stall->minutes)
-                << "), oldest active " << stall->oldestActive << ", " << stall->transactionsStarted
+                << ", " << stall->samples << " samples), oldest active " << stall->oldestActive << ", " << stall->transactionsStarted
                 << " transactions started meanwhile\n";
         else
             out << "none\n";
         WriteLargest(out, "Next - oldest active", s.largestActiveGap);
         WriteLargest(out, "oldest snapshot - oldest interesting", s.largestGarbageGap);
         const StartedTransactions& t = s.started;
-        out << "  Transactions started: " << t.total << "; per minute mean " << Decimal(t.meanPerMinute) << ", peak "
-            << t.peakPerMinute << " at " << IsoTime(t.peakMinute) << "; per hour mean " << Decimal(t.meanPerHour)
-            << ", peak " << t.peakPerHour << " at " << IsoTime(t.peakHour) << '\n';
+        // Within one minute there is no mean per minute to give.
+        const auto mean = [&t](double value) { return t.spanMinutes ? "mean " + Decimal(value) + ", " : std::string(); };
+        out << "  Transactions started: " << t.total << "; per minute " << mean(t.meanPerMinute) << "peak "
+            << t.peakPerMinute << " at " << IsoTime(t.peakMinute) << "; per hour " << mean(t.meanPerHour) << "peak "
+            << t.peakPerHour << " at " << IsoTime(t.peakHour) << '\n';
         out << "  Marks: " << s.marks.size() << '\n';
         for (const SummaryMark& mark : s.marks)
             out << "    " << IsoTime(mark.at) << ' ' << MarkText(mark.mark) << " (oldest interesting " << mark.oldest
@@ -165,7 +168,7 @@ void WriteSummaryJson(std::ostream& out, const std::vector<DatabaseSummary>& sum
         out << ", \"usualStepMinutes\": " << s.usualStepMinutes << ",\n  \"longestStall\": ";
         if (const auto& stall = s.longestStall)
             out << "{\"from\": " << JsonTime(stall->from) << ", \"to\": " << JsonTime(stall->to)
-                << ", \"minutes\": " << stall->minutes << ", \"oldestActive\": " << stall->oldestActive
+                << ", \"minutes\": " << stall->minutes << ", \"samples\": " << stall->samples << ", \"oldestActive\": " << stall->oldestActive
                 << ", \"transactionsStarted\": " << stall->transactionsStarted << '}';
         else
             out << "null";
@@ -175,7 +178,8 @@ void WriteSummaryJson(std::ostream& out, const std::vector<DatabaseSummary>& sum
         largest(s.largestGarbageGap);
         const StartedTransactions& t = s.started;
         out << ",\n  \"transactionsStarted\": {\"total\": " << t.total << ", \"spanMinutes\": " << t.spanMinutes
-            << ", \"meanPerMinute\": " << Decimal(t.meanPerMinute) << ", \"meanPerHour\": " << Decimal(t.meanPerHour)
+            << ", \"meanPerMinute\": " << (t.spanMinutes ? Decimal(t.meanPerMinute) : "null")
+            << ", \"meanPerHour\": " << (t.spanMinutes ? Decimal(t.meanPerHour) : "null")
             << ", \"peakPerMinute\": " << t.peakPerMinute << ", \"peakMinute\": " << JsonTime(t.peakMinute)
             << ", \"peakPerHour\": " << t.peakPerHour << ", \"peakHour\": " << JsonTime(t.peakHour) << "},\n  \"marks\": [";
         for (std::size_t m = 0; m < s.marks.size(); ++m)
