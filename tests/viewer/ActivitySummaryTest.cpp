@@ -72,6 +72,27 @@ TEST(ActivitySummary, ASpanCountsOnlyWhatLiesInsideIt) {
     EXPECT_FALSE(empty.summary.largestActiveGap);
 }
 
+// The window's selection mixes databases in one load: summarized apart,
+// they read as the command's summary of each database's files.
+TEST(ActivitySummary, ASelectionOfSeveralDatabasesGivesOneSummaryEach) {
+    const std::vector<std::string> files = {kSummaryData + "/srv_orders_20240311.tmd",
+                                            kSummaryData + "/srv_stock_20240311.tmd",
+                                            kSummaryData + "/srv_orders_20240312.tmd"};
+    std::vector<DatabaseSummary> fromFiles, fromSelection;
+    std::string error;
+    ASSERT_TRUE(SummarizeLogs(files, 5000, fromFiles, error)) << error;
+    LogSamples selection;
+    ReadLogSamples(files, selection);
+    ASSERT_FALSE(selection.error);
+    ASSERT_TRUE(SummarizeByDatabase(selection, {}, 5000, fromSelection, error)) << error;
+    std::ostringstream a, b;
+    WriteSummaryText(a, fromFiles);
+    WriteSummaryText(b, fromSelection);
+    EXPECT_EQ(a.str(), b.str());
+    ASSERT_EQ(fromSelection.size(), 2u);
+    EXPECT_EQ(fromSelection[1].summary.samples, 20u);
+}
+
 TEST(ActivitySummary, IdleDatabaseRestoreAndThresholdEdges) {
     // Nothing moves: no stall, nothing started, the usual step alone.
     const SummaryOutcome idle =

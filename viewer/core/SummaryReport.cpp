@@ -96,6 +96,48 @@ bool SummarizeLogs(const std::vector<std::string>& paths, std::int64_t threshold
     return true;
 }
 
+namespace {
+
+// The points of the given files of `samples`, in their order.
+void CopyFiles(const LogSamples& samples, const std::vector<std::size_t>& files, LogSamples& copy) {
+    copy.clear();
+    for (const std::size_t f : files) {
+        const std::size_t first = samples.files[f].firstPoint;
+        const std::size_t end = f + 1 < samples.files.size() ? samples.files[f + 1].firstPoint : samples.size();
+        copy.files.push_back({samples.files[f].path, copy.size(), samples.files[f].complete});
+        copy.x.insert(copy.x.end(), samples.x.begin() + first, samples.x.begin() + end);
+        for (std::size_t c = 0; c < kCounterCount; ++c)
+            copy.counters[c].insert(copy.counters[c].end(), samples.counters[c].begin() + first,
+                                    samples.counters[c].begin() + end);
+        copy.line.insert(copy.line.end(), samples.line.begin() + first, samples.line.begin() + end);
+    }
+}
+
+} // namespace
+
+bool SummarizeByDatabase(const LogSamples& samples, const SummarySpan& span, std::int64_t threshold,
+                         std::vector<DatabaseSummary>& summaries, std::string& error) {
+    summaries.clear();
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t f = 0; f < samples.files.size(); ++f) byName[LogDatabaseName(samples.files[f].path)].push_back(f);
+    LogSamples copy;
+    for (const auto& [name, files] : byName) {
+        DatabaseSummary entry;
+        entry.logs.database = name;
+        for (const std::size_t f : files) entry.logs.files.push_back(samples.files[f].path);
+        const bool alone = byName.size() == 1;
+        if (!alone) CopyFiles(samples, files, copy);
+        SummaryOutcome outcome = SummarizeActivity(alone ? samples : copy, span, threshold);
+        if (outcome.error) {
+            error = *outcome.error;
+            return false;
+        }
+        entry.summary = std::move(outcome.summary);
+        summaries.push_back(std::move(entry));
+    }
+    return true;
+}
+
 std::string DurationText(std::int64_t minutes) {
     const std::int64_t days = minutes / 1440, hours = minutes % 1440 / 60, rest = minutes % 60;
     char text[64];

@@ -31,6 +31,13 @@ struct DatabaseSummary {
 bool SummarizeLogs(const std::vector<std::string>& paths, std::int64_t threshold,
                    std::vector<DatabaseSummary>& summaries, std::string& error);
 
+// The summary of each database among loaded samples (the window's
+// selection may hold several), over `span`, by database name. The samples
+// of one database are summarized where they lie; those of several are
+// copied apart first. Returns false with the first summary failure.
+bool SummarizeByDatabase(const LogSamples& samples, const SummarySpan& span, std::int64_t threshold,
+                         std::vector<DatabaseSummary>& summaries, std::string& error);
+
 // Plain text for a reader; JSON (an array, one object per database, times
 // as "YYYY-MM-DD hh:mm", exact integers) for a script.
 void WriteSummaryText(std::ostream& out, const std::vector<DatabaseSummary>& summaries);
