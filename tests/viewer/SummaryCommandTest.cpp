@@ -230,6 +230,16 @@ TEST(SummaryCommand, TextNeedsNoDisplayAndABadLogFailsLikeTheExports) {
     const std::string message((std::istreambuf_iterator<char>(failed)), {});
     EXPECT_NE(message.find("'5x0' is not a valid integer value"), std::string::npos) << message;
     fs::remove(out);
+
+    // A log without lines still gives its database, with nothing to place.
+    const fs::path empty = fs::temp_directory_path() / ("srv_empty" + std::to_string(::getpid()) + "_20240311.tmd");
+    std::ofstream(empty).close();
+    const QJsonArray summaries = RunSummaryJson("'" + empty.string() + "'");
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_EQ(Integer(summaries[0]["samples"]), 0);
+    EXPECT_TRUE(summaries[0]["longestStall"].isNull());
+    EXPECT_TRUE(summaries[0]["transactionsStarted"]["peakMinute"].isNull());
+    fs::remove(empty);
 }
 
 } // namespace

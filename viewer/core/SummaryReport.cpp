@@ -222,8 +222,9 @@ void WriteSummaryJson(std::ostream& out, const std::vector<DatabaseSummary>& sum
         out << ",\n  \"transactionsStarted\": {\"total\": " << t.total << ", \"spanMinutes\": " << t.spanMinutes
             << ", \"meanPerMinute\": " << (t.spanMinutes ? Decimal(t.meanPerMinute) : "null")
             << ", \"meanPerHour\": " << (t.spanMinutes ? Decimal(t.meanPerHour) : "null")
-            << ", \"peakPerMinute\": " << t.peakPerMinute << ", \"peakMinute\": " << JsonTime(t.peakMinute)
-            << ", \"peakPerHour\": " << t.peakPerHour << ", \"peakHour\": " << JsonTime(t.peakHour) << "},\n  \"marks\": [";
+            << ", \"peakPerMinute\": " << t.peakPerMinute << ", \"peakMinute\": " << (s.samples ? JsonTime(t.peakMinute) : "null")
+            << ", \"peakPerHour\": " << t.peakPerHour << ", \"peakHour\": " << (s.samples ? JsonTime(t.peakHour) : "null")
+            << "},\n  \"marks\": [";
         for (std::size_t m = 0; m < s.marks.size(); ++m)
             out << (m ? ", " : "") << "{\"at\": " << JsonTime(s.marks[m].at) << ", \"mark\": "
                 << JsonString(MarkText(s.marks[m].mark)) << ", \"oldestInteresting\": " << s.marks[m].oldest << '}';
