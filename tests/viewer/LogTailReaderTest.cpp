@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "ChartDataAppend.h"
+#include "LiveSelection.h"
 #include "LogTailReader.h"
 #include "TransactionLogLoader.h"
 
@@ -146,6 +147,68 @@ TEST(FollowedLog, GrownSeriesEqualOneLoadOfTheWholeFiles) {
         }
         EXPECT_EQ(outcome.nextMove, expected.nextMove);
     }
+    fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+bool SameSeries(const ChartData& a, const ChartData& b) {
+    if (a.size() != b.size() || !std::equal(a.x.begin(), a.x.end(), b.x.begin())) return false;
+    for (std::size_t s = 0; s < kSeriesCount; ++s)
+        if (!std::equal(a.y[s].begin(), a.y[s].end(), b.y[s].begin())) return false;
+    return true;
+}
+
+// A selection of two days, the second being written, then the third day
+// after midnight: what the window shows live is what a load of the same
+// files shows, and the followed logs are read once.
+TEST(LiveSelection, FollowsTheLastDayAndTheNextOneAsALoadWouldShowThem) {
+    const std::string data = std::string(MIRKAL_VIEWER_TEST_DATA) + "/../summary/";
+    const fs::path dir = fs::temp_directory_path() / ("mirkal_live_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string day1 = (dir / "srv_orders_20240311.tmd").string(), day2 = (dir / "srv_orders_20240312.tmd").string(),
+                      day3 = (dir / "srv_orders_20240313.tmd").string();
+    fs::copy_file(data + "srv_orders_20240311.tmd", day1);
+    const std::string second = FileBytes(data + "srv_orders_20240312.tmd");
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+    };
+    write(day2, second.substr(0, 1000)); // ends inside a line
+
+    LiveSelection live;
+    LiveSelection::Step step = live.Load({day1, day2}, OffsetMode::Relative);
+    ASSERT_FALSE(step.outcome.error) << *step.outcome.error;
+    EXPECT_EQ(live.followed(), day2);
+    std::size_t bytes = step.bytesRead;
+    write(day2, second.substr(1000, 2000));
+    step = live.Poll();
+    bytes += step.bytesRead;
+    EXPECT_GT(step.points, 0u);
+    write(day2, second.substr(3000));
+    write(day3, "00:00,30000,30001,30002,30010,1\r\n00:01,30000,30002,30003,30040,1\r\n");
+    step = live.FollowNextDay(day3); // the rest of the old day first
+    bytes += step.bytesRead;
+    ASSERT_FALSE(step.outcome.error) << *step.outcome.error;
+    EXPECT_EQ(bytes, second.size() + fs::file_size(day3));
+
+    ChartData whole;
+    LoadOutcome expected = LoadChart({day1, day2, day3}, OffsetMode::Relative, whole);
+    EXPECT_TRUE(SameSeries(*live.chart(), whole));
+    EXPECT_EQ(step.outcome.nextMove, expected.nextMove);
+    ASSERT_FALSE(live.SetMode(OffsetMode::Absolute).error);
+    expected = LoadChart({day1, day2, day3}, OffsetMode::Absolute, whole);
+    EXPECT_TRUE(SameSeries(*live.chart(), whole));
+
+    // A bad line stops the follow; what was shown stays.
+    write(day3, "00:02,30000,x,30003,30050,1\r\n00:03,30000,30002,30003,30060,1\r\n");
+    step = live.Poll();
+    ASSERT_TRUE(step.outcome.error);
+    EXPECT_NE(step.outcome.error->find("'x' is not a valid integer value (line 3 of"), std::string::npos);
+    EXPECT_EQ(live.Poll().points, 0u);
+    EXPECT_EQ(live.chart()->size(), whole.size());
     fs::remove_all(dir);
 }
 
