@@ -5,16 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "ActivitySummary.h"
-#include "ChartDataAppend.h"
-#include "LogTailReader.h"
+#include "LiveSelection.h"
 #include "TransactionLogLoader.h"
 
 namespace {
@@ -38,6 +39,12 @@ std::vector<std::string> YearOfLogs() {
     return files;
 }
 
+double ThreadCpuMicros() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 void BM_SummaryOfAYear(benchmark::State& state) {
     LogSamples samples;
     ReadLogSamples(g_files, samples);
@@ -50,8 +57,12 @@ void BM_SummaryOfAYear(benchmark::State& state) {
     state.counters["points"] = double(samples.size());
 }
 
-// A year loaded, its last day followed: each iteration appends one line
-// (the collector's write, not timed) and reads and derives it.
+// A year loaded, its last day followed as the window follows it: each
+// iteration appends one line (the collector's write, not timed) and reads
+// and derives it. "worst us" is the slowest single line, growth of the
+// columns included; "over 1 ms" counts the lines above the limit; "worst
+// cpu us" is the most processor time one line took, which tells the
+// program's cost from the waits of a busy machine.
 void BM_AppendedLine(benchmark::State& state) {
     const OffsetMode mode = static_cast<OffsetMode>(state.range(0));
     const fs::path dir = fs::temp_directory_path() / "mirkal-follow-bench";
@@ -59,29 +70,36 @@ void BM_AppendedLine(benchmark::State& state) {
     fs::create_directories(dir);
     const fs::path today = dir / fs::path(g_files.back()).filename();
     fs::copy_file(g_files.back(), today);
-    std::vector<std::string> before(g_files.begin(), g_files.end() - 1);
+    std::vector<std::string> selection(g_files.begin(), g_files.end() - 1);
+    selection.push_back(today.string());
 
-    auto samples = std::make_shared<LogSamples>();
-    ReadLogSamples(before, *samples);
-    LogTailReader reader(today.string());
-    LogTailReader::Update update;
-    ChartData data;
-    if (!reader.Read(*samples, update) || DeriveChartData(samples, mode, data).error) state.SkipWithError("load");
-
+    LiveSelection live;
+    if (live.Load(selection, mode).outcome.error) state.SkipWithError("load");
     std::ofstream out(today, std::ios::binary | std::ios::app);
-    long long next = samples->counters[kCounterNext].back();
+    long long next = live.samples()->counters[kCounterNext].back();
     std::size_t bytes = 0;
+    double worst = 0, worstCpu = 0;
+    int over = 0; // lines above 1 ms: on a busy machine, the ones the scheduler held up
     for (auto _ : state) {
         state.PauseTiming();
         next += 17;
         out << "23:59,1000," << next - 9 << ',' << next - 5 << ',' << next << ",4\r\n" << std::flush;
         state.ResumeTiming();
-        if (!reader.Read(*samples, update) || update.points != 1) state.SkipWithError("read");
-        if (AppendChartData(samples, mode, data).error) state.SkipWithError("derive");
-        bytes += update.bytesRead;
-        benchmark::DoNotOptimize(data.y[kNext].back());
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMicros();
+        const LiveSelection::Step step = live.Poll();
+        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, micros);
+        worstCpu = std::max(worstCpu, ThreadCpuMicros() - cpuStart);
+        over += micros > 1000;
+        if (step.points != 1 || step.outcome.error) state.SkipWithError("read");
+        bytes += step.bytesRead;
+        benchmark::DoNotOptimize(live.chart()->y[kNext].back());
     }
     state.counters["bytes/line"] = double(bytes) / double(state.iterations());
+    state.counters["worst us"] = worst;
+    state.counters["over 1 ms"] = over;
+    state.counters["worst cpu us"] = worstCpu;
     fs::remove_all(dir);
 }
 

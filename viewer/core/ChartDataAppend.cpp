@@ -18,6 +18,10 @@ LoadOutcome AppendChartData(std::shared_ptr<const LogSamples> shared, OffsetMode
         else data.y[s].Share(shared, c[s]);
     }
     y[kNextDynamic] = &data.y[kNextDynamic].Own();
+    // Room for a day of lines every second beyond what the samples hold,
+    // so that a followed line does not copy a year's column.
+    for (std::vector<std::int64_t>* column : y)
+        if (column && column->capacity() < n) ReserveColumn(*column, n + kAppendHeadroom);
 
     // The offset of absolute mode: from the first file whose first line sets it.
     std::int64_t sharedBase = 0;
@@ -33,10 +37,11 @@ LoadOutcome AppendChartData(std::shared_ptr<const LogSamples> shared, OffsetMode
         data.Truncate(kept);
         return outcome;
     };
+    // The file that holds point `from`, then each next one as the points reach it.
+    auto file = std::upper_bound(samples.files.begin(), samples.files.end(), from,
+                                 [](std::size_t p, const LogSamples::File& f) { return p < f.firstPoint; });
     for (std::size_t i = from; i < n; ++i) {
-        // The first point of the file that holds point i.
-        const auto file = std::upper_bound(samples.files.begin(), samples.files.end(), i,
-                                           [](std::size_t p, const LogSamples::File& f) { return p < f.firstPoint; });
+        while (file != samples.files.end() && file->firstPoint <= i) ++file;
         const std::size_t first = file == samples.files.begin() ? 0 : std::prev(file)->firstPoint;
         if (offset) {
             const std::int64_t base =

@@ -5,6 +5,10 @@
 
 namespace mirkal::viewer {
 
+// Points of room kept beyond the present ones when a followed selection's
+// columns grow: a day of lines every second.
+inline constexpr std::size_t kAppendHeadroom = 86400;
+
 // Extends `data`, derived earlier from the first data.size() points of
 // `samples` in `mode`, by the points appended to the samples since (a
 // followed log's new lines, or the next day's file): the cost is that of

@@ -1,7 +1,12 @@
 #include "LiveSelection.h"
 
+#include <filesystem>
+
 #include "ChartDataAppend.h"
+#include "LogFileReader.h"
 #include "TransactionLogLoader.h"
+
+namespace fs = std::filesystem;
 
 namespace mirkal::viewer {
 
@@ -15,6 +20,16 @@ LiveSelection::Step LiveSelection::Load(const std::vector<std::string>& paths, O
         last_ = step.outcome = DeriveChartData(samples_, mode_, *chart_);
         return step;
     }
+    // One reservation for the days before, the followed one and its growth
+    // (the loader keeps a larger capacity than it needs).
+    std::size_t bytes = 0;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        if (!error) bytes += static_cast<std::size_t>(size);
+    }
+    samples_->clear();
+    samples_->reserve(EstimatedPoints(bytes) + kAppendHeadroom);
     ReadLogSamples(std::vector<std::string>(paths.begin(), paths.end() - 1), *samples_);
     if (samples_->error) {
         last_ = step.outcome = DeriveChartData(samples_, mode_, *chart_);
