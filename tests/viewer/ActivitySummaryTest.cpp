@@ -172,6 +172,7 @@ TEST(ActivitySummary, OptionsAndGrouping) {
         {{"--summary", "--threshold", "-1", "a.tmd"}, false, false, 0,
          "'-1' is not a threshold (a whole number, 0 or more)"},
         {{"--summary", "--threshold"}, false, false, 0, "Missing value after '--threshold'"},
+        {{"--summary", "--mode", "relative"}, false, false, 0, "--summary needs the log files to summarize"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);

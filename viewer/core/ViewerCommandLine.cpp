@@ -38,7 +38,7 @@ const char* ViewerUsage() {
            "\n"
            "Without log files, opens the viewer's window on the logs of the data\n"
            "directory named in mirkal.ini. With log files, writes them, sorted by the\n"
-           "date in their names, as a table or a chart and exits.\n"
+           "date in their names, as a table, a chart or a summary and exits.\n"
            "\n"
            "  --home DIR        directory of mirkal.ini (default: the program's own)\n"
            "  --mode MODE       offset of the counters: auto (as they are), relative\n"
@@ -106,6 +106,10 @@ bool ParseViewerCommandLine(const std::vector<std::string>& arguments, ViewerCom
         }
     }
     if (result.help) return true;
+    if (result.summary.wanted && result.files.empty()) {
+        error = "--summary needs the log files to summarize";
+        return false;
+    }
     if (!result.files.empty() && !result.exports() && !result.summary.wanted) {
         error = "Log files on the command line need --export-csv, --export-png, --export-pdf or --summary";
         return false;
