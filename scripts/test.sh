@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
-BUILD_DIR=$build "$root/scripts/build.sh"
+# Tests and benchmarks on, also in a tree that the demo configured without them.
+BUILD_DIR=$build "$root/scripts/build.sh" -DMIRKAL_BUILD_TESTS=ON -DMIRKAL_BUILD_BENCHMARKS=ON
 
 if [ -x "$root/scripts/firebird-test-server.sh" ]; then
   export MIRKAL_TEST_FB_ROOT=${MIRKAL_TEST_FB_ROOT:-$build/fbtest}

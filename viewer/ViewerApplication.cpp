@@ -60,6 +60,11 @@ int RunViewer(int argc, char** argv) {
         std::cout << ViewerUsage();
         return 0;
     }
+    // The summary is text: no display, no application object.
+    if (line.summary.wanted) {
+        const int status = RunSummary(line.files, line.summary, std::cout, std::cerr);
+        if (status != 0 || !line.exports()) return status;
+    }
     // Exports draw off screen: they need neither a display nor a window.
     if (line.exports() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -167,7 +167,7 @@ TEST(ViewerCommandLine, OptionsAndErrors) {
         {{"--mode", "sideways"}, "'sideways' is not a mode (auto, relative or absolute)"},
         {{"--export-csv"}, "Missing value after '--export-csv'"},
         {{"--zoom"}, "Unknown option '--zoom'"},
-        {{"a.tmd"}, "Log files on the command line need --export-csv, --export-png or --export-pdf"},
+        {{"a.tmd"}, "Log files on the command line need --export-csv, --export-png, --export-pdf or --summary"},
         {{"--size", "1200"}, "'1200' is not a size WxH between 100x100 and 10000x10000"},
         {{"--size", "50x800"}, "'50x800' is not a size WxH between 100x100 and 10000x10000"},
         {{"--size", "99999999999x8"}, "'99999999999x8' is not a size WxH between 100x100 and 10000x10000"},

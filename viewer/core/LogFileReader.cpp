@@ -244,3 +244,11 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
 }
 
 } // namespace mirkal::viewer
+
+namespace mirkal::viewer {
+
+const char* ParseLogLine(const char* p, const char* end, int& minutes, TCounterSample& sample, std::string& error) {
+    return ParseLine(p, end, minutes, sample, error);
+}
+
+} // namespace mirkal::viewer

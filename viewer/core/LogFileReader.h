@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CounterSample.h"
 #include "LogSamples.h"
 #include "LogFileText.h"
 
@@ -27,6 +28,11 @@ private:
 inline std::size_t EstimatedPoints(std::size_t bytes) {
     return bytes / 36 + 1;
 }
+
+// Parses the non-empty line at `p`, in a text followed by at least
+// LogFileText::kPadding NUL bytes; gives the start of the next line, or
+// nullptr with a message naming the bad text.
+const char* ParseLogLine(const char* p, const char* end, int& minutes, TCounterSample& sample, std::string& error);
 
 // Decimal integer with an optional sign, within 64 bits; nothing else.
 bool ParseCounter(const char* begin, const char* end, std::int64_t& value);
