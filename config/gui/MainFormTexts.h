@@ -13,6 +13,8 @@ inline constexpr const char* kRestartQuestion = "Monitor service need to be rest
 inline constexpr const char* kInvalidInputValue = "Invalid input value.  Use escape key to abandon changes";
 inline constexpr const char* kUnreadableSettingsNote =
     "The settings are shown empty, and nothing is saved over a file that could not be read.";
+inline constexpr const char* kSaveOverQuestion =
+    "Save over them? Yes writes the file as loaded here with your changes; No leaves it as it is.";
 inline constexpr const char* kChooseDirectoryTitle = "Choose directory to store log files";
 
 } // namespace mirkal::config
