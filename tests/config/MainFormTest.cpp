@@ -555,7 +555,7 @@ TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
     w.reader.Release();
     QTest::qWait(100);
     EXPECT_TRUE(w.prompter.shown.empty()) << "a late answer after Cancel is dropped";
-    EXPECT_EQ(w.Record("employee").AccessMethod, 1) << "as loaded";
+    EXPECT_EQ(w.Record("employee").AccessMethod, 0) << "as loaded: the collector's default";
 
     // The limit: the attach gets it, and the window gives up after it.
     form.Databases().SelectNode(w.Node("employee"));
@@ -927,6 +927,20 @@ TEST(MainFormSave, AnEditChangesOnlyTheLinesOfItsKey) {
     w.form->Databases().cbStatMethodChange();
     ASSERT_TRUE(w.form->SaveAllClick());
     EXPECT_EQ(ReadText(path), text + "AccessMethod=1\r\n");
+}
+
+TEST(MainFormSave, AFileChangedByAnotherProgramIsSavedOverOnlyWhenTheUserSaysSo) {
+    Window w;
+    TMainForm& form = w.Open();
+    const std::string path = w.dir.File("mirkal.ini");
+    const std::string loaded = ReadText(path);
+    WriteText(path, loaded + "[Hand]\r\nAdded=1\r\n");
+    w.prompter.answers = {false};
+    EXPECT_FALSE(form.SaveAllClick());
+    EXPECT_TRUE(w.prompter.Last().contains("was changed by another program")) << w.prompter.Last().toStdString();
+    EXPECT_EQ(ReadText(path), loaded + "[Hand]\r\nAdded=1\r\n");
+    EXPECT_TRUE(form.SaveAllClick()) << "Yes";
+    EXPECT_EQ(ReadText(path), loaded);
 }
 
 TEST(MainFormSave, ThePanelShowsWhatTheCollectorUsesAndRefusesWhatItWouldNot) {
