@@ -48,7 +48,10 @@ QLineEdit* TimeField(const QString& name, const QString& label, QWidget* parent)
     field->setObjectName(name);
     // Hours in one or two digits, two for the minutes; blanks show as "_".
     field->setInputMask("90:00;_");
-    field->setMaximumWidth(60);
+    // Wide enough for a time with seconds, in the bold of an enabled field.
+    QFont bold = field->font();
+    bold.setBold(true);
+    field->setFixedWidth(QFontMetrics(bold).horizontalAdvance("00:00:00") + 16);
     return field;
 }
 
