@@ -39,7 +39,8 @@ public:
     // A freshly loaded tree, passwords and limits; nothing selected.
     void Load(Configuration loaded);
     // Stores the panel into the selected database before a save; false when
-    // a time field cannot be stored (reported).
+    // a field cannot be stored (reported: a time or interval the collector
+    // would not read, or an edited window that ends before it starts).
     bool StoreSelected();
     // The clock label under the interval list.
     void ShowTime(const QString& time);
