@@ -10,9 +10,16 @@ namespace mirkal::viewer {
 
 enum class ChartFormat { Png, Pdf };
 
+// Every export is written to a temporary file beside `path` and renamed
+// into place only when whole: a failure (full disk, a file size limit)
+// leaves what was there before and gives a message naming the file.
+
 // Renders the chart as the window would show it after a load, with its
 // legend and `title` (what the logs belong to), without a window.
 bool ExportChart(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& title, const QString& path,
-                 const QSize& size, ChartFormat format);
+                 const QSize& size, ChartFormat format, QString& error);
+
+// The table of WriteCsv.
+bool ExportCsv(const ChartData& data, OffsetMode mode, const QString& path, QString& error);
 
 } // namespace mirkal::viewer

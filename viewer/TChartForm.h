@@ -82,6 +82,8 @@ public:
     QAction* OptionsButton = nullptr;
     QAction* RunDastrel = nullptr;
     QAction* HelpButton = nullptr;
+    // Checked: a load passes over bad lines and files and lists them.
+    QAction* mSkipBadLines = nullptr;
 
     LogFileList* FileList = nullptr;
     QListWidget* clbTrans = nullptr;
@@ -119,6 +121,7 @@ private:
     void SyncSeriesList();
     void SeriesListItemChanged(QListWidgetItem* item);
     void ShowFailure(const QString& message);
+    void ShowHelpPage();
     // Starts the program, or says why it could not.
     void StartCompanion(const CompanionProgram& program);
 

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QSet>
 #include <QSplitter>
@@ -427,6 +429,39 @@ TEST_F(ChartFormTest, BadLineInTheSecondOfThreeFilesShowsAnErrorAndKeepsTheEarli
     EXPECT_EQ(form->Chart->Series(kNext)->dataCount(), 4);
     EXPECT_EQ(form->lbNext->text(), "60");
     EXPECT_EQ(form->lbTranLow->text(), lowBefore);
+}
+
+TEST_F(ChartFormTest, SkipBadLinesShowsTheRestAndListsWhatWasPassedOver) {
+    auto form = MakeForm();
+    QAction* skip = form->findChild<QAction*>("mSkipBadLines");
+    ASSERT_TRUE(skip);
+    EXPECT_TRUE(skip->isCheckable());
+    EXPECT_FALSE(skip->isChecked()); // a bad line stops the load unless asked
+    EXPECT_TRUE(form->menuBar()->actions().first()->menu()->actions().contains(skip));
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080621.tmd", "srv_employee_20080622.tmd"});
+    ASSERT_FALSE(errors_.isEmpty());
+    const auto errorsBefore = errors_.size();
+    EXPECT_EQ(form->Chart->Data().size(), 4u);
+
+    skip->trigger(); // checks it and loads again
+    EXPECT_EQ(errors_.size(), errorsBefore);
+    EXPECT_EQ(form->Chart->Data().size(), 6u); // all but the bad line
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.last().contains("Skipped 1 bad line or file"));
+    EXPECT_TRUE(messages_.last().contains("line 2 of \"" + dataDir_ + "/srv_employee_20080621.tmd\": '5x0' is not a valid integer value"))
+        << messages_.last().toStdString();
+}
+
+TEST_F(ChartFormTest, HelpWithoutABrowserSaysSo) {
+    auto form = MakeForm();
+    // The test machine has no browser, nor a program that would start one.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    form->findChild<QAction*>("UsingMirkal1")->trigger();
+    qputenv("PATH", path);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.last().startsWith("No web browser could be started")) << messages_.last().toStdString();
+    EXPECT_TRUE(messages_.last().contains("Using Mirkal.html"));
 }
 
 TEST_F(ChartFormTest, CurveSetButtonsSwitchSeries) {

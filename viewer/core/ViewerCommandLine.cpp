@@ -31,8 +31,8 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 } // namespace
 
 const char* ViewerUsage() {
-    return "Usage: mirkalview [--home DIR] [--mode auto|relative|absolute]\n"
-           "       mirkalview [--mode auto|relative|absolute] [--size WxH]\n"
+    return "Usage: mirkalview [--home DIR] [--mode auto|relative|absolute] [--skip-bad-lines]\n"
+           "       mirkalview [--mode auto|relative|absolute] [--size WxH] [--skip-bad-lines]\n"
            "                  [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] LOG...\n"
            "\n"
            "Without log files, opens the viewer's window on the logs of the data\n"
@@ -46,6 +46,8 @@ const char* ViewerUsage() {
            "  --export-png OUT  the chart as a picture\n"
            "  --export-pdf OUT  the chart as a PDF page\n"
            "  --size WxH        size of the exported chart in pixels (default 1200x800)\n"
+           "  --skip-bad-lines  pass over lines (and files) that cannot be read, list\n"
+           "                    them and show the rest; without it the first stops the load\n"
            "  --help            this text\n";
 }
 
@@ -72,6 +74,8 @@ bool ParseViewerCommandLine(const std::vector<std::string>& arguments, ViewerCom
                         std::to_string(kMinSide) + " and " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide);
                 return false;
             }
+        } else if (argument == "--skip-bad-lines") {
+            result.skipBadLines = true;
         } else if (argument == "--home") {
             if (!value(result.home)) return false;
         } else if (argument == "--export-csv") {

@@ -7,7 +7,7 @@
 
 namespace mirkal::viewer {
 
-// mirkalview [--help] [--home DIR] [--mode auto|relative|absolute] [--size WxH]
+// mirkalview [--help] [--home DIR] [--mode auto|relative|absolute] [--size WxH] [--skip-bad-lines]
 //            [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] [FILE...]
 struct ViewerCommandLine {
     bool help = false;
@@ -18,6 +18,7 @@ struct ViewerCommandLine {
     std::optional<std::string> exportCsv;
     std::optional<std::string> exportPng;
     std::optional<std::string> exportPdf;
+    bool skipBadLines = false; // pass over bad lines and files, listing them
     std::vector<std::string> files;
 
     bool exports() const { return exportCsv || exportPng || exportPdf; }
