@@ -4,6 +4,9 @@
 #include <streambuf>
 
 #include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QSaveFile>
 
 #include "CsvExport.h"
@@ -88,6 +91,22 @@ bool ExportChart(std::shared_ptr<const ChartData> data, OffsetMode mode, const Q
         return false;
     }
     return SaveWhole(path, error, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+}
+
+bool PrintToFile(TRChart& chart, const QPrinter& printer, QString& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("MirkalView"));
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        QPainter painter(&writer);
+        const QRect paintable = writer.pageLayout().paintRectPixels(writer.resolution());
+        chart.RenderPage(&painter, QRectF(QPointF(0, 0), QSizeF(paintable.size())), writer.resolution());
+    }
+    return SaveWhole(printer.outputFileName(), error, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 bool ExportCsv(const ChartData& data, OffsetMode mode, const QString& path, QString& error) {

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QPrinter;
+
 #include "ChartData.h"
 
 namespace mirkal::viewer {
@@ -18,6 +20,12 @@ enum class ChartFormat { Png, Pdf };
 // legend and `title` (what the logs belong to), without a window.
 bool ExportChart(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& title, const QString& path,
                  const QSize& size, ChartFormat format, QString& error);
+
+class TRChart;
+
+// A page of `chart` laid out for `printer` as printing does, into the PDF
+// file the printer names (printing to a file is an export too).
+bool PrintToFile(TRChart& chart, const QPrinter& printer, QString& error);
 
 // The table of WriteCsv.
 bool ExportCsv(const ChartData& data, OffsetMode mode, const QString& path, QString& error);

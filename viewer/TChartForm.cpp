@@ -27,8 +27,10 @@
 #include <QVBoxLayout>
 
 #include "AboutBox.h"
+#include "ChartExporter.h"
 #include "CompanionLauncher.h"
 #include "DateTime.h"
+#include "ExportTarget.h"
 #include "HelpLinks.h"
 #include "LogFileList.h"
 #include "ProfileFile.h"
@@ -549,8 +551,25 @@ void TChartForm::PrintButtonClick() {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("CP"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, Chart, &TRChart::PrintTo);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &TChartForm::PrintPage);
     preview.exec();
+}
+
+void TChartForm::PrintPage(QPrinter* printer) {
+    if (printer->outputFormat() != QPrinter::PdfFormat || printer->outputFileName().isEmpty()) {
+        Chart->PrintTo(printer);
+        return;
+    }
+    std::vector<std::string> inputs;
+    for (const LogSamples::File& file : samples_->files) inputs.push_back(file.path);
+    const std::string target = QFile::encodeName(printer->outputFileName()).toStdString();
+    if (const auto problem =
+            ExportTargetProblem("printed page", target, inputs, LogExtensions(inputs, logExtension_.toStdString()))) {
+        ShowFailure(QString::fromLocal8Bit(*problem));
+        return;
+    }
+    QString error;
+    if (!PrintToFile(*Chart, *printer, error)) ShowFailure(error);
 }
 
 void TChartForm::ShowHelpPage() {

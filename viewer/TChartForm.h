@@ -16,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QToolBar;
 
@@ -60,6 +61,9 @@ public:
     void tbtnZoomOutClick();
     void tbtnResetClick();
     void PrintButtonClick();
+    // The preview's page, or the PDF file the print dialog names (refused
+    // over a log, written whole).
+    void PrintPage(QPrinter* printer);
     void OptionsButtonClick();
     void RunDastrelClick();
     void cbCursorClick();

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPrinter>
 #include <QSet>
 #include <QSplitter>
 #include <QMap>
@@ -450,6 +451,33 @@ TEST_F(ChartFormTest, SkipBadLinesShowsTheRestAndListsWhatWasPassedOver) {
     EXPECT_TRUE(messages_.last().contains("Skipped 1 bad line or file"));
     EXPECT_TRUE(messages_.last().contains("line 2 of \"" + dataDir_ + "/srv_employee_20080621.tmd\": '5x0' is not a valid integer value"))
         << messages_.last().toStdString();
+}
+
+TEST_F(ChartFormTest, PrintingToAFileIsAnExportThatNeverReplacesALog) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    const QString log = dataDir_ + "/srv_employee_20080619.tmd";
+    QFile::link(log, home_.path() + "/link.pdf");
+    const QByteArray before = [&] { QFile f(log); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    for (const QString& target : {log, home_.path() + "/link.pdf"}) {
+        SCOPED_TRACE(target.toStdString());
+        printer.setOutputFileName(target);
+        form->PrintPage(&printer);
+        ASSERT_FALSE(errors_.isEmpty());
+        EXPECT_TRUE(errors_.last().startsWith("Refusing to write the printed page to")) << errors_.last().toStdString();
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    const auto errorsBefore = errors_.size();
+    printer.setOutputFileName(home_.path() + "/page.pdf");
+    form->PrintPage(&printer);
+    EXPECT_EQ(errors_.size(), errorsBefore);
+    QFile page(home_.path() + "/page.pdf");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.read(5) == "%PDF-");
 }
 
 TEST_F(ChartFormTest, HelpWithoutABrowserSaysSo) {

@@ -38,9 +38,12 @@ bool LocalZone::DayHasChange(std::int64_t day) const {
     if (changes_.empty()) return false;
     // Offsets stay within a day of UTC: look a day either side, then keep
     // the changes whose local time (by the offset before them) is that day.
+    // Asked for every row of an export: no list is built.
     const std::int64_t start = day * kSecondsPerDay;
-    for (const Change& c : ChangesBetween(start - kSecondsPerDay, start + 2 * kSecondsPerDay)) {
-        const std::int64_t local = c.at + OffsetAt(c.at - 1);
+    auto c = std::lower_bound(changes_.begin(), changes_.end(), start - kSecondsPerDay,
+                              [](const Change& change, std::int64_t t) { return change.at < t; });
+    for (; c != changes_.end() && c->at < start + 2 * kSecondsPerDay; ++c) {
+        const std::int64_t local = c->at + (c == changes_.begin() ? firstOffset_ : std::prev(c)->offset);
         if (local >= start && local < start + kSecondsPerDay) return true;
     }
     return false;
