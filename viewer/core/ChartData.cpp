@@ -121,9 +121,10 @@ std::string TimeText(double dateTime) {
 std::string DateTimeText(double dateTime) {
     const LocalTime local = ToLocalTime(dateTime);
     const LocalDateTime& t = local.time;
-    const bool hasTime = t.hour != 0 || t.minute != 0 || t.second != 0;
+    // On the day the clocks change a time alone may name two instants: it
+    // is shown with its offset, midnight too.
+    const bool hasTime = t.hour != 0 || t.minute != 0 || t.second != 0 || local.changeDay;
     std::string text = FormatLocalDateTime(t, hasTime ? ShortDatePattern() + " " + LongTimePattern() : ShortDatePattern());
-    // On the day the clocks change, a time alone may name two instants.
     if (local.changeDay) text += " " + OffsetText(local.offset);
     return text;
 }

@@ -123,7 +123,7 @@ LoadOutcome DeriveChartData(std::shared_ptr<const LogSamples> samples, OffsetMod
 // "hh:mm" of a date-time value.
 std::string TimeText(double dateTime);
 // The system's short date and, unless the time is 00:00:00, its long time;
-// on a day the zone's offset changes, the offset too ("+02:00").
+// on a day the zone's offset changes, always the time and its offset ("+02:00").
 std::string DateTimeText(double dateTime);
 // The system's short date alone.
 std::string DateText(double dateTime);
