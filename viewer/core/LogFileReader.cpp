@@ -232,13 +232,14 @@ LinePlacer::LinePlacer(const LocalZone& zone, double fileDate, double floor)
     // the file's day every line has one place, a constant away.
     exact_ = zone.ChangesBetween(localMidnight_ - 2 * kSecondsPerDay, localMidnight_ + 3 * kSecondsPerDay).empty();
     if (exact_) offsetDays_ = double(zone.OffsetAt(localMidnight_)) / kSecondsPerDay;
+    fast_ = exact_ && floor == -std::numeric_limits<double>::infinity();
 }
 
-double LinePlacer::Place(int minutes, bool& setBack) {
+double LinePlacer::PlaceOther(int minutes, bool& setBack) {
+    if (fast_ && previousMinutes_ >= 0) previous_ = Natural(previousMinutes_);
     double x;
     if (exact_) {
-        x = fileDate_ + minutes / 1440.0;
-        if (offsetDays_ != 0) x -= offsetDays_;
+        x = Natural(minutes);
     } else {
         // A repeated hour occurs twice: the first occurrence not before the
         // line above, so the second pass follows the first. A skipped hour
@@ -262,6 +263,8 @@ double LinePlacer::Place(int minutes, bool& setBack) {
         x = previous_;
     }
     previous_ = x;
+    previousMinutes_ = minutes;
+    fast_ = exact_ && shift_ == 0 && x >= floor_;
     return std::max(x, floor_);
 }
 

@@ -17,17 +17,33 @@ class LinePlacer {
 public:
     LinePlacer(const LocalZone& zone, double fileDate, double floor);
     // The line's position; setBack when its time ran back without a change.
-    double Place(int minutes, bool& setBack);
+    double Place(int minutes, bool& setBack) {
+        // Most lines: no change near the day, nothing set back, time going on.
+        if (fast_ && minutes >= previousMinutes_) {
+            previousMinutes_ = minutes;
+            setBack = false;
+            return Natural(minutes);
+        }
+        return PlaceOther(minutes, setBack);
+    }
 
 private:
+    double Natural(int minutes) const {
+        const double x = fileDate_ + minutes / 1440.0;
+        return offsetDays_ == 0 ? x : x - offsetDays_;
+    }
+    double PlaceOther(int minutes, bool& setBack);
+
     const LocalZone& zone_;
     double fileDate_;
     double floor_;
     std::int64_t localMidnight_ = 0; // seconds
-    bool exact_ = true;              // no change near the day
+    bool exact_ = true;              // no change near the day: a constant offset
+    bool fast_ = true;               // exact_, nothing shifted, past the floor
     double offsetDays_ = 0;
+    int previousMinutes_ = -1;
     std::int64_t previousUtc_ = INT64_MIN;
-    double previous_ = -1e300;
+    double previous_ = -1e300; // position of the line above, while not fast_
     double shift_ = 0;
 };
 
