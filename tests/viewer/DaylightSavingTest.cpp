@@ -136,4 +136,20 @@ TEST_F(ZoneTest, TheRepeatedHourIsLabelledTwiceAndReadOutWithItsOffset) {
     EXPECT_EQ(DateTimeText(data.x[0] + 2).find('+'), std::string::npos) << DateTimeText(data.x[0] + 2);
 }
 
+TEST_F(ZoneTest, AClockSetBackBeforeMidnightDoesNotRunBackIntoTheNextDay) {
+    const std::string counters = ",1,1,1,1,1\n";
+    std::ofstream(dir_ / "s_d_20260610.tmd") << "23:58" << counters << "23:59" << counters << "23:50" << counters
+                                             << "23:59" << counters;
+    std::ofstream(dir_ / "s_d_20260611.tmd") << "00:00" << counters << "00:09" << counters << "00:10" << counters;
+    std::ofstream(dir_ / "t_d_20260611.tmd") << "00:00" << counters; // another database: its own time line
+    ChartData data;
+    const LoadOutcome outcome = LoadChart({(dir_ / "s_d_20260610.tmd").string(), (dir_ / "s_d_20260611.tmd").string(),
+                                           (dir_ / "t_d_20260611.tmd").string()},
+                                          OffsetMode::AutomaticMinimum, data);
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    // 23:50 follows 23:59, so the day ends at 00:08; the next day's first
+    // lines wait there, and from 00:10 on its times are its own.
+    EXPECT_EQ(Elapsed(data), (std::vector<long>{0, 1, 1, 10, 10, 11, 12, 2}));
+}
+
 } // namespace
