@@ -339,7 +339,8 @@ bool LogFileReader::FileFailed(const std::string& path, const std::string& error
 namespace mirkal::viewer {
 
 const char* ParseLogLine(const char* p, const char* end, int& minutes, TCounterSample& sample, std::string& error) {
-    return ParseLine(p, end, minutes, sample, error);
+    const char* next = nullptr;
+    return ParseLine(p, end, minutes, sample, error, next);
 }
 
 } // namespace mirkal::viewer
