@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QSettings>
 #include <QThread>
 
 #include <cstdlib>
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     app.setApplicationName("mirkalconfig");
+    app.setOrganizationName("Mirkal");
 
     const mirkal::ProgramDirectories directories = mirkal::ProgramDirectoriesFor(homeOption);
     const std::string programDir = mirkal::ExecutableDirectory();
@@ -62,6 +64,9 @@ int main(int argc, char* argv[]) {
     mirkal::config::MainFormServices services;
     services.homeDirectory = directories.settings;
     services.logDirectory = directories.logs;
+    // ~/.config/Mirkal/mirkalconfig.conf: the user's, not the collector's.
+    QSettings windowSettings;
+    services.windowSettings = &windowSettings;
     services.service = &service;
     services.prompter = &prompter;
     services.infoReader = &infoReader;

@@ -81,6 +81,7 @@ expect_entry "-rw-r--r-- root/root ./lib/systemd/system/MirkalSvc.service"
 expect_entry "-rw-r--r-- root/root ./usr/share/applications/mirkalview.desktop"
 expect_entry "-rw-r--r-- root/root ./usr/share/doc/mirkal/copyright"
 expect_entry "-rw-r--r-- root/root ./usr/share/mirkal/Using Mirkal.html"
+expect_entry "-rw-r--r-- root/root ./usr/share/mirkal/mirkal.ini.default"
 if grep -E '^-.* ./usr/bin/' "$work/contents" | grep -vE '/usr/bin/(mirkal|mirkalconfig|mirkalview)$'; then
   fail "files beside the programs in /usr/bin"
 fi
@@ -176,6 +177,16 @@ step "upgrade keeps the edited settings"
 dpkg_waiting --install "$deb" >/dev/null
 grep -q "^Enabled=1" /etc/mirkal/mirkal.ini || fail "the upgrade lost the settings"
 [ "$(stat -c '%U:%G %a' /etc/mirkal/mirkal.ini)" = "root:mirkal 640" ] || fail "the upgrade changed mirkal.ini's access"
+
+step "a reinstall puts a deleted mirkal.ini back"
+saved_ini=$work/mirkal.ini.edited
+cp -p /etc/mirkal/mirkal.ini "$saved_ini"
+rm /etc/mirkal/mirkal.ini
+dpkg_waiting --install "$deb" >/dev/null || fail "reinstalling after mirkal.ini was deleted"
+[ "$(installed_state)" = installed ] || fail "the reinstall left the package $(installed_state)"
+cmp -s /etc/mirkal/mirkal.ini /usr/share/mirkal/mirkal.ini.default || fail "mirkal.ini is not the shipped one"
+[ "$(stat -c '%U:%G %a' /etc/mirkal/mirkal.ini)" = "root:mirkal 640" ] || fail "restored mirkal.ini: $(stat -c '%U:%G %a' /etc/mirkal/mirkal.ini)"
+cp -p "$saved_ini" /etc/mirkal/mirkal.ini
 
 step "remove"
 dpkg_waiting --remove mirkal >/dev/null

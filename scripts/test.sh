@@ -28,7 +28,8 @@ fb4_log=$build/fbtest4-start.log
 "$server_script" start 4 >"$fb4_env" 2>"$fb4_log" &
 fb4_pid=$!
 
-BUILD_DIR=$build "$root/scripts/build.sh"
+# Tests and benchmarks on, also in a tree that the demo configured without them.
+BUILD_DIR=$build "$root/scripts/build.sh" -DMIRKAL_BUILD_TESTS=ON -DMIRKAL_BUILD_BENCHMARKS=ON
 
 # Exports MIRKAL_TEST_FB_PORT, MIRKAL_TEST_FB_PASSWORD and friends.
 # A server that does not come up fails the run rather than skipping tests.

@@ -18,7 +18,9 @@ enum class ServiceCommand { Stop = 1, Pause = 2, Continue = 3 };
 struct ServiceError {
     int code = 0;
     std::string description;
-    // "System Error.  Code: %d.\r\n%s"
+    // Said as it is: a refusal of ours, not a failed call.
+    bool refusal = false;
+    // "System Error.  Code: %d.\r\n%s", or the refusal's description.
     std::string Text() const;
 };
 

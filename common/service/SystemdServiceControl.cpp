@@ -76,6 +76,7 @@ SystemdUnitStatus ParseSystemctlShow(std::string_view text) {
         else if (key == "SubState") status.SubState = value;
         else if (key == "UnitFileState") status.UnitFileState = value;
         else if (key == "StatusText") status.StatusText = value;
+        else if (key == "FragmentPath") status.FragmentPath = value;
     }
     return status;
 }
@@ -85,6 +86,18 @@ ServiceState StateFromUnitStatus(const SystemdUnitStatus& status) {
     if (status.ActiveState != "active") return ServiceState::Stopped;
     if (status.StatusText.find("paused") != std::string::npos) return ServiceState::Paused;
     return ServiceState::Running;
+}
+
+bool IsPackagedUnit(std::string_view fragmentPath) {
+    for (std::string_view vendor : {"/lib/systemd/system/", "/usr/lib/systemd/system/"})
+        if (fragmentPath.substr(0, vendor.size()) == vendor) return true;
+    return false;
+}
+
+std::string PackagedUnitMessage(std::string_view fragmentPath) {
+    return std::string(kServiceUnitName) + " came with the installed package (" + std::string(fragmentPath) +
+           ") and is left as it is. Remove the package with the package manager (apt remove mirkal) to remove "
+           "the service.";
 }
 
 std::uint32_t StartTypeFromUnitFileState(std::string_view state) {
@@ -148,6 +161,11 @@ std::optional<ServiceError> SystemdServiceControl::Install(ServiceStartType star
 }
 
 std::optional<ServiceError> SystemdServiceControl::Remove() {
+    // The package's unit is the package manager's: neither stopped, disabled nor deleted here.
+    std::string output;
+    if (auto error = Systemctl({"show", "-p", "FragmentPath", std::string(kServiceUnitName)}, &output)) return error;
+    if (const std::string fragment = ParseSystemctlShow(output).FragmentPath; fragment != UnitPath() && IsPackagedUnit(fragment))
+        return ServiceError{0, PackagedUnitMessage(fragment), true};
     // The stop is only asked for; its outcome does not stop the removal.
     ProcessResult ignored;
     if (auto error = RunProgram(options_.systemctl, {"stop", "--no-block", std::string(kServiceUnitName)}, ignored,

@@ -40,11 +40,17 @@ struct SystemdUnitStatus {
     std::string SubState;
     std::string UnitFileState;
     std::string StatusText;
+    std::string FragmentPath;
 };
 SystemdUnitStatus ParseSystemctlShow(std::string_view text);
 // Not found: not installed; active: running, or paused when the collector's
 // status says so; everything else (also activating and deactivating): stopped.
 ServiceState StateFromUnitStatus(const SystemdUnitStatus& status);
+// A unit file in the system's vendor directories came with a package: the
+// package manager removes it, not the configurator.
+bool IsPackagedUnit(std::string_view fragmentPath);
+std::string PackagedUnitMessage(std::string_view fragmentPath);
+
 // enabled: automatic, disabled: manual, masked: disabled, else 0.
 std::uint32_t StartTypeFromUnitFileState(std::string_view unitFileState);
 

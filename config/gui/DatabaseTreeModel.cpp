@@ -67,7 +67,7 @@ void DatabaseTreeModel::EnabledChanged() {
         const int count = static_cast<int>(ChildrenOf(server).size());
         if (count == 0) continue;
         const QModelIndex parent = IndexOf(server);
-        emit dataChanged(index(0, 0, parent), index(count - 1, 0, parent), {Qt::FontRole, Qt::ForegroundRole});
+        emit dataChanged(index(0, 0, parent), index(count - 1, 0, parent), {Qt::FontRole, Qt::ForegroundRole, Qt::AccessibleDescriptionRole});
     }
 }
 
@@ -112,6 +112,8 @@ QVariant DatabaseTreeModel::data(const QModelIndex& index, int role) const {
     const TreeNode* n = tree_.Node(NodeOf(index));
     if (!n) return {};
     const bool enabled = n->record && n->record->Enabled;
+    // The collector attaches a database without a server name locally by path.
+    if (role == Qt::DisplayRole && !n->record && n->caption.empty()) return QStringLiteral("(local)");
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -124,6 +126,8 @@ QVariant DatabaseTreeModel::data(const QModelIndex& index, int role) const {
         bold.setBold(true);
         return bold;
     }
+    // What the bold type says, for a screen reader.
+    case Qt::AccessibleDescriptionRole: return enabled ? QVariant(QString(kEnabledDatabaseDescription)) : QVariant();
     // Navy unless selected: a view draws the selection in its own colours.
     case Qt::ForegroundRole: return enabled ? QVariant(QColor(0, 0, 128)) : QVariant();
     default: return {};

@@ -7,6 +7,9 @@
 
 namespace mirkal::config {
 
+// An enabled database shows in bold; this is how a screen reader says it.
+inline constexpr const char* kEnabledDatabaseDescription = "enabled: the collector samples it";
+
 // The servers and databases as a Qt item model over the window's
 // DatabaseTree: one column, an index's internal id is its NodeId. Every
 // change of the tree goes through here, so views hear of it.

@@ -13,6 +13,14 @@ inline constexpr const char* kRestartQuestion = "Monitor service need to be rest
 inline constexpr const char* kInvalidInputValue = "Invalid input value.  Use escape key to abandon changes";
 inline constexpr const char* kUnreadableSettingsNote =
     "The settings are shown empty, and nothing is saved over a file that could not be read.";
+// The service bar while a request to the service manager runs.
+inline constexpr const char* kServiceBusyText = "working...";
+// The error-log tab as a screen reader says it, plain and highlighted.
+inline constexpr const char* kErrorsTabName = "Error log";
+inline constexpr const char* kNewErrorsTabName = "Error log, new entries";
+inline constexpr const char* kNewErrorsTip = "The collector wrote to its error log since the page was last opened";
+inline constexpr const char* kSaveOverQuestion =
+    "Save over them? Yes writes the file as loaded here with your changes; No leaves it as it is.";
 inline constexpr const char* kChooseDirectoryTitle = "Choose directory to store log files";
 
 } // namespace mirkal::config

@@ -15,8 +15,9 @@
 
 namespace mirkal::config {
 
-ServiceBar::ServiceBar(ServicePanel& panel, Prompter& prompter, std::function<void()> openHelp, QWidget* parent)
-    : QFrame(parent), panel_(panel), prompter_(prompter), openHelp_(std::move(openHelp)) {
+ServiceBar::ServiceBar(ServiceControl& control, ServicePanel::Wait wait, Prompter& prompter,
+                       std::function<void()> openHelp, QWidget* parent)
+    : QFrame(parent), panel_(control, std::move(wait)), prompter_(prompter), openHelp_(std::move(openHelp)) {
     setFrameShape(QFrame::StyledPanel);
     setAccessibleName("Collector service");
     auto* row = new QHBoxLayout(this);
@@ -24,7 +25,7 @@ ServiceBar::ServiceBar(ServicePanel& panel, Prompter& prompter, std::function<vo
     row->addWidget(new QLabel("Mirkal state: ", this));
     state_ = new QLabel("not installed", this);
     state_->setObjectName("lbService");
-    state_->setAccessibleName("Mirkal state");
+    SetStateText(state_->text());
     QFont bold = state_->font();
     bold.setBold(true);
     state_->setFont(bold);
@@ -46,14 +47,16 @@ ServiceBar::ServiceBar(ServicePanel& panel, Prompter& prompter, std::function<vo
     pause_->setEnabled(false);
     restart_->setEnabled(false);
     row->addStretch(1);
-    row->addWidget(new QLabel("Start type", this));
+    auto* startTypeLabel = new QLabel("Start &type", this);
+    row->addWidget(startTypeLabel);
     startType_ = new QComboBox(this);
+    startTypeLabel->setBuddy(startType_);
     startType_->setObjectName("cbMirkalStart");
     startType_->setAccessibleName("Start type");
     startType_->addItems({"Automatic", "Manual"});
     startType_->setCurrentIndex(0);
     row->addWidget(startType_);
-    install_ = new QPushButton("Uninstall", this);
+    install_ = new QPushButton("&Uninstall", this);
     install_->setObjectName("btnSvcInst");
     install_->setToolTip("Install or remove the collector service " + FromSettingsText(kServiceUnitName));
     row->addWidget(install_);
@@ -69,30 +72,97 @@ ServiceBar::ServiceBar(ServicePanel& panel, Prompter& prompter, std::function<vo
 }
 
 void ServiceBar::ShowInitialState() {
-    const PanelOutcome state = panel_.CheckService();
-    Show(state);
-    if (!state.state) return;
-    if (auto type = panel_.InitialStartType(*state.state)) {
-        QSignalBlocker block(startType_);
-        startType_->setCurrentIndex(*type == ServiceStartType::Automatic ? 0 : 1);
-    }
+    struct Initial {
+        PanelOutcome state;
+        std::optional<ServiceStartType> type;
+    };
+    SetBusy(true);
+    work_.Run(
+        [this] {
+            Initial initial{panel_.CheckService(), std::nullopt};
+            if (initial.state.state) initial.type = panel_.InitialStartType(*initial.state.state);
+            return initial;
+        },
+        [this](const Initial& initial) {
+            SetBusy(false);
+            Show(initial.state);
+            if (initial.type) {
+                QSignalBlocker block(startType_);
+                startType_->setCurrentIndex(*initial.type == ServiceStartType::Automatic ? 0 : 1);
+            }
+            OfferWaitingRestart();
+        });
+}
+
+void ServiceBar::OfferWaitingRestart() {
+    if (!restartOffered_ || IsBusy()) return;
+    restartOffered_ = false;
+    OfferRestart();
 }
 
 void ServiceBar::OfferRestart() {
-    const PanelOutcome now = panel_.CheckService();
-    if (now.error) return Show(now);
-    if (*now.state != ServiceState::Running && *now.state != ServiceState::Paused) return;
-    if (!prompter_.Show(Prompter::Kind::Confirmation, Prompter::Buttons::YesNo, kRestartQuestion)) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PanelOutcome restarted = panel_.Restart();
-    QApplication::restoreOverrideCursor();
-    Show(restarted);
+    if (IsBusy()) {
+        restartOffered_ = true;
+        return;
+    }
+    Request([](ServicePanel& panel) { return panel.CheckService(); },
+            [this](const PanelOutcome& now) {
+                Show(now);
+                if (now.error || (*now.state != ServiceState::Running && *now.state != ServiceState::Paused)) return;
+                if (!prompter_.Show(Prompter::Kind::Confirmation, Prompter::Buttons::YesNo, kRestartQuestion)) return;
+                Request([](ServicePanel& panel) { return panel.Restart(); });
+            });
+}
+
+void ServiceBar::Request(std::function<PanelOutcome(ServicePanel&)> step,
+                         std::function<void(const PanelOutcome&)> next) {
+    if (IsBusy()) return;
+    SetBusy(true);
+    work_.Run([this, step = std::move(step)] { return step(panel_); },
+              [this, next = std::move(next)](const PanelOutcome& outcome) {
+                  SetBusy(false);
+                  if (next)
+                      next(outcome);
+                  else
+                      Show(outcome);
+                  OfferWaitingRestart();
+              });
+}
+
+void ServiceBar::SetBusy(bool busy) {
+    // The state buttons, the start type and install wait; Help does not.
+    if (busy) {
+        idle_ = CurrentLook();
+        SetStateText(kServiceBusyText);
+        QPalette palette = state_->palette();
+        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        state_->setPalette(palette);
+        setCursor(Qt::BusyCursor);
+    } else {
+        SetStateText(idle_.stateText);
+        QPalette palette = state_->palette();
+        palette.setColor(QPalette::WindowText, idle_.stateColour);
+        state_->setPalette(palette);
+        unsetCursor();
+    }
+    start_->setEnabled(!busy && idle_.start);
+    stop_->setEnabled(!busy && idle_.stop);
+    pause_->setEnabled(!busy && idle_.pause);
+    restart_->setEnabled(!busy && idle_.restart);
+    startType_->setEnabled(!busy);
+    install_->setEnabled(!busy);
+}
+
+void ServiceBar::SetStateText(const QString& text) {
+    state_->setText(text);
+    // A screen reader says the caption with the state.
+    state_->setAccessibleName("Mirkal state: " + text);
 }
 
 void ServiceBar::SetButtonState(int code) {
     const auto look = LookOfState(code);
     if (!look) return;
-    state_->setText(look->stateText);
+    SetStateText(look->stateText);
     QPalette palette = state_->palette();
     if (look->colour)
         palette.setColor(QPalette::WindowText,
@@ -100,7 +170,7 @@ void ServiceBar::SetButtonState(int code) {
     else
         palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     state_->setPalette(palette);
-    install_->setText(look->installCaption);
+    install_->setText(QString("&") + look->installCaption);
     start_->setEnabled(look->start);
     stop_->setEnabled(look->stop);
     pause_->setEnabled(look->pause);
@@ -119,26 +189,41 @@ ServiceStartType ServiceBar::ChosenStartType() const {
     return startType_->currentIndex() == 1 ? ServiceStartType::Manual : ServiceStartType::Automatic;
 }
 
-void ServiceBar::StartClick() { Show(panel_.StartClick()); }
-void ServiceBar::StopClick() { Show(panel_.StopClick()); }
-void ServiceBar::PauseClick() { Show(panel_.PauseClick()); }
-void ServiceBar::RestartClick() { Show(panel_.RestartClick()); }
+void ServiceBar::StartClick() {
+    Request([](ServicePanel& panel) { return panel.StartClick(); });
+}
+void ServiceBar::StopClick() {
+    Request([](ServicePanel& panel) { return panel.StopClick(); });
+}
+void ServiceBar::PauseClick() {
+    Request([](ServicePanel& panel) { return panel.PauseClick(); });
+}
+void ServiceBar::RestartClick() {
+    Request([](ServicePanel& panel) { return panel.RestartClick(); });
+}
 void ServiceBar::HelpClick() { openHelp_(); }
 
 void ServiceBar::InstallClick() {
-    Show(panel_.InstallOrRemove(ChosenStartType(), [this] {
-        return prompter_.Show(Prompter::Kind::Warning, Prompter::Buttons::YesCancel, kRemoveQuestion);
-    }));
+    const ServiceStartType type = ChosenStartType();
+    Request([](ServicePanel& panel) { return panel.CheckService(); },
+            [this, type](const PanelOutcome& now) {
+                if (now.error) return Show(now);
+                if (*now.state == ServiceState::NotInstalled)
+                    return Request([type](ServicePanel& panel) { return panel.Install(type); });
+                if (!prompter_.Show(Prompter::Kind::Warning, Prompter::Buttons::YesCancel, kRemoveQuestion)) return;
+                Request([](ServicePanel& panel) { return panel.Remove(); });
+            });
 }
 
 void ServiceBar::ChooseStartType(int position) {
     startType_->setCurrentIndex(position);
-    if (auto error = panel_.ChangeStartType(ChosenStartType())) prompter_.Error(FromSettingsText(error->Text()));
+    const ServiceStartType type = ChosenStartType();
+    Request([type](ServicePanel& panel) { return PanelOutcome{panel.ChangeStartType(type), std::nullopt}; });
 }
 
 ServiceBar::Look ServiceBar::CurrentLook() const {
     return {state_->text(),        state_->palette().color(QPalette::WindowText),
-            install_->text(),      start_->isEnabled(),
+            QString(install_->text()).remove('&'), start_->isEnabled(),
             stop_->isEnabled(),    pause_->isEnabled(),
             restart_->isEnabled()};
 }

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,6 +31,7 @@ namespace {
 
 QString Q(const std::string& text) { return FromSettingsText(text); }
 
+constexpr const char* kWindowGeometryKey = "MainWindow/geometry";
 
 } // namespace
 
@@ -37,7 +39,6 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     : QMainWindow(parent),
       services_(std::move(services)),
       prompter_(*services_.prompter),
-      panel_(*services_.service, services_.wait),
       errorLog_(new ErrorLogPage((services_.logDirectory.empty() ? services_.homeDirectory : services_.logDirectory) +
                                      std::string(keys::kErrorLogFileName),
                                  *services_.clock, prompter_, this)) {
@@ -48,7 +49,7 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 2, 4, 4);
-    serviceBar_ = new ServiceBar(panel_, prompter_, services_.openHelp, central);
+    serviceBar_ = new ServiceBar(*services_.service, services_.wait, prompter_, services_.openHelp, central);
     layout->addWidget(serviceBar_);
     OptionsTabs = new QTabWidget(central);
     OptionsTabs->setObjectName("OptionsTabs");
@@ -60,9 +61,9 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
             [this](const QString& text) { statusBar()->showMessage(text); });
     TabDatabases = databasesPage_;
     TabErrLog = errorLog_;
-    OptionsTabs->addTab(TabCommon, "Common");
-    OptionsTabs->addTab(TabDatabases, "Databases");
-    OptionsTabs->addTab(TabErrLog, "Error log");
+    OptionsTabs->addTab(TabCommon, "&Common");
+    OptionsTabs->addTab(TabDatabases, "&Databases");
+    OptionsTabs->addTab(TabErrLog, "Error &log");
     OptionsTabs->setCurrentWidget(TabDatabases);
     layout->addWidget(OptionsTabs, 1);
     layout->addWidget(CreateBottomBar());
@@ -77,9 +78,7 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     connect(LogTimer, &QTimer::timeout, this, &TMainForm::LogTimerTimer);
     connect(OptionsTabs, &QTabWidget::currentChanged, this, [this] { OptionsTabsChange(); });
 
-    resize(632, 404 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceWindow();
 
     FormCreate();
     TM->start();
@@ -92,8 +91,21 @@ std::string TMainForm::SettingsPath() const { return services_.homeDirectory + s
 
 // ---------------------------------------------------------------- layout
 
+void TMainForm::PlaceWindow() {
+    // Room for the tree and the panel side by side, on a 1280x800 screen too.
+    QSize size(1000, 680);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+        resize(size);
+        move(screen->availableGeometry().center() - rect().center());
+    } else {
+        resize(size);
+    }
+    if (services_.windowSettings) restoreGeometry(services_.windowSettings->value(kWindowGeometryKey).toByteArray());
+}
+
 void TMainForm::CreateMenu() {
-    QMenu* help = menuBar()->addMenu("Help");
+    QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("Help1");
     QAction* using1 = help->addAction("Using Mirkal");
     using1->setObjectName("UsingMirkal1");
@@ -111,9 +123,9 @@ QWidget* TMainForm::CreateBottomBar() {
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* saveAll = new QPushButton("Save all info", bar);
+    auto* saveAll = new QPushButton("&Save all info", bar);
     saveAll->setObjectName("SaveAllButton");
-    auto* apply = new QPushButton("Apply Changes", bar);
+    auto* apply = new QPushButton("&Apply Changes", bar);
     apply->setObjectName("SaveButton");
     row->addWidget(saveAll);
     row->addStretch(1);
@@ -148,10 +160,12 @@ void TMainForm::LoadSettings() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Asked every time: the window keeps no record of unsaved changes.
-    if (prompter_.Show(Prompter::Kind::Warning, Prompter::Buttons::OkCancel, kCloseQuestion))
+    if (prompter_.Show(Prompter::Kind::Warning, Prompter::Buttons::OkCancel, kCloseQuestion)) {
+        if (services_.windowSettings) services_.windowSettings->setValue(kWindowGeometryKey, saveGeometry());
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 // ---------------------------------------------------------------- save
@@ -162,12 +176,18 @@ bool TMainForm::SaveAllClick() {
         return false;
     }
     if (!databasesPage_->StoreSelected()) return false;
-    const CommonPage common = commonPage_->Values();
-    if (auto error = SaveConfiguration(SettingsPath(), common, config_.tree)) {
-        prompter_.Error(Q(*error));
+    config_.common = commonPage_->Values();
+    SaveResult saved = SaveConfiguration(SettingsPath(), config_);
+    if (saved.changedElsewhere) {
+        if (!prompter_.Show(Prompter::Kind::Confirmation, Prompter::Buttons::YesNo,
+                            Q(*saved.error) + "\r\n" + kSaveOverQuestion))
+            return false;
+        saved = SaveConfiguration(SettingsPath(), config_, true);
+    }
+    if (saved.error) {
+        prompter_.Error(Q(*saved.error));
         return false;
     }
-    config_.common = common;
     statusBar()->showMessage("Saved to " + Q(SettingsPath()));
     return true;
 }
@@ -190,6 +210,9 @@ void TMainForm::SetErrorTabHighlighted(bool highlighted) {
     const int index = OptionsTabs->indexOf(TabErrLog);
     OptionsTabs->tabBar()->setTabTextColor(index, highlighted ? QColor(200, 0, 0) : QColor());
     OptionsTabs->setTabIcon(index, highlighted ? GlyphIcon(Glyph::Stop) : QIcon());
+    // The red is said too, not only shown.
+    OptionsTabs->tabBar()->setAccessibleTabName(index, highlighted ? kNewErrorsTabName : kErrorsTabName);
+    OptionsTabs->setTabToolTip(index, highlighted ? kNewErrorsTip : QString());
 }
 
 void TMainForm::OptionsTabsChange() {
@@ -205,7 +228,7 @@ void TMainForm::OptionsTabsChange() {
 void TMainForm::LogTimerTimer() {
     if (!errorLog_->LogChanged()) return;
     if (OptionsTabs->currentWidget() == TabErrLog)
-        OptionsTabsChange();
+        errorLog_->Follow();
     else
         SetErrorTabHighlighted(true);
 }

@@ -11,6 +11,7 @@
 #include "Prompter.h"
 #include "ServicePanel.h"
 
+class QSettings;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -36,6 +37,9 @@ struct MainFormServices {
     std::function<void()> showAbout;
     // Directory of mirkal.log when it is not homeDirectory (the system's layout).
     std::string logDirectory;
+    // The user's own settings, where the window's size is remembered (never
+    // mirkal.ini); none: the window opens at its first size every time.
+    QSettings* windowSettings = nullptr;
 };
 
 // The configurator's main window: service bar, the pages "Common",
@@ -75,12 +79,12 @@ private:
     void LoadSettings();
     QWidget* CreateBottomBar();
     void CreateMenu();
+    void PlaceWindow();
     void SetErrorTabHighlighted(bool highlighted);
     std::string SettingsPath() const;
 
     MainFormServices services_;
     Prompter& prompter_;
-    ServicePanel panel_;
     Configuration config_;
     ServiceBar* serviceBar_ = nullptr;
     CommonSettingsPage* commonPage_ = nullptr;

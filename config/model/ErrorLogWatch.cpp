@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "DateTime.h"
 
@@ -32,29 +33,143 @@ bool LastWriteTime(const std::string& path, double& value) {
 
 } // namespace
 
-ErrorLogContent ReadErrorLog(const std::string& path) {
-    ErrorLogContent content;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return content;
-    std::string all;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) all.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        content.status = ErrorLogContent::Status::Failed;
-        content.error = "Cannot read \"" + path + "\": " + std::strerror(errno);
-        return content;
+namespace {
+
+// The log, opened for one read; closed on every way out.
+class OpenLog {
+public:
+    explicit OpenLog(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenLog() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    content.status = ErrorLogContent::Status::Read;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        auto nl = all.find('\n', start);
-        std::string line = all.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        content.lines.push_back(std::move(line));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
+
+    // Unavailable, Failed, or Read with size and file set and no bytes.
+    ErrorLogPiece Start() const {
+        ErrorLogPiece piece;
+        if (fd_ < 0) return piece;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return Failure(errno, piece);
+        piece.status = ErrorLogPiece::Status::Read;
+        piece.size = static_cast<std::uint64_t>(st.st_size);
+        piece.file = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        return piece;
     }
-    return content;
+    // Reads [begin, end) into the piece; the file may have grown meanwhile,
+    // never past end.
+    void Read(ErrorLogPiece& piece, std::uint64_t begin, std::uint64_t end) const {
+        piece.bytes.resize(static_cast<std::size_t>(end - begin));
+        std::size_t got = 0;
+        while (got < piece.bytes.size()) {
+            const ssize_t n = ::pread(fd_, piece.bytes.data() + got, piece.bytes.size() - got,
+                                      static_cast<off_t>(begin + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                Failure(errno, piece);
+                return;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        piece.bytes.resize(got);
+        piece.begin = begin;
+        piece.end = begin + got;
+    }
+
+private:
+    ErrorLogPiece& Failure(int error, ErrorLogPiece& piece) const {
+        piece.status = ErrorLogPiece::Status::Failed;
+        piece.bytes.clear();
+        piece.error = "Cannot read \"" + path_ + "\": " + std::strerror(error);
+        return piece;
+    }
+
+    std::string path_;
+    int fd_;
+};
+
+// A piece starts with a line: a line cut by its start is left out, unless
+// the piece holds nothing else.
+void FromLineStart(ErrorLogPiece& piece, bool startsLine) {
+    if (startsLine) return;
+    const auto nl = piece.bytes.find('\n');
+    if (nl == std::string::npos || nl + 1 == piece.bytes.size()) return;
+    piece.bytes.erase(0, nl + 1);
+    piece.begin += nl + 1;
+}
+
+// A CR whose LF is not read yet waits for it.
+void HoldBackLoneCr(ErrorLogPiece& piece) {
+    if (!piece.bytes.empty() && piece.bytes.back() == '\r') {
+        piece.bytes.pop_back();
+        --piece.end;
+    }
+}
+
+// Reads [begin, end) from a line start: one byte before begin tells whether
+// a line starts there.
+void ReadLines(const OpenLog& log, ErrorLogPiece& piece, std::uint64_t begin, std::uint64_t end) {
+    if (begin == 0) {
+        log.Read(piece, 0, end);
+        return;
+    }
+    log.Read(piece, begin - 1, end);
+    if (piece.status != ErrorLogPiece::Status::Read || piece.bytes.empty()) return;
+    const bool startsLine = piece.bytes.front() == '\n';
+    piece.bytes.erase(0, 1);
+    ++piece.begin;
+    FromLineStart(piece, startsLine);
+}
+
+} // namespace
+
+ErrorLogPiece ReadErrorLogTail(const std::string& path, std::uint64_t limit) {
+    const OpenLog log(path);
+    ErrorLogPiece piece = log.Start();
+    if (piece.status != ErrorLogPiece::Status::Read) return piece;
+    ReadLines(log, piece, piece.size > limit ? piece.size - limit : 0, piece.size);
+    HoldBackLoneCr(piece);
+    return piece;
+}
+
+ErrorLogPiece ReadErrorLogBefore(const std::string& path, const ErrorLogFileId& file, std::uint64_t before,
+                                 std::uint64_t limit) {
+    const OpenLog log(path);
+    ErrorLogPiece piece = log.Start();
+    if (piece.status != ErrorLogPiece::Status::Read) return piece;
+    if (piece.file != file || piece.size < before) {
+        piece.status = ErrorLogPiece::Status::Replaced;
+        return piece;
+    }
+    ReadLines(log, piece, before > limit ? before - limit : 0, before);
+    return piece;
+}
+
+ErrorLogPiece ReadErrorLogAdded(const std::string& path, const ErrorLogFileId& file, std::uint64_t from,
+                                std::uint64_t limit) {
+    const OpenLog log(path);
+    ErrorLogPiece piece = log.Start();
+    if (piece.status != ErrorLogPiece::Status::Read) return piece;
+    if (piece.file != file || piece.size < from || piece.size - from > limit) {
+        piece.status = ErrorLogPiece::Status::Replaced;
+        return piece;
+    }
+    log.Read(piece, from, piece.size);
+    HoldBackLoneCr(piece);
+    return piece;
+}
+
+std::string ErrorLogLines(std::string_view bytes, bool& endsWithBreak) {
+    std::string lines;
+    lines.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        lines += bytes[i];
+    }
+    endsWithBreak = !lines.empty() && lines.back() == '\n';
+    if (endsWithBreak) lines.pop_back();
+    return lines;
 }
 
 ErrorLogWatch::ErrorLogWatch(std::string path, const Clock& clock)

@@ -77,12 +77,18 @@ PanelOutcome ServicePanel::RestartClick() {
 PanelOutcome ServicePanel::InstallOrRemove(ServiceStartType startType, const std::function<bool()>& confirmRemove) {
     PanelOutcome now = CheckService();
     if (now.error) return now;
-    if (*now.state == ServiceState::NotInstalled) {
-        if (auto error = control_.Install(startType)) return {error, std::nullopt};
-    } else {
-        if (!confirmRemove()) return {};
-        if (auto error = control_.Remove()) return {error, std::nullopt};
-    }
+    if (*now.state == ServiceState::NotInstalled) return Install(startType);
+    if (!confirmRemove()) return {};
+    return Remove();
+}
+
+PanelOutcome ServicePanel::Install(ServiceStartType startType) {
+    if (auto error = control_.Install(startType)) return {error, std::nullopt};
+    return CheckService();
+}
+
+PanelOutcome ServicePanel::Remove() {
+    if (auto error = control_.Remove()) return {error, std::nullopt};
     return CheckService();
 }
 

@@ -50,6 +50,10 @@ public:
     // Acts on the state found now, not on the button's caption; a removal
     // asks confirmRemove first and does nothing at all on No.
     PanelOutcome InstallOrRemove(ServiceStartType startType, const std::function<bool()>& confirmRemove);
+    // The two ends of InstallOrRemove, each with its refresh, for a window
+    // that asks its question between the state check and the change.
+    PanelOutcome Install(ServiceStartType startType);
+    PanelOutcome Remove();
     // Errors only; no refresh follows.
     std::optional<ServiceError> ChangeStartType(ServiceStartType startType);
 

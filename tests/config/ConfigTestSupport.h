@@ -22,6 +22,11 @@ inline void WriteText(const std::string& path, const std::string& text) {
     out << text;
 }
 
+inline void AppendText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << text;
+}
+
 // A fresh directory per test, removed afterwards.
 class TempDir {
 public:

@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -26,6 +31,8 @@
 
 #include "ConfigTestSupport.h"
 #include "DateTime.h"
+#include "EightBitText.h"
+#include "ErrorLogWatch.h"
 #include "FakeClock.h"
 #include "FakePrompter.h"
 #include "FakeServiceControl.h"
@@ -33,9 +40,12 @@
 #include "ErrorLogPage.h"
 #include "CommonSettingsPage.h"
 #include "ServiceBar.h"
+#include "SystemdServiceControl.h"
 #include "ControlLookup.h"
 #include "DatabasesPage.h"
+#include "DatabaseTreeModel.h"
 #include "TMainForm.h"
+#include "Settings.h"
 #include "ValueEncoding.h"
 
 using namespace mirkal;
@@ -94,6 +104,16 @@ bool CheckFinished(TMainForm& form) {
     return QTest::qWaitFor([&form] { return !form.Databases().IsCheckRunning(); }, 10000);
 }
 
+// Service requests run off the window's thread: wait until the bar took the answer.
+bool ServiceIdle(TMainForm& form) {
+    return QTest::qWaitFor([&form] { return !form.Services().IsBusy(); }, 60000);
+}
+
+// The error log is read off the window's thread too.
+bool LogRead(TMainForm& form) {
+    return QTest::qWaitFor([&form] { return !form.ErrorLog().IsReading(); }, 60000);
+}
+
 constexpr std::time_t kStart = 1'700'000'000;
 
 // One window over a home directory of its own, with every outside service
@@ -106,6 +126,9 @@ struct Window {
     FakeClock clock;
     int waited = 0;
     int helpOpened = 0;
+    // The service manager the window talks to; the fake unless a test puts another in.
+    ServiceControl* control = &service;
+    QSettings* windowSettings = nullptr;
     std::unique_ptr<TMainForm> form;
 
     explicit Window(const std::string& fixture = "alternating-servers.ini", std::deque<S> states = {S::Stopped}) {
@@ -113,10 +136,10 @@ struct Window {
         service.states = std::move(states);
         clock.now = FakeClock::FromUnix(kStart);
     }
-    TMainForm& Open() {
+    TMainForm& Open(bool waitForService = true) {
         MainFormServices services;
         services.homeDirectory = dir.Path();
-        services.service = &service;
+        services.service = control;
         services.prompter = &prompter;
         services.infoReader = &reader;
         services.clock = &clock;
@@ -124,7 +147,11 @@ struct Window {
         services.openHelp = [this] { ++helpOpened; };
         services.openContact = [] {};
         services.showAbout = [] {};
+        services.windowSettings = windowSettings;
         form = std::make_unique<TMainForm>(std::move(services));
+        if (waitForService) {
+            EXPECT_TRUE(ServiceIdle(*form));
+        }
         return *form;
     }
     NodeId Node(const std::string& caption) {
@@ -272,24 +299,23 @@ TEST(MainForm, PanelIsStoredOnLeavingAndRefilledOnClick) {
     form.show();
     form.Databases().SelectNode(w.Node("/db/one.fdb"));
     EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 2);
-    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "1 minute") << "90 s is not in the table";
+    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "90 seconds") << "not in the list, shown as it is";
     EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30");
     EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->isEnabled());
     EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->font().bold());
     EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR");
 
-    Control<QLineEdit>(form, "edUser")->setText("TYPED");
+    Control<QLineEdit>(form, "edUser")->setText("OTHER");
     const QRect rect = Control<QTreeView>(form, "tvDatabases")->visualRect(Control<QTreeView>(form, "tvDatabases")->currentIndex());
     QTest::mouseClick(Control<QTreeView>(form, "tvDatabases")->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR") << "a click on the selected node refills the panel";
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "OTHER") << "a click on the selected node keeps what was typed";
 
-    Control<QLineEdit>(form, "edUser")->setText("OTHER");
     Control<QLineEdit>(form, "meEnd")->setText("20:00");
     form.Databases().SelectNode(w.Node("beta"));
     const DBRecord& one = w.Record("/db/one.fdb");
     EXPECT_EQ(one.UserName, "OTHER");
     EXPECT_EQ(one.EndTime, EncodeTime(20, 0, 0));
-    EXPECT_EQ(one.LogInterval, 60);
+    EXPECT_EQ(one.LogInterval, 90);
     EXPECT_FALSE(Control<QCheckBox>(form, "cbEnable")->isEnabled()) << "a server has no record to edit";
     EXPECT_FALSE(Control<QLineEdit>(form, "meStart")->isEnabled());
 
@@ -313,7 +339,8 @@ TEST(MainForm, MethodAndIntervalChangesGoStraightToTheRecord) {
     EXPECT_EQ(w.Record("employee").LogInterval, 600);
     EXPECT_TRUE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
     Control<QComboBox>(form, "cbInterval")->setEditText("7 minutes");
-    EXPECT_EQ(w.Record("employee").LogInterval, 60) << "typed text that is no item";
+    EXPECT_EQ(w.Record("employee").LogInterval, 420) << "typed text that is no item";
+    Control<QComboBox>(form, "cbInterval")->setEditText("2 min");
     EXPECT_FALSE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
     Control<QComboBox>(form, "cbStatMethod")->setCurrentIndex(2);
     form.Databases().cbStatMethodChange();
@@ -448,6 +475,7 @@ TEST(MainForm, EightBitTextGoesThroughTheWindowByteForByte) {
 
     // The error log shows Latin-1 bytes as their characters.
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), QString::fromUtf8("h\xC3\xB6st, caf\xC3\xA9"));
 }
 
@@ -471,7 +499,8 @@ TEST(MainForm, SampleEveryEnabledDatabaseLeavesTheOthersEnabled) {
         EXPECT_FALSE(form.Common().SampleAllDatabases());
         EXPECT_EQ(form.Common().findChild<QCheckBox*>("cbSampleAll")->text(), "Sample every enabled database");
         ASSERT_TRUE(form.SaveAllClick());
-        EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
+        EXPECT_EQ(ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), std::nullopt)
+            << "left absent while unchanged";
     }
     Window w;
     ProfileFile ini = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
@@ -518,6 +547,50 @@ TEST(MainForm, EverydayUseSaysSavedShowsWholePathsAndNamesEveryControl) {
     }
 }
 
+TEST(MainForm, ScreenReadersHearTheStateTheClockTheLabelsAndWhatColourAndBoldShow) {
+    Window w("alternating-servers.ini", {S::Running});
+    TMainForm& form = w.Open();
+    form.TMTimer();
+    EXPECT_EQ(Control<QLabel>(form, "lbService")->accessibleName(), "Mirkal state: running");
+    const auto* clock = Control<QLabel>(form, "lbTime");
+    EXPECT_EQ(clock->accessibleName(), "Current time " + clock->text());
+
+    // Combo boxes and fields are named by a label that leads to them, and
+    // every caption of a button or a tab has its Alt letter.
+    std::set<QWidget*> labelled;
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        if (label->buddy()) labelled.insert(label->buddy());
+    for (QComboBox* combo : form.findChildren<QComboBox*>()) {
+        EXPECT_TRUE(labelled.count(combo)) << combo->accessibleName().toStdString();
+    }
+    for (const char* field : {"edUser", "edPassword", "meStart", "meEnd"}) {
+        EXPECT_TRUE(labelled.count(Control<QLineEdit>(form, field))) << field;
+    }
+    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+        EXPECT_TRUE(button->text().contains('&')) << button->text().toStdString();
+    }
+    for (int tab = 0; tab < form.OptionsTabs->count(); ++tab) {
+        EXPECT_TRUE(form.OptionsTabs->tabText(tab).contains('&')) << tab;
+    }
+
+    // The red tab and the bold database are said, not only shown.
+    const int errorTab = form.OptionsTabs->indexOf(form.TabErrLog);
+    WriteText(w.dir.File("mirkal.log"), "entry\r\n");
+    SetWriteTime(w.dir.File("mirkal.log"), kStart + 3);
+    w.clock.now = FakeClock::FromUnix(kStart + 5);
+    form.LogTimerTimer();
+    ASSERT_TRUE(form.IsErrorTabHighlighted());
+    EXPECT_EQ(form.OptionsTabs->tabBar()->accessibleTabName(errorTab), kNewErrorsTabName);
+    form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    EXPECT_EQ(form.OptionsTabs->tabBar()->accessibleTabName(errorTab), kErrorsTabName);
+    const QAbstractItemModel* model = Control<QTreeView>(form, "tvDatabases")->model();
+    const QModelIndex alpha = model->index(0, 0);
+    EXPECT_EQ(model->index(0, 0, alpha).data(Qt::AccessibleDescriptionRole).toString(), kEnabledDatabaseDescription)
+        << "/db/one.fdb, enabled";
+    EXPECT_FALSE(model->index(1, 0, alpha).data(Qt::AccessibleDescriptionRole).isValid()) << "/db/three.fdb";
+    ASSERT_TRUE(LogRead(form));
+}
+
 TEST(MainForm, ARefusedStopOrPauseIsReported) {
     Window w("", {S::Running});
     TMainForm& form = w.Open();
@@ -525,8 +598,54 @@ TEST(MainForm, ARefusedStopOrPauseIsReported) {
     for (void (ServiceBar::*click)() : {&ServiceBar::StopClick, &ServiceBar::PauseClick}) {
         w.prompter.shown.clear();
         (form.Services().*click)();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_EQ(w.prompter.Last(), "System Error.  Code: 4.\r\nFailed to stop MirkalSvc.service: Access denied");
     }
+}
+
+TEST(MainForm, AHungSystemctlLeavesTheWindowFreeAndEndsAtItsTimeLimit) {
+    using namespace std::chrono_literals;
+    Window w;
+    ::setenv("FAKE_SYSTEMCTL_LOG", w.dir.File("calls").c_str(), 1);
+    ::setenv("FAKE_SYSTEMCTL_SHOW", w.dir.File("show").c_str(), 1);
+    ::setenv("FAKE_SYSTEMCTL_HANG", "show", 1);
+    SystemdServiceOptions options;
+    options.systemctl = DataFile("fake-systemctl.sh");
+    options.unitDirectory = w.dir.Path();
+    options.executable = "/x";
+    options.timeLimit = 1000ms;
+    SystemdServiceControl systemd{options};
+    w.control = &systemd;
+    const QString limitMessage = "System Error.  Code: " + QString::number(ETIMEDOUT) + ".\r\n\"" +
+                                 QString::fromStdString(DataFile("fake-systemctl.sh")) +
+                                 "\" did not finish within 1 second and was stopped";
+
+    // The first state query hangs: the window is there and takes input.
+    TMainForm& form = w.Open(false);
+    form.show();
+    EXPECT_TRUE(form.Services().IsBusy());
+    EXPECT_EQ(form.Services().CurrentLook().stateText, kServiceBusyText);
+    EXPECT_FALSE(Control<QPushButton>(form, "btnSvcInst")->isEnabled()) << "one request at a time";
+    form.Databases().SelectNode(w.Node("employee"));
+    QTest::keyClicks(Control<QLineEdit>(form, "edPassword"), "x");
+    EXPECT_TRUE(form.SaveAllClick());
+    form.OptionsTabs->setCurrentWidget(form.TabCommon);
+    ASSERT_TRUE(ServiceIdle(form));
+    EXPECT_EQ(w.prompter.Last(), limitMessage);
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "not installed") << "the first look is kept";
+    EXPECT_TRUE(Control<QPushButton>(form, "btnSvcInst")->isEnabled());
+
+    // A click whose start hangs ends the same way; Apply's offer waits for it.
+    WriteText(w.dir.File("show"), "LoadState=loaded\nActiveState=inactive\n");
+    ::setenv("FAKE_SYSTEMCTL_HANG", "start", 1);
+    w.prompter.shown.clear();
+    form.Services().StartClick();
+    EXPECT_TRUE(form.Services().IsBusy());
+    form.SaveButtonClick();
+    ASSERT_TRUE(ServiceIdle(form));
+    EXPECT_EQ(w.prompter.Texts(), std::vector<QString>{limitMessage}) << "stopped: no restart offered";
+    EXPECT_EQ(form.Services().CurrentLook().stateText, "stopped");
+    ::unsetenv("FAKE_SYSTEMCTL_HANG");
 }
 
 TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
@@ -552,7 +671,7 @@ TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
     w.reader.Release();
     QTest::qWait(100);
     EXPECT_TRUE(w.prompter.shown.empty()) << "a late answer after Cancel is dropped";
-    EXPECT_EQ(w.Record("employee").AccessMethod, 1) << "as loaded";
+    EXPECT_EQ(w.Record("employee").AccessMethod, 0) << "as loaded: the collector's default";
 
     // The limit: the attach gets it, and the window gives up after it.
     form.Databases().SelectNode(w.Node("employee"));
@@ -562,6 +681,28 @@ TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
     ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.prompter.Last(), "Error The server did not answer within 1 seconds");
     w.reader.Release();
+}
+
+TEST(MainForm, OpensWithRoomForTreeAndPanelThenRemembersTheUsersSize) {
+    Window w;
+    QSettings user(QString::fromStdString(w.dir.File("user.conf")), QSettings::IniFormat);
+    w.windowSettings = &user;
+    const std::string ini = ReadText(w.dir.File("mirkal.ini"));
+    TMainForm& form = w.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(form.width() <= screen.width() && form.height() <= screen.height())
+        << form.width() << "x" << form.height() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_GE(Control<QTreeView>(form, "tvDatabases")->width(), 200);
+
+    form.resize(720, 520);
+    QApplication::processEvents();
+    ASSERT_TRUE(form.close());
+    w.form.reset();
+    TMainForm& again = w.Open();
+    EXPECT_EQ(again.size(), QSize(720, 520));
+    EXPECT_EQ(ReadText(w.dir.File("mirkal.ini")), ini) << "the size is the user's, not the collector's";
 }
 
 TEST(MainForm, ClosingAlwaysAsks) {
@@ -597,8 +738,8 @@ TEST(MainForm, SaveStoresThePanelAndKeepsTheOldFileOnABadNumber) {
     ASSERT_TRUE(form.SaveAllClick());
     const ProfileFile saved = ProfileFile::LoadOrEmpty(path);
     EXPECT_EQ(*saved.Read("Common", "MaxErrors"), "9");
-    EXPECT_EQ(*saved.Read("DB3", "DatabaseName"), "employee");
-    EXPECT_EQ(*saved.Read("DB3", "Password"), "changed");
+    EXPECT_EQ(*saved.Read("DB2", "DatabaseName"), "employee");
+    EXPECT_EQ(*saved.Read("DB2", "Password"), "changed");
     struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -607,7 +748,9 @@ TEST(MainForm, SaveStoresThePanelAndKeepsTheOldFileOnABadNumber) {
 TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
     {
         Window w("alternating-servers.ini", {S::Stopped});
-        w.Open().SaveButtonClick();
+        TMainForm& form = w.Open();
+        form.SaveButtonClick();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_TRUE(w.prompter.shown.empty());
     }
     {
@@ -615,6 +758,7 @@ TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
         TMainForm& form = w.Open();
         w.service.calls.clear();
         form.SaveButtonClick();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_EQ(w.prompter.Last(), kRestartQuestion);
         EXPECT_EQ(w.service.calls,
                   (std::vector<std::string>{"query", "query", "send 1", "query", "query", "start", "query"}));
@@ -627,6 +771,7 @@ TEST(MainForm, ApplyOffersARestartOnlyToARunningOrPausedService) {
         w.prompter.answers = {false};
         w.service.calls.clear();
         form.SaveButtonClick();
+        ASSERT_TRUE(ServiceIdle(form));
         EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query"}));
     }
 }
@@ -677,12 +822,14 @@ TEST(MainForm, ServiceBarButtonsAndStartType) {
 
     w.service.states = {S::Stopped, S::Stopped, S::Running};
     form.Services().StartClick();
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(form.Services().CurrentLook().stateText, "running");
 
     w.service.states = {S::Running};
     w.prompter.answers = {false};
     w.service.calls.clear();
     form.Services().InstallClick();
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(w.prompter.Last(), kRemoveQuestion);
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query"}));
     EXPECT_EQ(form.Services().CurrentLook().stateText, "running") << "Cancel leaves the panel as it was";
@@ -690,10 +837,12 @@ TEST(MainForm, ServiceBarButtonsAndStartType) {
     w.service.states = {S::NotInstalled, S::Stopped};
     w.service.calls.clear();
     form.Services().InstallClick();
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(w.service.calls, (std::vector<std::string>{"query", "install 3", "query"}))
         << "removed elsewhere: installs without a question";
 
     form.Services().ChooseStartType(0);
+    ASSERT_TRUE(ServiceIdle(form));
     EXPECT_EQ(w.service.calls.back(), "set-start-type 2");
     form.Services().HelpClick();
     EXPECT_EQ(w.helpOpened, 1);
@@ -705,6 +854,7 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
     const std::string log = w.dir.File("mirkal.log");
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), "There were no any errors yet.");
     form.OptionsTabs->setCurrentWidget(form.TabDatabases);
     EXPECT_TRUE(form.ErrorLog().Text().isEmpty()) << "the text is held only while shown";
@@ -725,6 +875,7 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
 
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
     EXPECT_FALSE(form.IsErrorTabHighlighted());
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), "old entry\nhost, db\nnew failure");
     EXPECT_EQ(form.ErrorLog().CaretPosition(), form.ErrorLog().Text().size());
 
@@ -734,9 +885,45 @@ TEST(MainForm, ErrorLogPageShowsTheFileAndTheWatchHighlightsItsTab) {
     SetWriteTime(log, kStart + 8);
     w.clock.now = FakeClock::FromUnix(kStart + 10);
     form.LogTimerTimer();
+    ASSERT_TRUE(LogRead(form));
     EXPECT_EQ(form.ErrorLog().Text(), "only entry");
     EXPECT_FALSE(form.IsErrorTabHighlighted());
     EXPECT_EQ(ReadText(log), "only entry\r\n");
+}
+
+TEST(MainForm, ErrorLogPageShowsTheEndOfALargeLogEarlierPartsOnDemandAndFollowsAppends) {
+    Window w;
+    TMainForm& form = w.Open();
+    const std::string log = w.dir.File("mirkal.log");
+    std::string text;
+    for (int i = 0; text.size() < 2 * ErrorLogPage::kPieceBytes + 1000; ++i)
+        text += "12.12.2026 10:00:01\r\nalpha, /db/one.fdb\r\nentry " + std::to_string(i) + " caf\xe9\r\n";
+    WriteText(log, text);
+    bool endsWithBreak = false;
+    const QString whole = FromLogText(ErrorLogLines(text, endsWithBreak));
+
+    form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
+    const QString tail = form.ErrorLog().Text();
+    EXPECT_LT(tail.size(), whole.size() / 2) << "only the end is read at first";
+    EXPECT_TRUE(whole.endsWith(tail) && whole.at(whole.size() - tail.size() - 1) == '\n') << "from a line start";
+    EXPECT_EQ(form.ErrorLog().CaretPosition(), tail.size());
+    auto* earlier = Control<QPushButton>(form, "bEarlierErrors");
+    for (int clicks = 0; !earlier->isHidden() && clicks < 5; ++clicks) {
+        earlier->click();
+        ASSERT_TRUE(LogRead(form));
+    }
+    EXPECT_TRUE(earlier->isHidden());
+    EXPECT_EQ(form.ErrorLog().Text(), whole) << "8-bit bytes as before, nothing lost or doubled at the seams";
+
+    // Appends come in as written, a line written in two parts as one line.
+    for (const char* part : {"late ent", "ry\r\n", "last\r\n"}) {
+        AppendText(log, part);
+        form.LogTimerTimer();
+        ASSERT_TRUE(LogRead(form));
+    }
+    EXPECT_EQ(form.ErrorLog().Text(), whole + "\nlate entry\nlast");
+    EXPECT_TRUE(earlier->isHidden());
 }
 
 TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
@@ -779,6 +966,210 @@ TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     EXPECT_EQ(w.reader.seen.back(), "employee|SYSDBA|typed");
 }
 
+namespace {
+
+// What the collector samples from a file: every enabled section, as it reads it.
+std::vector<std::pair<int, DatabaseSettings>> CollectorView(const std::string& text) {
+    const ProfileFile file = ProfileFile::FromText(text);
+    std::vector<std::pair<int, DatabaseSettings>> view;
+    for (const auto& found : FindEnabledDatabases(file, ReadCommonSettings(file, Program::Collector, "/opt/m/")))
+        view.emplace_back(found.sectionNumber, found.settings);
+    return view;
+}
+
+// The lines that differ between two texts of the same number of lines.
+std::vector<std::string> ChangedLines(const std::string& before, const std::string& after) {
+    auto split = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(text.substr(start, nl - start + 1));
+        return lines;
+    };
+    const auto a = split(before);
+    const auto b = split(after);
+    EXPECT_EQ(a.size(), b.size());
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) changed.push_back(a[i] + "=> " + b[i]);
+    return changed;
+}
+
+void SelectEveryDatabase(Window& w) {
+    for (NodeId id : w.form->Databases().Tree().DatabasesInOrder()) w.form->Databases().SelectNode(id);
+    w.form->Databases().SelectNode(w.form->Databases().Tree().Servers().front());
+}
+
+} // namespace
+
+TEST(MainFormSave, AFileSavedWithoutAnEditStaysByteForByte) {
+    const std::string shipped = ReadText(DataFile("../../../common/mirkal.ini.sample"));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t databases;
+    };
+    const Case cases[] = {
+        {"the shipped file with a hand-added DB1",
+         shipped + "[DB1]\r\nServerName=localhost\r\nDatabaseName=employee\r\nEnabled=1\r\n", 1},
+        {"Count=-1", "[DATABASES]\r\nCount=-1\r\n[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\n", 1},
+        {"Count=1 with DB1 and DB2, DB2 enabled",
+         "[DATABASES]\r\nCount=1\r\n[DB1]\r\nServerName=h\r\nDatabaseName=a\r\n[DB2]\r\nServerName=h\r\n"
+         "DatabaseName=b\r\nEnabled=1\r\n",
+         2},
+        {"Count=2 with DB1 and DB3, DB3 enabled",
+         "[DATABASES]\r\nCount=2\r\n[DB1]\r\nServerName=h\r\nDatabaseName=a\r\n[DB3]\r\nServerName=h\r\n"
+         "DatabaseName=c\r\nEnabled=1\r\n",
+         2},
+        {"Count=1000000 and DB0 enabled by hand",
+         "[DATABASES]\r\nCount=1000000\r\n[DB0]\r\nDatabaseName=/db/zero.fdb\r\nEnabled=1\r\n", 1},
+        {"a quoted password with blanks at its ends",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nPassword=\" pw1 x \"\r\n", 1},
+        {"comments, unknown keys, a duplicate section, a long value, 8-bit bytes",
+         "; kept\r\n[Common]\r\nHandKey=1\r\n\r\n[DB1]\r\n; the production database\r\nServerName=h\xF6st\r\n"
+         "DatabaseName=/db/caf\xE9.fdb\r\nEnabled=1\r\nUserName=" + std::string(3000, 'u') + "\r\nOwner=dba team\r\n\r\n"
+         "[DB1]\r\nServerName=second\r\n",
+         1},
+        {"LF line ends", "[DB1]\nServerName=h\nDatabaseName=a\nEnabled=1\n", 1},
+        {"keys left to the collector's defaults",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nUseTimeLimit=1\r\n", 1},
+        {"values not in the panel's lists",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nLogInterval=900\r\nUseTimeLimit=1\r\n"
+         "StartTime=07:30:45\r\nEndTime=8:15\r\nAccessMethod=7\r\n[DB2]\r\nDatabaseName=b\r\nLogInterval=29\r\n",
+         2},
+        {"a window that ends before it starts, as the file has it",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nUseTimeLimit=1\r\nStartTime=18:00\r\nEndTime=08:00\r\n", 1},
+        {"interleaved servers, two enabled",
+         "[DB1]\r\nServerName=A\r\nDatabaseName=a1\r\n[DB2]\r\nServerName=B\r\nDatabaseName=b2\r\nEnabled=1\r\n"
+         "[DB3]\r\nServerName=A\r\nDatabaseName=a3\r\nEnabled=1\r\n",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w("");
+        const std::string path = w.dir.File("mirkal.ini");
+        WriteText(path, c.text);
+        w.Open();
+        EXPECT_EQ(w.form->Databases().Tree().DatabasesInOrder().size(), c.databases);
+        SelectEveryDatabase(w);
+        ASSERT_TRUE(w.form->SaveAllClick()) << w.prompter.Last().toStdString();
+        EXPECT_EQ(CollectorView(ReadText(path)), CollectorView(c.text));
+        EXPECT_EQ(ReadText(path), c.text);
+        ASSERT_TRUE(w.form->SaveAllClick());
+        EXPECT_EQ(ReadText(path), c.text) << "a second save";
+    }
+}
+
+TEST(MainFormSave, AnEditChangesOnlyTheLinesOfItsKey) {
+    const std::string text = "; hand-written\r\n[Common]\r\nMaxErrors=5\r\nHandKey=1\r\n[DATABASES]\r\nCount=0\r\n"
+                             "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nLogInterval=900\r\n"
+                             "Password = old\r\n\r\n[DB2]\r\nServerName=h\r\nDatabaseName=b\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> edit;
+        std::vector<std::string> changed;
+    };
+    const Case cases[] = {
+        {"the error limit on the page Common",
+         [](Window& w) {
+             CommonPage common = w.form->Common().Values();
+             common.MaxErrors = "9";
+             w.form->Common().Fill(common);
+         },
+         {"MaxErrors=5\r\n=> MaxErrors=9\r\n"}},
+        {"a password with blanks at its ends",
+         [](Window& w) {
+             w.form->Databases().SelectNode(w.Node("a"));
+             Control<QLineEdit>(*w.form, "edPassword")->setText(" new ");
+         },
+         {"Password = old\r\n=> Password = \" new \"\r\n"}},
+        {"the interval, typed",
+         [](Window& w) {
+             w.form->Databases().SelectNode(w.Node("a"));
+             Control<QComboBox>(*w.form, "cbInterval")->setEditText("7 minutes");
+         },
+         {"LogInterval=900\r\n=> LogInterval=420\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w("");
+        const std::string path = w.dir.File("mirkal.ini");
+        WriteText(path, text);
+        w.Open();
+        c.edit(w);
+        ASSERT_TRUE(w.form->SaveAllClick()) << w.prompter.Last().toStdString();
+        EXPECT_EQ(ChangedLines(text, ReadText(path)), c.changed);
+    }
+
+    // A key the file lacks is added to its section only when its field is edited.
+    Window w("");
+    const std::string path = w.dir.File("mirkal.ini");
+    WriteText(path, text);
+    w.Open();
+    w.form->Databases().SelectNode(w.Node("b"));
+    Control<QComboBox>(w.form->Databases(), "cbStatMethod")->setCurrentIndex(1);
+    w.form->Databases().cbStatMethodChange();
+    ASSERT_TRUE(w.form->SaveAllClick());
+    EXPECT_EQ(ReadText(path), text + "AccessMethod=1\r\n");
+}
+
+TEST(MainFormSave, AFileChangedByAnotherProgramIsSavedOverOnlyWhenTheUserSaysSo) {
+    Window w;
+    TMainForm& form = w.Open();
+    const std::string path = w.dir.File("mirkal.ini");
+    const std::string loaded = ReadText(path);
+    WriteText(path, loaded + "[Hand]\r\nAdded=1\r\n");
+    w.prompter.answers = {false};
+    EXPECT_FALSE(form.SaveAllClick());
+    EXPECT_TRUE(w.prompter.Last().contains("was changed by another program")) << w.prompter.Last().toStdString();
+    EXPECT_EQ(ReadText(path), loaded + "[Hand]\r\nAdded=1\r\n");
+    EXPECT_TRUE(form.SaveAllClick()) << "Yes";
+    EXPECT_EQ(ReadText(path), loaded);
+}
+
+TEST(MainFormSave, ThePanelShowsWhatTheCollectorUsesAndRefusesWhatItWouldNot) {
+    Window w("");
+    const std::string path = w.dir.File("mirkal.ini");
+    const std::string text = "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nUseTimeLimit=1\r\nLogInterval=900\r\n"
+                             "[DB2]\r\nServerName=h\r\nDatabaseName=b\r\nUseTimeLimit=1\r\nStartTime=07:30:45\r\n";
+    WriteText(path, text);
+    TMainForm& form = w.Open();
+    form.Databases().SelectNode(w.Node("a"));
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentText(), "Services API");
+    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "15 minutes");
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "00:00");
+    EXPECT_EQ(Control<QLineEdit>(form, "meEnd")->text(), "23:59");
+    form.Databases().SelectNode(w.Node("b"));
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30:45");
+
+    struct Case {
+        const char* name;
+        const char* interval;
+        const char* start;
+        const char* end;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no interval", "7 parsecs", "07:30:45", "23:59",
+         "'7 parsecs' is not a check interval: type seconds, minutes or hours, such as 90 seconds or 7 minutes"},
+        {"too short", "20 seconds", "07:30:45", "23:59",
+         "'20 seconds' is shorter than 30 seconds, the shortest interval the collector samples at"},
+        {"ends before it starts", "1 minute", "19:00:00", "18:00", "End time can't be less then start time!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control<QComboBox>(form, "cbInterval")->setEditText(c.interval);
+        Control<QLineEdit>(form, "meStart")->setText(c.start);
+        Control<QLineEdit>(form, "meEnd")->setText(c.end);
+        EXPECT_FALSE(form.SaveAllClick());
+        EXPECT_EQ(w.prompter.Last(), c.message);
+        EXPECT_EQ(ReadText(path), text);
+        form.Databases().SelectNode(w.Node("a"));
+        EXPECT_EQ(form.Databases().SelectedNode(), w.Node("b")) << "nor can the database be left";
+        QApplication::processEvents();
+    }
+}
+
 // With MIRKAL_SCREENSHOT_DIR set, saves a picture of each page.
 TEST(MainForm, Screenshots) {
     const char* out = std::getenv("MIRKAL_SCREENSHOT_DIR");
@@ -799,6 +1190,7 @@ TEST(MainForm, Screenshots) {
     QApplication::processEvents();
     form.grab().save(QString(out) + "/config-common.png");
     form.OptionsTabs->setCurrentWidget(form.TabErrLog);
+    ASSERT_TRUE(LogRead(form));
     QApplication::processEvents();
     form.grab().save(QString(out) + "/config-errorlog.png");
 }

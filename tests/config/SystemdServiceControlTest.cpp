@@ -67,8 +67,26 @@ TEST_F(SystemdBackend, InstallWritesTheSharedUnitAndEnablesForAutomatic) {
 
     ASSERT_FALSE(control.Remove());
     EXPECT_FALSE(std::filesystem::exists(dir.File("MirkalSvc.service")));
-    EXPECT_EQ(Calls(), "daemon-reload\nenable MirkalSvc.service\n"
+    EXPECT_EQ(Calls(), "daemon-reload\nenable MirkalSvc.service\nshow -p FragmentPath MirkalSvc.service\n"
                        "stop --no-block MirkalSvc.service\ndisable MirkalSvc.service\ndaemon-reload\n");
+}
+
+TEST_F(SystemdBackend, RemoveLeavesThePackagesUnitToThePackageManager) {
+    for (const char* fragment : {"/lib/systemd/system/MirkalSvc.service", "/usr/lib/systemd/system/MirkalSvc.service"}) {
+        SCOPED_TRACE(fragment);
+        std::filesystem::remove(dir.File("calls"));
+        WriteText(dir.File("show"), std::string("LoadState=loaded\nActiveState=active\nFragmentPath=") + fragment + "\n");
+        const auto error = control.Remove();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Text(), PackagedUnitMessage(fragment));
+        EXPECT_NE(error->Text().find(fragment), std::string::npos);
+        EXPECT_EQ(Calls(), "show -p FragmentPath MirkalSvc.service\n") << "neither stopped nor disabled";
+    }
+    // Its own unit, wherever it was written, it removes.
+    ASSERT_FALSE(control.Install(ServiceStartType::Manual));
+    WriteText(dir.File("show"), "LoadState=loaded\nFragmentPath=" + dir.File("MirkalSvc.service") + "\n");
+    ASSERT_FALSE(control.Remove());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("MirkalSvc.service")));
 }
 
 TEST_F(SystemdBackend, ControlsAndQueries) {

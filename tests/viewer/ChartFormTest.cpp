@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPrinter>
 #include <QSet>
 #include <QSplitter>
 #include <QMap>
@@ -67,24 +71,27 @@ protected:
         return form;
     }
 
+    // The list of names in the file-list part.
+    static QListView* ListView(const TChartForm& form) { return form.FileList->findChild<QListView*>("FileNames"); }
+
     // As a user adds names to the selection with Ctrl+click.
     static void Select(TChartForm& form, const QStringList& names) {
-        QAbstractItemModel* model = form.FileList->model();
+        QAbstractItemModel* model = ListView(form)->model();
         for (const QString& name : names) {
             const auto found = model->match(model->index(0, 0), Qt::DisplayRole, name, -1, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1) << name.toStdString();
-            form.FileList->selectionModel()->select(found[0], QItemSelectionModel::Select);
+            ListView(form)->selectionModel()->select(found[0], QItemSelectionModel::Select);
         }
     }
 
     static QStringList Names(const TChartForm& form) {
         QStringList names;
-        for (int row = 0; row < form.FileList->model()->rowCount(); ++row)
-            names << form.FileList->model()->index(row, 0).data().toString();
+        for (int row = 0; row < ListView(form)->model()->rowCount(); ++row)
+            names << ListView(form)->model()->index(row, 0).data().toString();
         return names;
     }
 
-    static bool NothingSelected(const TChartForm& form) { return !form.FileList->selectionModel()->hasSelection(); }
+    static bool NothingSelected(const TChartForm& form) { return !ListView(form)->selectionModel()->hasSelection(); }
 
     QTemporaryDir home_;
     QString dataDir_;
@@ -174,10 +181,10 @@ TEST_F(ChartFormTest, EverydayUse) {
         }
 
     // Whole names: as tooltips, elided in the middle, and a typical one fits.
-    EXPECT_EQ(form->FileList->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "srv_employee_20080619.tmd");
-    EXPECT_EQ(form->FileList->textElideMode(), Qt::ElideMiddle);
-    EXPECT_GE(form->FileList->viewport()->width(),
-              form->FileList->fontMetrics().horizontalAdvance("srv_employee_20080619.tmd"));
+    EXPECT_EQ(ListView(*form)->model()->index(0, 0).data(Qt::ToolTipRole).toString(), "srv_employee_20080619.tmd");
+    EXPECT_EQ(ListView(*form)->textElideMode(), Qt::ElideMiddle);
+    EXPECT_GE(ListView(*form)->viewport()->width(),
+              ListView(*form)->fontMetrics().horizontalAdvance("srv_employee_20080619.tmd"));
     EXPECT_EQ(form->findChild<QLabel*>("DataDirectoryLabel")->text(), QDir::toNativeSeparators(dataDir_ + "/"));
 
     // Size and splitter come back at the next start.
@@ -224,25 +231,25 @@ TEST_F(ChartFormTest, ListsEntriesOfTheConfiguredExtensionDirectoriesToo) {
 
 TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
     auto form = MakeForm();
-    QAbstractItemModelTester tester(form->FileList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(form->FileList->accessibleName(), "Log files");
+    QAbstractItemModelTester tester(ListView(*form)->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(ListView(*form)->accessibleName(), "Log files");
     // A name that is not UTF-8 is listed and opens its file.
     const std::string latin1 = QFile::encodeName(dataDir_).toStdString() + "/\xE9t\xE9_db_20080623.tmd";
     std::filesystem::copy_file((kData + "/srv_employee_20080619.tmd").toStdString(), latin1);
     form->FillFileList();
     ASSERT_EQ(Names(*form).size(), 5);
     EXPECT_EQ(Names(*form).value(4), QString::fromLatin1("\xE9t\xE9_db_20080623.tmd"));
-    form->FileList->selectionModel()->select(form->FileList->model()->index(4, 0), QItemSelectionModel::Select);
+    ListView(*form)->selectionModel()->select(ListView(*form)->model()->index(4, 0), QItemSelectionModel::Select);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(' ').toStdString();
     EXPECT_EQ(form->Chart->Data().size(), 3u);
     // Click, then Shift+click: both days and only they.
     const auto click = [&form](int row, Qt::KeyboardModifiers keys) {
-        QTest::mouseClick(form->FileList->viewport(), Qt::LeftButton, keys,
-                          form->FileList->visualRect(form->FileList->model()->index(row, 0)).center());
+        QTest::mouseClick(ListView(*form)->viewport(), Qt::LeftButton, keys,
+                          ListView(*form)->visualRect(ListView(*form)->model()->index(row, 0)).center());
     };
     click(0, Qt::NoModifier);
     click(1, Qt::ShiftModifier);
-    EXPECT_EQ(form->FileList->selectionModel()->selectedRows().size(), 2);
+    EXPECT_EQ(ListView(*form)->selectionModel()->selectedRows().size(), 2);
     EXPECT_EQ(form->Chart->Data().size(), 3u + 2u);
 
     std::filesystem::remove(latin1);
@@ -427,6 +434,66 @@ TEST_F(ChartFormTest, BadLineInTheSecondOfThreeFilesShowsAnErrorAndKeepsTheEarli
     EXPECT_EQ(form->Chart->Series(kNext)->dataCount(), 4);
     EXPECT_EQ(form->lbNext->text(), "60");
     EXPECT_EQ(form->lbTranLow->text(), lowBefore);
+}
+
+TEST_F(ChartFormTest, SkipBadLinesShowsTheRestAndListsWhatWasPassedOver) {
+    auto form = MakeForm();
+    QAction* skip = form->findChild<QAction*>("mSkipBadLines");
+    ASSERT_TRUE(skip);
+    EXPECT_TRUE(skip->isCheckable());
+    EXPECT_FALSE(skip->isChecked()); // a bad line stops the load unless asked
+    EXPECT_TRUE(form->menuBar()->actions().first()->menu()->actions().contains(skip));
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080621.tmd", "srv_employee_20080622.tmd"});
+    ASSERT_FALSE(errors_.isEmpty());
+    const auto errorsBefore = errors_.size();
+    EXPECT_EQ(form->Chart->Data().size(), 4u);
+
+    skip->trigger(); // checks it and loads again
+    EXPECT_EQ(errors_.size(), errorsBefore);
+    EXPECT_EQ(form->Chart->Data().size(), 6u); // all but the bad line
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.last().contains("Skipped 1 bad line or file"));
+    EXPECT_TRUE(messages_.last().contains("line 2 of \"" + dataDir_ + "/srv_employee_20080621.tmd\": '5x0' is not a valid integer value"))
+        << messages_.last().toStdString();
+}
+
+TEST_F(ChartFormTest, PrintingToAFileIsAnExportThatNeverReplacesALog) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    const QString log = dataDir_ + "/srv_employee_20080619.tmd";
+    QFile::link(log, home_.path() + "/link.pdf");
+    const QByteArray before = [&] { QFile f(log); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    for (const QString& target : {log, home_.path() + "/link.pdf"}) {
+        SCOPED_TRACE(target.toStdString());
+        printer.setOutputFileName(target);
+        form->PrintPage(&printer);
+        ASSERT_FALSE(errors_.isEmpty());
+        EXPECT_TRUE(errors_.last().startsWith("Refusing to write the printed page to")) << errors_.last().toStdString();
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    const auto errorsBefore = errors_.size();
+    printer.setOutputFileName(home_.path() + "/page.pdf");
+    form->PrintPage(&printer);
+    EXPECT_EQ(errors_.size(), errorsBefore);
+    QFile page(home_.path() + "/page.pdf");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.read(5) == "%PDF-");
+}
+
+TEST_F(ChartFormTest, HelpWithoutABrowserSaysSo) {
+    auto form = MakeForm();
+    // The test machine has no browser, nor a program that would start one.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    form->findChild<QAction*>("UsingMirkal1")->trigger();
+    qputenv("PATH", path);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.last().startsWith("No web browser could be started")) << messages_.last().toStdString();
+    EXPECT_TRUE(messages_.last().contains("Using Mirkal.html"));
 }
 
 TEST_F(ChartFormTest, CurveSetButtonsSwitchSeries) {

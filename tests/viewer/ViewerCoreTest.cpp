@@ -9,6 +9,7 @@
 
 #include "CsvExport.h"
 #include "DateTime.h"
+#include "ExportTarget.h"
 #include "LogDirectory.h"
 #include "TimeTicks.h"
 #include "TransactionLogLoader.h"
@@ -36,6 +37,83 @@ TEST(LogDirectory, ListsTheExtensionInAnyCaseSortedWithoutCaseAndKeepsTheBytes) 
     EXPECT_EQ(LogFileNames(dir.string(), "log"), std::vector<std::string>{});
     EXPECT_EQ(LogFileNames((dir / "absent").string(), "tmd"), std::vector<std::string>{});
     fs::remove_all(dir);
+}
+
+// Names of the databases and of their files, oldest first, with their first and last day.
+std::vector<std::string> Describe(const LogCatalog& catalog) {
+    std::vector<std::string> lines;
+    for (const LogDatabase& database : catalog.databases) {
+        std::string line = database.name + ":";
+        for (std::size_t file : database.files) line += " " + catalog.names[file];
+        line += " " + std::to_string(database.FirstDay()) + ".." + std::to_string(database.LastDay());
+        lines.push_back(line);
+    }
+    std::string undated = "undated:";
+    for (std::size_t file : catalog.undated) undated += " " + catalog.names[file];
+    lines.push_back(undated);
+    return lines;
+}
+
+TEST(LogDirectory, GroupsByAllBeforeTheFinalDateByteForByte) {
+    const int jan1 = int(EncodeDate(2008, 1, 1));
+    const LogCatalog catalog = CatalogLogNames({
+        ".tmd", "_20080101.tmd", "db10_x_20080101.tmd", "db9_x_20080101.tmd", "old.tmd", "SRV_a_20080105.tmd", "srv_a_20080101.tmd", "srv_a_20080103.TMD",
+        "srv_a_2008010.tmd", "srv_a_20081301.tmd", "srv_a~2_20080102.tmd", "srv_B_20080102.tmd",
+        "srv_b_x_20080102.tmd", "\xE9t\xE9_db_20080101.tmd", "z_db_20080201.tmd", "z_db_20080131.tmd",
+    });
+    const auto day = [jan1](int offset) { return std::to_string(jan1 + offset); };
+    EXPECT_EQ(Describe(catalog), (std::vector<std::string>{
+        "db9_x: db9_x_20080101.tmd " + day(0) + ".." + day(0), // numbers by value
+        "db10_x: db10_x_20080101.tmd " + day(0) + ".." + day(0),
+        "SRV_a: SRV_a_20080105.tmd " + day(4) + ".." + day(4),
+        "srv_a: srv_a_20080101.tmd srv_a_20080103.TMD " + day(0) + ".." + day(2),
+        "srv_a~2: srv_a~2_20080102.tmd " + day(1) + ".." + day(1),
+        "srv_B: srv_B_20080102.tmd " + day(1) + ".." + day(1),
+        "srv_b_x: srv_b_x_20080102.tmd " + day(1) + ".." + day(1),
+        // Out of name order: still oldest first.
+        "z_db: z_db_20080131.tmd z_db_20080201.tmd " + day(30) + ".." + day(31),
+        "\xE9t\xE9_db: \xE9t\xE9_db_20080101.tmd " + day(0) + ".." + day(0),
+        "undated: .tmd _20080101.tmd old.tmd srv_a_2008010.tmd srv_a_20081301.tmd",
+    }));
+    EXPECT_EQ(catalog.Find("srv_a~2"), &catalog.databases[4]);
+    EXPECT_EQ(catalog.Find("srv_A"), nullptr);
+    EXPECT_EQ(CatalogLogNames({}).databases.size(), 0u);
+}
+
+TEST(LogDirectory, QuickRangesCountCalendarDaysBackFromToday) {
+    // 1, 2, 4 to 10 December and the 12th; the 3rd and the 11th are missing.
+    std::vector<std::string> names;
+    for (int d : {1, 2, 4, 5, 6, 7, 8, 9, 10, 12}) names.push_back("s_db_202612" + std::string(d < 10 ? "0" : "") + std::to_string(d) + ".tmd");
+    const LogCatalog catalog = CatalogLogNames(names);
+    ASSERT_EQ(catalog.databases.size(), 1u);
+    const auto days = [&](DayRange range, int todayOfDecember) {
+        std::string text;
+        for (std::size_t file : FilesInRange(catalog.databases[0], range, int(EncodeDate(2026, 12, todayOfDecember))))
+            text += catalog.names[file].substr(11, 2) + " ";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        DayRange range;
+        int today;
+        std::string days;
+    } const cases[] = {
+        {"today", DayRange::Today, 10, "10 "},
+        {"no log today", DayRange::Today, 11, ""},
+        {"a week counts the missing days", DayRange::Last7Days, 10, "04 05 06 07 08 09 10 "},
+        {"a week from a day without a log", DayRange::Last7Days, 11, "05 06 07 08 09 10 "},
+        {"later days are not the past", DayRange::Last7Days, 8, "02 04 05 06 07 08 "},
+        {"30 days before the first", DayRange::Last30Days, 12, "01 02 04 05 06 07 08 09 10 12 "},
+        {"all, whatever today is", DayRange::All, 1, "01 02 04 05 06 07 08 09 10 12 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(days(c.range, c.today), c.days);
+    }
+    for (DayRange range : kDayRanges) EXPECT_EQ(DayRangeFromWord(DayRangeWord(range)), range);
+    EXPECT_EQ(DayRangeFromWord("week"), std::nullopt);
+    EXPECT_TRUE(NameContains("srv_Sales_20261201.tmd", "sALES_2026"));
+    EXPECT_FALSE(NameContains("srv_sales_20261201.tmd", "sales_2025"));
 }
 
 TEST(ViewMath, ZoomInTwiceAndOut) {
@@ -90,7 +168,7 @@ TEST(ViewerCommandLine, OptionsAndErrors) {
         {{"--mode", "sideways"}, "'sideways' is not a mode (auto, relative or absolute)"},
         {{"--export-csv"}, "Missing value after '--export-csv'"},
         {{"--zoom"}, "Unknown option '--zoom'"},
-        {{"a.tmd"}, "Log files on the command line need --export-csv, --export-png or --export-pdf"},
+        {{"a.tmd"}, "Log files on the command line need --export-csv, --export-png, --export-pdf or --summary"},
         {{"--size", "1200"}, "'1200' is not a size WxH between 100x100 and 10000x10000"},
         {{"--size", "50x800"}, "'50x800' is not a size WxH between 100x100 and 10000x10000"},
         {{"--size", "99999999999x8"}, "'99999999999x8' is not a size WxH between 100x100 and 10000x10000"},
@@ -163,6 +241,47 @@ TEST(CsvExport, OneRowPerPointWithLabelsValuesAndMarks) {
               "2008-06-19 09:05,2008-06-19 09:05:00,900,105,120,300,4,0,\n"
               "2008-06-19 09:06,09:06,100,106,121,350,5,50,RESTORE\n"
               "2008-06-19 09:07,09:07,150,106,121,360,0,10,\n");
+}
+
+TEST(ExportTarget, NeverALogNorOneOfItsInputsWhateverItsName) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("mirkal_target_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    const std::string log = (dir / "s_d_20080619.dat").string();
+    std::ofstream(log) << "09:05,1,1,1,1,1\n";
+    fs::create_symlink(log, dir / "link.csv");
+    fs::create_hard_link(log, dir / "hard.png");
+    const std::vector<std::string> inputs = {log};
+    const std::vector<std::string> extensions = LogExtensions(inputs, "tmd");
+    EXPECT_EQ(extensions, (std::vector<std::string>{"tmd", "dat"}));
+
+    struct Case {
+        std::string target;
+        const char* problem; // nullptr when the target is fine
+    };
+    const Case cases[] = {
+        {(dir / "out.csv").string(), nullptr},
+        {(dir / "sub" / "out.pdf").string(), nullptr},
+        {(dir / "s_d_20080620.tmd").string(), "its name ends in the log extension \".tmd\""},
+        {(dir / "OUT.TMD").string(), "its name ends in the log extension \".tmd\""},
+        {log, "its name ends in the log extension \".dat\""},
+        {(dir / "link.csv").string(), "it is the log"},
+        {(dir / "hard.png").string(), "it is the log"},
+        {(dir / "sub" / ".." / "hard.png").string(), "it is the log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto problem = ExportTargetProblem("CSV export", c.target, inputs, extensions);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << *problem;
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->rfind("Refusing to write the CSV export to \"" + c.target + "\": ", 0), 0u) << *problem;
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace
