@@ -48,10 +48,13 @@ void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample) {
     if (contains("Next trans"))
         sample.NextTransaction = ParseReportInteger(TextBetween("transaction", "", line));
     if (contains("Sweep interval")) {
-        std::string value = TextBetween("Sweep interval", "", line);
+        // Not a counter of the log: a value this reading does not know
+        // leaves the interval as it was rather than failing the sampling.
+        std::string_view value = TrimBlanks(line.substr(line.find("Sweep interval") + 14));
         if (!value.empty() && value.front() == ':')
-            value = std::string(TrimBlanks(std::string_view(value).substr(1)));
-        sample.SweepInterval = ParseReportInteger(value);
+            value = TrimBlanks(value.substr(1));
+        if (const auto interval = ParseInteger64(value.substr(0, value.find_first_of(" \t"))); interval && *interval >= 0)
+            sample.SweepInterval = *interval;
     }
 }
 

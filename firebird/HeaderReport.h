@@ -20,8 +20,8 @@ int64_t ParseReportInteger(std::string_view text);
 
 // Takes one line of the header-page statistics report into the sample: each
 // of the four key phrases and "Sweep interval" is tested on its own, and a
-// later line overwrites an earlier value. Throws FirebirdError when the
-// number is no integer.
+// later line overwrites an earlier value. Throws FirebirdError when a
+// counter's number is no integer; an unreadable sweep interval is skipped.
 void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample);
 
 // Fills `reply` (zeroed, `size` bytes) with the next isc_info_svc_line answer

@@ -93,6 +93,7 @@ public:
             XSQLVAR& var = output->sqlvar[i];
             const size_t varying = (var.sqltype & ~1) == SQL_VARYING ? 2 : 0;
             columns[i].data.assign(static_cast<size_t>(var.sqllen) + varying, 0);
+            var.sqltype |= 1; // every column reports its NULL
             var.sqldata = columns[i].data.data();
             var.sqlind = &columns[i].null;
         }

@@ -2,21 +2,29 @@
 # The main job, end to end on one machine and without a server: builds the
 # collector, creates a small embedded Firebird database, keeps it busy with
 # short transactions and one long-running transaction, samples it every
-# second with the collector and prints the daily log that results.
+# second with the collector, prints the daily log that results, draws its
+# chart as a PNG and prints what happened in it.
 #
-#   bash scripts/demo.sh [SECONDS]     (default 25 seconds of sampling)
+#   bash scripts/demo.sh [SECONDS]     (default 180 seconds of sampling)
+#
+# The log's times are whole minutes: a chart of less than a few minutes is
+# one vertical line, hence the three minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-seconds=${1:-25}
+seconds=${1:-180}
 fb_lib=${MIRKAL_FB_LIB_DIR:-/usr/lib/x86_64-linux-gnu/firebird/3.0}
 
 say() { printf '\n== %s\n' "$*"; }
 
-say "Installing what is missing and building the collector"
-"$root/scripts/install-deps.sh"
-[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target mirkal -j "$(nproc)"
+say "Installing what is missing and building the collector and the viewer"
+# Only what building and running them needs: no test, Windows or package tools.
+"$root/scripts/install-deps.sh" run
+# A tree of its own is configured without the tests and benchmarks, whose
+# packages it did not install; a tree configured with them is used as it is.
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMIRKAL_BUILD_TESTS=OFF -DMIRKAL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target mirkal mirkalview -j "$(nproc)"
 mirkal=$build/bin/mirkal
 
 work=$(mktemp -d /tmp/mirkal-demo.XXXXXX)
@@ -111,7 +119,9 @@ if [ -f "$work/home/mirkal.log" ]; then
   say "Error log $work/home/mirkal.log"
   tr -d '\r' <"$work/home/mirkal.log"
 fi
-echo
+
+say "Chart and summary"
+"$root/scripts/demo-picture.sh" "$build/bin/mirkalview" "$work/chart.png" "${logs[@]}"
 echo "While the long transaction was open the oldest active stood still and the next"
 echo "transaction climbed; after its commit the oldest values caught up."
 echo "Files are kept in $work"

@@ -36,6 +36,9 @@ case $version in
     fb_bin=/usr/lib/firebird/4.0/bin
     server=$fb_bin/firebird
     security=security4.fdb
+    # A zone of its own, not the machine's, so that the tests see the
+    # server's time and zone rather than UTC's.
+    server_zone=${MIRKAL_TEST_FB4_ZONE:-Europe/Berlin}
     ;;
   *) echo "unknown Firebird version: ${version:0:20}" >&2; exit 2 ;;
 esac
@@ -47,6 +50,7 @@ log() { echo "firebird-test-server: $*" >&2; }
 # A command with the server's environment, inside its root when it has one.
 in_root() {
   local env=(env FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp")
+  [ -z "${server_zone:-}" ] || env+=(TZ="$server_zone")
   if [ -n "$chroot_dir" ]; then
     chroot "$chroot_dir" "${env[@]}" "$@"
   else

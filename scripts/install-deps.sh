@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing need; only the
-# missing ones, so a prepared machine pays nothing.
+# Installs the Debian 12 packages that Mirkal needs; only the missing ones,
+# so a prepared machine pays nothing.
+#
+#   scripts/install-deps.sh run    building and running the collector and the
+#                                  viewer (what scripts/demo.sh needs)
+#   scripts/install-deps.sh [all]  that, and the tests, the benchmarks, the
+#                                  Windows build and the package checks
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsystemd-dev
+  libsystemd-dev prometheus-cpp-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev libqt6svg6 adwaita-icon-theme
-  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
-  prometheus-cpp-dev prometheus
+  # The client library, its header, the embedded engine and isql-fb.
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # The private server of the server-facing tests.
+  firebird3.0-server
+  # promtool and the scrape test.
+  prometheus
   # The Firebird 4 test server: Debian 13's packages in a root of their own.
   mmdebstrap
   xvfb xauth
@@ -17,6 +28,12 @@ packages=(
   # The Debian package and its test; systemd only for systemd-analyze.
   dpkg-dev file lintian systemd adduser
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "Usage: $0 [run|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

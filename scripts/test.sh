@@ -14,7 +14,12 @@ export MIRKAL_TEST_FB_ROOT=${MIRKAL_TEST_FB_ROOT:-$build/fbtest}
 export MIRKAL_TEST_FB4_ROOT=${MIRKAL_TEST_FB4_ROOT:-$build/fbtest4}
 # Firebird 4's root is built once per build directory and kept.
 export MIRKAL_FB4_CHROOT=${MIRKAL_FB4_CHROOT:-$build/firebird4-root}
-trap '"$server_script" stop 3; "$server_script" stop 4' EXIT
+fb4_pid=
+# Stops both servers on every exit; a Firebird 4 start still under way is
+# let finish first, so that no server it launches outlives the run.
+trap '[ -z "$fb4_pid" ] || wait "$fb4_pid" 2>/dev/null; "$server_script" stop 3; "$server_script" stop 4' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Firebird 4 comes up while the build runs: the first time its root is
 # built, which takes a minute or two.
@@ -23,15 +28,18 @@ fb4_log=$build/fbtest4-start.log
 "$server_script" start 4 >"$fb4_env" 2>"$fb4_log" &
 fb4_pid=$!
 
-BUILD_DIR=$build "$root/scripts/build.sh"
+# Tests and benchmarks on, also in a tree that the demo configured without them.
+BUILD_DIR=$build "$root/scripts/build.sh" -DMIRKAL_BUILD_TESTS=ON -DMIRKAL_BUILD_BENCHMARKS=ON
 
 # Exports MIRKAL_TEST_FB_PORT, MIRKAL_TEST_FB_PASSWORD and friends.
 # A server that does not come up fails the run rather than skipping tests.
 eval "$("$server_script" start 3)"
 fb4_failed=0
 if wait "$fb4_pid"; then
+  fb4_pid=
   eval "$(cat "$fb4_env")"
 else
+  fb4_pid=
   fb4_failed=1
   why=$(tail -n 3 "$fb4_log" | tr '\n' ' ')
   # Every Firebird 4 test fails with this reason instead of skipping.

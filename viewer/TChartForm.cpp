@@ -1,5 +1,7 @@
 #include "TChartForm.h"
 
+#include <iostream>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,8 +27,10 @@
 #include <QVBoxLayout>
 
 #include "AboutBox.h"
+#include "ChartExporter.h"
 #include "CompanionLauncher.h"
 #include "DateTime.h"
+#include "ExportTarget.h"
 #include "HelpLinks.h"
 #include "LogFileList.h"
 #include "ProfileFile.h"
@@ -42,6 +46,8 @@ namespace mirkal::viewer {
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("MirkalView");
+// A message box lists this many skipped lines; the error output all of them.
+constexpr std::size_t kListedInWindow = 15;
 constexpr QChar kSeparator = QLatin1Char('/');
 
 QString WithSeparator(QString directory) {
@@ -61,16 +67,10 @@ QIcon SwatchIcon(const QColor& colour) {
     return QIcon(picture);
 }
 
+// Now as a position on the time line (UTC; the labels show it in local time).
 double NowAsDateTime() {
-    const QDateTime now = QDateTime::currentDateTime();
-    LocalDateTime t;
-    t.year = now.date().year();
-    t.month = now.date().month();
-    t.day = now.date().day();
-    t.hour = now.time().hour();
-    t.minute = now.time().minute();
-    t.second = now.time().second();
-    return ToDateTimeValue(t);
+    constexpr double kUnixEpochDay = 25569; // 1 January 1970
+    return kUnixEpochDay + double(QDateTime::currentMSecsSinceEpoch()) / 86400000.0;
 }
 
 } // namespace
@@ -259,6 +259,9 @@ void TChartForm::BuildMenus() {
     // Bound like the reload button's "Reload current log file".
     item(file, "Rereadcurrentlog1", QStringLiteral("&Re-read current log"), [this] { FileListClick(); });
     item(file, "Reloadfilelist1", QStringLiteral("Refresg log &list"), [this] { FillFileList(); });
+    mSkipBadLines = item(file, "mSkipBadLines", QStringLiteral("&Skip bad lines"), [this] { FileListClick(); });
+    mSkipBadLines->setCheckable(true);
+    mSkipBadLines->setStatusTip(QStringLiteral("Load the rest of the logs past a line that cannot be read, and list such lines"));
     file->addSeparator();
     // Not QKeySequence::Quit: some platforms have none.
     item(file, "mExit", QStringLiteral("E&xit"), [this] { close(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -266,7 +269,7 @@ void TChartForm::BuildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mHelp"));
     item(help, "Contactus2", QStringLiteral("&Contact us"), [] { about::OpenContactMail(); });
-    item(help, "UsingMirkal1", QStringLiteral("&Using Mirkal"), [] { about::OpenHelpPage(); })
+    item(help, "UsingMirkal1", QStringLiteral("&Using Mirkal"), [this] { ShowHelpPage(); })
         ->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     item(help, "mAbout", QStringLiteral("&About"), showAbout);
@@ -280,7 +283,7 @@ void TChartForm::BuildMenus() {
     auto* aboutMenu = new QMenu(this);
     aboutMenu->setObjectName(QStringLiteral("AboutMenu"));
     item(aboutMenu, "Contactus1", QStringLiteral("Contact us"), [] { about::OpenContactMail(); });
-    item(aboutMenu, "A1", QStringLiteral("Using Mirkal"), [] { about::OpenHelpPage(); });
+    item(aboutMenu, "A1", QStringLiteral("Using Mirkal"), [this] { ShowHelpPage(); });
     aboutMenu->addSeparator();
     item(aboutMenu, "About1", QStringLiteral("About"), showAbout);
     HelpButton->setMenu(aboutMenu);
@@ -446,9 +449,14 @@ void TChartForm::FileListClick() {
     // The counters are read once per selection; the offset modes are
     // derived from them without touching the disk again.
     auto samples = std::make_shared<LogSamples>();
-    ReadLogSamples(SelectedPaths(), *samples);
+    ReadLogSamples(SelectedPaths(), *samples, mSkipBadLines->isChecked());
     samples_ = std::move(samples);
     ShowSamples();
+    // Told after the chart shows the rest: lines passed over or placed out of order.
+    if (const std::string notes = LoadNotesText(*samples_); !notes.empty()) {
+        std::cerr << notes;
+        showMessage(QString::fromLocal8Bit(LoadNotesText(*samples_, kListedInWindow)).trimmed());
+    }
 }
 
 void TChartForm::ShowSamples() {
@@ -543,8 +551,31 @@ void TChartForm::PrintButtonClick() {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("CP"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, Chart, &TRChart::PrintTo);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &TChartForm::PrintPage);
     preview.exec();
+}
+
+void TChartForm::PrintPage(QPrinter* printer) {
+    if (printer->outputFormat() != QPrinter::PdfFormat || printer->outputFileName().isEmpty()) {
+        Chart->PrintTo(printer);
+        return;
+    }
+    std::vector<std::string> inputs;
+    for (const LogSamples::File& file : samples_->files) inputs.push_back(file.path);
+    const std::string target = QFile::encodeName(printer->outputFileName()).toStdString();
+    if (const auto problem =
+            ExportTargetProblem("printed page", target, inputs, LogExtensions(inputs, logExtension_.toStdString()))) {
+        ShowFailure(QString::fromLocal8Bit(*problem));
+        return;
+    }
+    QString error;
+    if (!PrintToFile(*Chart, *printer, error)) ShowFailure(error);
+}
+
+void TChartForm::ShowHelpPage() {
+    if (!about::OpenHelpPage())
+        showMessage(QStringLiteral("No web browser could be started to show the help page. Open \"%1\" in a browser.")
+                        .arg(QDir::toNativeSeparators(about::HelpPagePath())));
 }
 
 void TChartForm::StartCompanion(const CompanionProgram& program) {

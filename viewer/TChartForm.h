@@ -16,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QToolBar;
 
@@ -60,6 +61,9 @@ public:
     void tbtnZoomOutClick();
     void tbtnResetClick();
     void PrintButtonClick();
+    // The preview's page, or the PDF file the print dialog names (refused
+    // over a log, written whole).
+    void PrintPage(QPrinter* printer);
     void OptionsButtonClick();
     void RunDastrelClick();
     void cbCursorClick();
@@ -82,6 +86,8 @@ public:
     QAction* OptionsButton = nullptr;
     QAction* RunDastrel = nullptr;
     QAction* HelpButton = nullptr;
+    // Checked: a load passes over bad lines and files and lists them.
+    QAction* mSkipBadLines = nullptr;
 
     LogFileList* FileList = nullptr;
     QListWidget* clbTrans = nullptr;
@@ -119,6 +125,7 @@ private:
     void SyncSeriesList();
     void SeriesListItemChanged(QListWidgetItem* item);
     void ShowFailure(const QString& message);
+    void ShowHelpPage();
     // Starts the program, or says why it could not.
     void StartCompanion(const CompanionProgram& program);
 

@@ -104,9 +104,11 @@ TEST(ReadHeaderReport, TheSweepIntervalLineNamesTheDatabasesOwnInterval) {
         const char* line;
         int64_t interval;
     };
-    // As the variable header data prints it, and without the colon.
+    // As the variable header data prints it, without the colon, with words
+    // after the number; a value it cannot read leaves the default.
     for (const Case& c : {Case{"\tSweep interval:\t\t5000 ", 5000}, Case{"\tSweep interval:\t\t0 ", 0},
-                          Case{"\tSweep interval\t\t300", 300}}) {
+                          Case{"\tSweep interval\t\t300", 300}, Case{"Sweep interval: 700 (set)", 700},
+                          Case{"\tSweep interval:\t\tdisabled", kDefaultSweepInterval}}) {
         SCOPED_TRACE(c.line);
         FedServiceReplies replies({"\tOldest transaction\t10", "    Variable header data: ", c.line, "\t*END* "});
         TCounterSample sample;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "DateTime.h"
+#include "LocalZone.h"
 #include "LocaleDateTimeText.h"
 
 namespace mirkal::viewer {
@@ -42,7 +43,7 @@ std::string DateText(const LocalDateTime& t) {
 }
 
 std::string TimeText(int minuteOfDay) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60, minuteOfDay % 60);
     return text;
 }
@@ -72,16 +73,21 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
             break;
         }
 
-    std::vector<std::int64_t> minutes; // of each tick
-    if (step->unit == Unit::Minute) {
-        const std::int64_t first = ToMinutes(lower), last = ToMinutes(upper);
-        // Weeks start on Mondays, shorter steps at midnight.
-        const std::int64_t origin = step->count == 7 * kMinutesPerDay ? kFirstMonday * kMinutesPerDay : 0;
-        std::int64_t m = origin + FloorDiv(first - origin + step->count - 1, step->count) * step->count;
-        for (; m <= last; m += step->count) minutes.push_back(m);
-    } else {
-        const LocalDateTime start = FromDateTimeValue(lower);
-        // The first month boundary at or after `lower` whose index is a multiple of the step.
+    // Round local times, in pieces of one offset each: on the night the
+    // clocks go back the repeated hour gets its ticks twice, on the night
+    // they go forward the skipped one none.
+    const auto localMinutes = [step](double localLower, double localUpper) {
+        std::vector<std::int64_t> minutes;
+        if (step->unit == Unit::Minute) {
+            const std::int64_t first = ToMinutes(localLower), last = ToMinutes(localUpper);
+            // Weeks start on Mondays, shorter steps at midnight.
+            const std::int64_t origin = step->count == 7 * kMinutesPerDay ? kFirstMonday * kMinutesPerDay : 0;
+            std::int64_t m = origin + FloorDiv(first - origin + step->count - 1, step->count) * step->count;
+            for (; m <= last; m += step->count) minutes.push_back(m);
+            return minutes;
+        }
+        const LocalDateTime start = FromDateTimeValue(localLower);
+        // The first month boundary at or after the start whose index is a multiple of the step.
         std::int64_t month = std::int64_t(start.year) * 12 + (start.month - 1);
         if (start.day != 1 || start.hour || start.minute || start.second || start.millisecond) ++month;
         month = FloorDiv(month + step->count - 1, step->count) * step->count;
@@ -89,16 +95,37 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
             const int year = int(FloorDiv(month, 12)), monthOfYear = int(month - std::int64_t(year) * 12) + 1;
             if (year > 9999) break;
             const double at = EncodeDate(year, monthOfYear, 1);
-            if (at > upper) break;
+            if (at > localUpper) break;
             minutes.push_back(ToMinutes(at));
         }
+        return minutes;
+    };
+    struct Tick {
+        double at;
+        std::int64_t minute; // local
+    };
+    std::vector<Tick> placed;
+    const LocalZone& zone = ViewerZone();
+    double from = lower;
+    std::vector<LocalZone::Change> changes = zone.ChangesBetween(PositionSeconds(lower) + 1, PositionSeconds(upper));
+    for (std::size_t piece = 0; piece <= changes.size(); ++piece) {
+        const bool last = piece == changes.size();
+        const double to = last ? upper : double(changes[piece].at) / 86400.0;
+        const double offset = double(zone.OffsetAt(PositionSeconds(from))) / 86400.0;
+        for (std::int64_t m : localMinutes(from + offset, to + offset)) {
+            const double at = offset == 0 ? double(m) / kMinutesPerDay : double(m) / kMinutesPerDay - offset;
+            if ((piece == 0 || at >= from) && (last || at < to)) placed.push_back({at, m});
+        }
+        from = to;
     }
+    std::vector<std::int64_t> minutes;
+    for (const Tick& tick : placed) minutes.push_back(tick.minute);
 
     std::int64_t previousDay = 0;
     for (std::size_t i = 0; i < minutes.size(); ++i) {
         const std::int64_t day = FloorDiv(minutes[i], kMinutesPerDay);
         const int minuteOfDay = int(minutes[i] - day * kMinutesPerDay);
-        const double at = double(minutes[i]) / kMinutesPerDay;
+        const double at = placed[i].at;
         std::string label;
         if (i == 0 || day != previousDay) {
             label = DateText(FromDateTimeValue(double(day)));

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "ChartData.h"
+#include "SummaryCommand.h"
 
 namespace mirkal::viewer {
 
-// mirkalview [--help] [--home DIR] [--mode auto|relative|absolute] [--size WxH]
-//            [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] [FILE...]
+// mirkalview [--help] [--home DIR] [--mode auto|relative|absolute] [--size WxH] [--skip-bad-lines]
+//            [--export-csv OUT] [--export-png OUT] [--export-pdf OUT]
+//            [--summary] [--summary-format text|json] [--threshold N] [FILE...]
 struct ViewerCommandLine {
     bool help = false;
     std::optional<std::string> home;
@@ -18,6 +20,8 @@ struct ViewerCommandLine {
     std::optional<std::string> exportCsv;
     std::optional<std::string> exportPng;
     std::optional<std::string> exportPdf;
+    SummaryOptions summary;
+    bool skipBadLines = false; // pass over bad lines and files, listing them
     std::vector<std::string> files;
 
     bool exports() const { return exportCsv || exportPng || exportPdf; }
