@@ -1,6 +1,6 @@
 #include "ServiceInstaller.h"
 
-#include "SystemdUnit.h"
+#include "ServiceIdentity.h"
 
 namespace mirkal {
 namespace {

@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "ServiceIdentity.h"
+
 namespace mirkal {
 
-// The collector's service identity on systemd, shared by "mirkal INSTALL"
-// and the configurator so both write the same unit.
-inline constexpr std::string_view kServiceName = "MirkalSvc";
+// The collector's unit on systemd, shared by "mirkal INSTALL" and the
+// configurator so both write the same unit.
 inline constexpr std::string_view kServiceUnitName = "MirkalSvc.service";
 inline constexpr std::string_view kDefaultUnitDirectory = "/etc/systemd/system";
 // How long systemd waits for a stop before it kills the collector.

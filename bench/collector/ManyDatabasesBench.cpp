@@ -23,7 +23,7 @@
 #include "FirebirdCounterSource.h"
 #include "FirebirdTestServer.h"
 #include "LoopbackHttp.h"
-#include "platform/ThreadedSamplingRunner.h"
+#include "platform/linux/LinuxSamplingRunner.h"
 
 extern char** environ;
 
@@ -94,7 +94,7 @@ int main() {
     // Best of three rounds each, so that a busy moment of the machine counts less.
     FakeClock clock;
     StampFormat stamps;
-    const DatabasePartsFactory parts{nullptr, [] { return std::make_unique<ThreadedSamplingRunner>(nullptr); },
+    const DatabasePartsFactory parts{nullptr, [] { return std::make_unique<LinuxSamplingRunner>(nullptr); },
                                      std::make_shared<firebird::FirebirdCounterSource>()};
     double round = 1e9;
     double sequential = 1e9;

@@ -22,7 +22,7 @@
 #include "InertTimer.h"
 #include "ParameterBlocks.h"
 #include "SamplerHarness.h"
-#include "platform/ThreadedSamplingRunner.h"
+#include "platform/linux/LinuxSamplingRunner.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -259,7 +259,7 @@ void BM_MemoryOverCollectorSamplings(benchmark::State& state) {
         FakeClock clock;
         InertTimer timer;
         FirebirdCounterSource source;
-        ThreadedSamplingRunner runner(nullptr);
+        LinuxSamplingRunner runner(nullptr);
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
         SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SystemErrorText.h"
-#include "SystemdUnit.h"
+#include "ServiceIdentity.h"
 
 namespace mirkal {
 namespace {

@@ -10,9 +10,9 @@
 #include "CollectorFakes.h"
 #include "ServiceController.h"
 #include "TMirkalSvc.h"
-#include "platform/LinuxEventLoop.h"
-#include "platform/LinuxTimer.h"
-#include "platform/ThreadedSamplingRunner.h"
+#include "platform/linux/LinuxEventLoop.h"
+#include "platform/linux/LinuxTimer.h"
+#include "platform/linux/LinuxSamplingRunner.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -49,7 +49,7 @@ private:
 
 DatabasePartsFactory GatedParts(LinuxEventLoop* loop, std::shared_ptr<GatedSource> source) {
     return {[loop](std::function<void()> onTick) { return std::make_unique<LinuxTimer>(*loop, std::move(onTick)); },
-            [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); }, std::move(source)};
+            [loop] { return std::make_unique<LinuxSamplingRunner>(loop); }, std::move(source)};
 }
 
 size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/LinuxEventLoop.h"
-#include "platform/LinuxTimer.h"
-#include "platform/ThreadedSamplingRunner.h"
+#include "platform/linux/LinuxEventLoop.h"
+#include "platform/linux/LinuxTimer.h"
+#include "platform/linux/LinuxSamplingRunner.h"
 
 using namespace mirkal;
 using namespace std::chrono;
@@ -132,7 +132,7 @@ TEST_F(LoopFixture, ATimerThatCannotBeArmedIsAnErrorAndAFailingTickDoesNotEndThe
 }
 
 TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
-    ThreadedSamplingRunner runner(&loop);
+    LinuxSamplingRunner runner(&loop);
     const auto loopThread = std::this_thread::get_id();
     std::thread::id workThread;
     SamplingOutcome received;
@@ -159,7 +159,7 @@ TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
 }
 
 TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEnded) {
-    ThreadedSamplingRunner runner(&loop);
+    LinuxSamplingRunner runner(&loop);
     const auto start = Clock::now();
     long long abandonedAt = -1;
     bool refused = false;
@@ -190,8 +190,8 @@ TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEn
     EXPECT_GE(MillisecondsSince(start), 590) << "Running() turned false before the thread ended";
 }
 
-TEST(ThreadedSamplingRunner, FinishWaitsAtMostTheGrace) {
-    ThreadedSamplingRunner runner(nullptr);
+TEST(LinuxSamplingRunner, FinishWaitsAtMostTheGrace) {
+    LinuxSamplingRunner runner(nullptr);
     bool done = false;
     runner.Start(
         [] {

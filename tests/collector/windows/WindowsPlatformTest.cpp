@@ -18,9 +18,9 @@
 #include "SystemErrorText.h"
 #include "TransactionLog.h"
 #include "WindowsServiceControl.h"
-#include "platform/WindowsEventLoop.h"
-#include "platform/WindowsSamplingRunner.h"
-#include "platform/WindowsTimer.h"
+#include "platform/windows/WindowsEventLoop.h"
+#include "platform/windows/WindowsSamplingRunner.h"
+#include "platform/windows/WindowsTimer.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

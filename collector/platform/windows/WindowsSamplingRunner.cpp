@@ -1,4 +1,4 @@
-#include "platform/WindowsSamplingRunner.h"
+#include "platform/windows/WindowsSamplingRunner.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/LinuxTimer.h"
+#include "platform/linux/LinuxTimer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/WindowsTimer.h"
+#include "platform/windows/WindowsTimer.h"
 
 #include <string>
 

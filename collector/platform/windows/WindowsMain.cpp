@@ -19,14 +19,14 @@
 #include "FirebirdCounterSource.h"
 #include "HomeDirectory.h"
 #include "SystemErrorText.h"
-#include "SystemdUnit.h"
+#include "ServiceIdentity.h"
 #include "WindowsServiceControl.h"
-#include "platform/ScmStatusReporter.h"
-#include "platform/WindowsClock.h"
-#include "platform/WindowsEventLog.h"
-#include "platform/WindowsEventLoop.h"
-#include "platform/WindowsSamplingRunner.h"
-#include "platform/WindowsTimer.h"
+#include "platform/windows/ScmStatusReporter.h"
+#include "platform/windows/WindowsClock.h"
+#include "platform/windows/WindowsEventLog.h"
+#include "platform/windows/WindowsEventLoop.h"
+#include "platform/windows/WindowsSamplingRunner.h"
+#include "platform/windows/WindowsTimer.h"
 
 using namespace mirkal;
 

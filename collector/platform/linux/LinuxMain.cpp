@@ -14,13 +14,13 @@
 #include "PrometheusMetrics.h"
 #include "SystemdServiceControl.h"
 #include "TErrorFile.h"
-#include "platform/LinuxEventLoop.h"
-#include "platform/LinuxTimer.h"
-#include "platform/SdNotifyReporter.h"
-#include "platform/SystemClock.h"
-#include "platform/SystemJournal.h"
-#include "platform/TerminationSignals.h"
-#include "platform/ThreadedSamplingRunner.h"
+#include "platform/linux/LinuxEventLoop.h"
+#include "platform/linux/LinuxTimer.h"
+#include "platform/linux/SdNotifyReporter.h"
+#include "platform/linux/LinuxClock.h"
+#include "platform/linux/SystemJournal.h"
+#include "platform/linux/TerminationSignals.h"
+#include "platform/linux/LinuxSamplingRunner.h"
 
 using namespace mirkal;
 
@@ -40,7 +40,7 @@ const ServiceHelp kLinuxHelp{
 // outcomes over only through Finish (a one-off run).
 DatabasePartsFactory FirebirdParts(LinuxEventLoop* loop) {
     return {[loop](std::function<void()> onTick) { return std::make_unique<LinuxTimer>(*loop, std::move(onTick)); },
-            [loop] { return std::make_unique<ThreadedSamplingRunner>(loop); },
+            [loop] { return std::make_unique<LinuxSamplingRunner>(loop); },
             std::make_shared<firebird::FirebirdCounterSource>()};
 }
 
@@ -84,7 +84,7 @@ private:
     // First: it blocks the control signals before the client library, a
     // sampling or the metrics endpoint can start threads of their own.
     LinuxEventLoop loop_;
-    mirkal::SystemClock clock_;
+    LinuxClock clock_;
     SdNotifyReporter reporter_;
     SystemJournal journal_;
 };
@@ -98,7 +98,7 @@ int RunOnceHere(const ProgramDirectories& directories) {
     // No event loop, so no blocked signals: Ctrl-C and SIGTERM end a sampling
     // that hangs on an unresponsive server.
     EndProcessOnTerminationSignals();
-    SystemClock clock;
+    LinuxClock clock;
     return RunOnce(clock, FirebirdParts(nullptr), directories);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ServiceController.h"
-#include "platform/WindowsHandle.h"
+#include "platform/windows/WindowsHandle.h"
 
 namespace mirkal {
 

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "ThreadedSamplingCore.h"
-#include "platform/WindowsEventLoop.h"
-#include "platform/WindowsHandle.h"
+#include "platform/windows/WindowsEventLoop.h"
+#include "platform/windows/WindowsHandle.h"
 
 namespace mirkal {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "ServiceController.h"
-#include "platform/FileDescriptor.h"
+#include "platform/linux/FileDescriptor.h"
 
 namespace mirkal {
 

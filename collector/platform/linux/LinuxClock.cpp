@@ -1,11 +1,11 @@
-#include "SystemClock.h"
+#include "LinuxClock.h"
 
 #include <chrono>
 #include <ctime>
 
 namespace mirkal {
 
-LocalDateTime SystemClock::Now() const {
+LocalDateTime LinuxClock::Now() const {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};

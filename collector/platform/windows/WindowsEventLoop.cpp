@@ -1,4 +1,4 @@
-#include "platform/WindowsEventLoop.h"
+#include "platform/windows/WindowsEventLoop.h"
 
 #include <exception>
 #include <string>

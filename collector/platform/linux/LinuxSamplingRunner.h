@@ -2,18 +2,18 @@
 #include <memory>
 
 #include "ThreadedSamplingCore.h"
-#include "platform/FileDescriptor.h"
-#include "platform/LinuxEventLoop.h"
+#include "platform/linux/FileDescriptor.h"
+#include "platform/linux/LinuxEventLoop.h"
 
 namespace mirkal {
 
 // Samplings on threads of their own, on Linux: a thread hands its outcome
 // back through an eventfd that the loop watches; a timerfd marks the limit.
-class ThreadedSamplingRunner final : public ThreadedSamplingCore {
+class LinuxSamplingRunner final : public ThreadedSamplingCore {
 public:
     // Without a loop, outcomes arrive only through Finish (a one-off run).
-    explicit ThreadedSamplingRunner(LinuxEventLoop* loop);
-    ~ThreadedSamplingRunner() override;
+    explicit LinuxSamplingRunner(LinuxEventLoop* loop);
+    ~LinuxSamplingRunner() override;
 
 private:
     std::function<void()> WakeUp() const override;

@@ -2,8 +2,8 @@
 #include <functional>
 
 #include "RearmingTimer.h"
-#include "platform/FileDescriptor.h"
-#include "platform/LinuxEventLoop.h"
+#include "platform/linux/FileDescriptor.h"
+#include "platform/linux/LinuxEventLoop.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "platform/ThreadedSamplingRunner.h"
+#include "platform/linux/LinuxSamplingRunner.h"
 
 #include <cstdint>
 #include <poll.h>
@@ -8,7 +8,7 @@
 
 namespace mirkal {
 
-ThreadedSamplingRunner::ThreadedSamplingRunner(LinuxEventLoop* loop)
+LinuxSamplingRunner::LinuxSamplingRunner(LinuxEventLoop* loop)
     : loop_(loop),
       handedOver_(std::make_shared<FileDescriptor>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
       deadline_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
@@ -24,13 +24,13 @@ ThreadedSamplingRunner::ThreadedSamplingRunner(LinuxEventLoop* loop)
     }
 }
 
-ThreadedSamplingRunner::~ThreadedSamplingRunner() {
+LinuxSamplingRunner::~LinuxSamplingRunner() {
     if (!loop_) return;
     loop_->Unwatch(handedOver_->Get());
     loop_->Unwatch(deadline_.Get());
 }
 
-std::function<void()> ThreadedSamplingRunner::WakeUp() const {
+std::function<void()> LinuxSamplingRunner::WakeUp() const {
     return [handedOver = handedOver_] {
         const uint64_t one = 1;
         // A full counter still wakes the reader; nothing to do on failure.
@@ -38,7 +38,7 @@ std::function<void()> ThreadedSamplingRunner::WakeUp() const {
     };
 }
 
-void ThreadedSamplingRunner::ArmDeadline(std::chrono::milliseconds limit) {
+void LinuxSamplingRunner::ArmDeadline(std::chrono::milliseconds limit) {
     itimerspec at{};
     at.it_value.tv_sec = limit.count() / 1000;
     at.it_value.tv_nsec = (limit.count() % 1000) * 1000000 + (limit.count() > 0 ? 0 : 1);
@@ -46,25 +46,25 @@ void ThreadedSamplingRunner::ArmDeadline(std::chrono::milliseconds limit) {
 }
 
 // Disarming also drops an expiry not read yet.
-void ThreadedSamplingRunner::DisarmDeadline() {
+void LinuxSamplingRunner::DisarmDeadline() {
     const itimerspec off{};
     timerfd_settime(deadline_.Get(), 0, &off, nullptr);
 }
 
-void ThreadedSamplingRunner::TakeHandOver() {
+void LinuxSamplingRunner::TakeHandOver() {
     uint64_t value = 0;
     while (read(handedOver_->Get(), &value, sizeof value) == sizeof value) {
     }
     HandedOver();
 }
 
-void ThreadedSamplingRunner::TakeDeadline() {
+void LinuxSamplingRunner::TakeDeadline() {
     uint64_t expirations = 0;
     // Nothing to read when a hand-over in this round disarmed it.
     if (read(deadline_.Get(), &expirations, sizeof expirations) == sizeof expirations) DeadlinePassed();
 }
 
-void ThreadedSamplingRunner::AwaitSignal(std::chrono::milliseconds timeout) {
+void LinuxSamplingRunner::AwaitSignal(std::chrono::milliseconds timeout) {
     pollfd fds[2] = {{handedOver_->Get(), POLLIN, 0}, {deadline_.Get(), POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return;
     if (fds[0].revents & POLLIN) TakeHandOver();

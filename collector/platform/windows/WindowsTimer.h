@@ -2,8 +2,8 @@
 #include <functional>
 
 #include "RearmingTimer.h"
-#include "platform/WindowsEventLoop.h"
-#include "platform/WindowsHandle.h"
+#include "platform/windows/WindowsEventLoop.h"
+#include "platform/windows/WindowsHandle.h"
 
 namespace mirkal {
 

@@ -3,7 +3,7 @@
 
 namespace mirkal {
 
-class SystemClock : public Clock {
+class LinuxClock : public Clock {
 public:
     LocalDateTime Now() const override;
 };
