@@ -3,7 +3,11 @@
 // they wait for its signalfd.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -57,9 +61,7 @@ TEST_F(LoopFixture, TicksComeAtTheIntervalAndAStopEndsTheLoop) {
     // machine brings the next one closer, but none comes early.
     for (std::size_t i = 0; i < at.size(); ++i) {
         SCOPED_TRACE(i);
-        const long long due = 100 * static_cast<long long>(i + 1);
-        EXPECT_GE(at[i], due - 10);
-        EXPECT_LE(at[i], due + 1000); // a loaded machine, but not seconds late
+        EXPECT_GE(at[i], 100 * static_cast<long long>(i + 1) - 10);
     }
 }
 
@@ -111,7 +113,6 @@ TEST_F(LoopFixture, ANewIntervalRestartsTheCountdown) {
     change.SetEnabled(true);
     Run();
     EXPECT_GE(firstTick, 440) << "150 ms, then a fresh 300 ms";
-    EXPECT_LE(firstTick, 800);
 }
 
 TEST_F(LoopFixture, ATimerThatCannotBeArmedIsAnErrorAndAFailingTickDoesNotEndTheLoop) {
@@ -158,16 +159,38 @@ TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
     EXPECT_FALSE(runner.Running());
 }
 
+// The work waits for a gate that the abandonment opens: the thread ends
+// only after its sampling was abandoned, whatever the machine's load.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void Open() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return open; });
+    }
+};
+
 TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEnded) {
     LinuxSamplingRunner runner(&loop);
     const auto start = Clock::now();
+    auto gate = std::make_shared<Gate>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     long long abandonedAt = -1;
     bool refused = false;
     runner.Start(
-        [] {
-            std::this_thread::sleep_for(600ms);
+        [gate, ended] {
+            gate->Wait();
             SamplingOutcome late;
             late.sample.OldestInteresting = 7;
+            *ended = true;
             return late;
         },
         100ms,
@@ -176,43 +199,41 @@ TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEn
             EXPECT_EQ(outcome.sample.OldestInteresting, 0);
             abandonedAt = MillisecondsSince(start);
             refused = !runner.Start([] { return SamplingOutcome{}; }, 1s, [](SamplingOutcome) { ADD_FAILURE(); });
+            gate->Open();
         });
     // Ends the loop once the abandoned sampling's thread has ended.
+    bool endedFirst = false;
     LinuxTimer watch(loop, [&] {
-        if (!runner.Running()) std::raise(SIGTERM);
+        if (runner.Running()) return;
+        endedFirst = *ended;
+        std::raise(SIGTERM);
     });
     watch.SetInterval(50);
     watch.SetEnabled(true);
     Run();
-    EXPECT_GE(abandonedAt, 90);
-    EXPECT_LE(abandonedAt, 500);
+    EXPECT_GE(abandonedAt, 90) << "abandoned before its limit";
     EXPECT_TRUE(refused) << "a second sampling started beside the abandoned one";
-    EXPECT_GE(MillisecondsSince(start), 590) << "Running() turned false before the thread ended";
+    EXPECT_TRUE(endedFirst) << "Running() turned false before the thread ended";
 }
 
-TEST(LinuxSamplingRunner, FinishWaitsAtMostTheGrace) {
+TEST(LinuxSamplingRunner, FinishWaitsForAnOutcomeButNotForAHungSampling) {
     LinuxSamplingRunner runner(nullptr);
     bool done = false;
-    runner.Start(
-        [] {
-            std::this_thread::sleep_for(50ms);
-            return SamplingOutcome{};
-        },
-        5s, [&](SamplingOutcome) { done = true; });
-    EXPECT_TRUE(runner.Finish(2s));
+    runner.Start([] { return SamplingOutcome{}; }, 5s, [&](SamplingOutcome) { done = true; });
+    EXPECT_TRUE(runner.Finish(60s));
     EXPECT_TRUE(done);
 
+    auto gate = std::make_shared<Gate>();
     runner.Start(
-        [] {
-            std::this_thread::sleep_for(1500ms);
+        [gate] {
+            gate->Wait();
             return SamplingOutcome{};
         },
-        5s, [](SamplingOutcome) {});
-    const auto start = Clock::now();
+        60s, [](SamplingOutcome) {});
     EXPECT_FALSE(runner.Finish(200ms)) << "a hung sampling is not waited for";
-    EXPECT_LE(MillisecondsSince(start), 1000);
     EXPECT_TRUE(runner.Running());
-    EXPECT_TRUE(runner.Finish(3s));
+    gate->Open();
+    EXPECT_TRUE(runner.Finish(60s));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Firebird server; what Prometheus stored must equal the daily log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -156,11 +157,19 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
         };
         // Paused, the collector writes no new line while Prometheus keeps
         // scraping the last values: both sides hold still to be compared.
+        // A few samplings first: the log grows by two lines.
         auto samplingsThenPause = [&] {
-            std::this_thread::sleep_for(2500ms);
+            const auto lines = [&] {
+                const std::string log = home.Exists(logName) ? home.Read(logName) : std::string();
+                return std::count(log.begin(), log.end(), '\n');
+            };
+            const auto before = lines();
+            for (auto until = std::chrono::steady_clock::now() + 60s;
+                 lines() < before + 2 && std::chrono::steady_clock::now() < until;
+                 std::this_thread::sleep_for(100ms)) {
+            }
             mirkal.Signal(SIGUSR1);
             EXPECT_EQ(mirkal.NextMessage(), "STATUS=paused");
-            std::this_thread::sleep_for(300ms); // a sampling under way hands its line over
         };
         samplingsThenPause();
         const auto first = waitForEqual(0);
