@@ -46,6 +46,8 @@ SampledDatabase MakeSampledDatabase(const MonitoredDatabase& monitored, const Co
     db.settings.LogInterval = intervalOverride.value_or(db.settings.LogInterval);
     db.connection = {db.settings.ServerName, db.settings.DatabaseName, db.settings.UserName, db.settings.Password,
                      common.ConnectTimeout};
+    db.interval = std::chrono::seconds(db.settings.LogInterval);
+    db.window = DailyWindow::FromDayFractions(db.settings.StartTime, db.settings.EndTime);
     db.logName = {LogNameStem(db.settings.ServerName, db.settings.DatabaseName), ""};
     return db;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CounterSource.h"
+#include "DailyWindow.h"
 #include "HomeDirectory.h"
 #include "Settings.h"
 #include "TransactionLog.h"
@@ -17,11 +18,13 @@ struct SampledDatabase {
     int sectionNumber = 0;
     DatabaseSettings settings; // LogInterval already holds an --interval override
     ConnectionSettings connection;
+    std::chrono::seconds interval{60};
+    // Where UseTimeLimit is set, samples only inside it.
+    DailyWindow window;
     // The daily logs' name before the date; two databases never share one.
     LogNameChoice logName;
 
     std::string Section() const { return DatabaseSectionName(sectionNumber); }
-    std::chrono::seconds Interval() const { return std::chrono::seconds(settings.LogInterval); }
     // "[DB3] server, database"
     std::string Title() const { return "[" + Section() + "] " + connection.Title(); }
 };

@@ -8,7 +8,7 @@
 namespace mirkal {
 
 namespace {
-constexpr int64_t kInitialIntervalMs = 60000;
+constexpr std::chrono::milliseconds kInitialInterval{60000};
 
 // Gathers a sampling's failures on the runner's thread; the sampler writes
 // them once the outcome is back.
@@ -62,7 +62,7 @@ DatabaseSampler::DatabaseSampler(const CollectorConfig& config, SampledDatabase 
       stampFormat_(stampFormat),
       firstTickSpread_(firstTickSpread) {
     TM_.SetEnabled(false);
-    TM_.SetInterval(kInitialIntervalMs);
+    TM_.SetInterval(kInitialInterval);
 }
 
 DatabaseSampler::~DatabaseSampler() = default;
@@ -72,8 +72,9 @@ void DatabaseSampler::Start() {
     LastSample_ = {};
     stall_ = {};
     holderWatch_.reset();
-    const int64_t interval = std::chrono::milliseconds(database_.Interval()).count();
-    TM_.SetInterval(interval + static_cast<int64_t>(static_cast<double>(interval) * firstTickSpread_));
+    const std::chrono::milliseconds interval = database_.interval;
+    TM_.SetInterval(interval + std::chrono::milliseconds(
+                                   static_cast<int64_t>(static_cast<double>(interval.count()) * firstTickSpread_)));
     if (metrics_) metrics_->DatabaseMonitored(database_.connection, db.LogInterval);
     // InterBase's temporary tables name no attachments: no look-up there.
     if (db.HolderLookupAfter > 0 && db.AccessMethod != kAccessTempTables)
@@ -102,14 +103,12 @@ void DatabaseSampler::Pause() { TM_.SetEnabled(false); }
 void DatabaseSampler::Continue() { TM_.SetEnabled(true); }
 
 void DatabaseSampler::TMTimer() {
-    const DatabaseSettings& db = database_.settings;
     // Ends the one long wait after an exhausted error budget.
-    if (db.LogInterval <= static_cast<double>(TM_.Interval()) / 1000.0)
-        TM_.SetInterval(std::chrono::milliseconds(database_.Interval()).count());
-    if (db.UseTimeLimit) {
-        const double t = TimeOfDay(clock_.Now());
-        if (t < db.StartTime) return;
-        if (t > db.EndTime) {
+    if (database_.interval <= TM_.Interval()) TM_.SetInterval(database_.interval);
+    if (database_.settings.UseTimeLimit) {
+        const LocalDateTime now = clock_.Now();
+        if (database_.window.BeforeStart(now)) return;
+        if (database_.window.AfterEnd(now)) {
             LogFile_->Close();
             return;
         }
@@ -220,8 +219,8 @@ std::string DatabaseSampler::WhyNoSampling() const {
 void DatabaseSampler::CountError() {
     ++ErrorCount_;
     if (ErrorCount_ < config_.common.MaxErrors) return;
-    const int32_t pause = config_.common.PauseOnError;
-    if (pause > static_cast<double>(TM_.Interval()) / 1000.0) TM_.SetInterval(int64_t{pause} * 1000);
+    const std::chrono::seconds pause(config_.common.PauseOnError);
+    if (pause > TM_.Interval()) TM_.SetInterval(pause);
     ErrorCount_ = 0;
 }
 

@@ -9,12 +9,12 @@ class InertTimer final : public ServiceTimer {
 public:
     void SetEnabled(bool enabled) override { enabled_ = enabled; }
     bool Enabled() const override { return enabled_; }
-    void SetInterval(int64_t milliseconds) override { intervalMs_ = milliseconds; }
-    int64_t Interval() const override { return intervalMs_; }
+    void SetInterval(std::chrono::milliseconds interval) override { interval_ = interval; }
+    std::chrono::milliseconds Interval() const override { return interval_; }
 
 private:
     bool enabled_ = false;
-    int64_t intervalMs_ = 0;
+    std::chrono::milliseconds interval_{0};
 };
 
 } // namespace mirkal

@@ -13,15 +13,15 @@ void RearmingTimer::SetEnabled(bool enabled) {
     }
 }
 
-void RearmingTimer::SetInterval(int64_t milliseconds) {
-    if (milliseconds == intervalMs_) return;
-    const int64_t before = intervalMs_;
-    intervalMs_ = milliseconds;
+void RearmingTimer::SetInterval(std::chrono::milliseconds interval) {
+    if (interval == interval_) return;
+    const std::chrono::milliseconds before = interval_;
+    interval_ = interval;
     if (!enabled_) return;
     try {
         Arm();
     } catch (...) {
-        intervalMs_ = before;
+        interval_ = before;
         throw;
     }
 }

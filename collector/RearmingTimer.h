@@ -1,5 +1,5 @@
 #pragma once
-#include <cstdint>
+#include <chrono>
 
 #include "ServiceTimer.h"
 
@@ -13,8 +13,8 @@ class RearmingTimer : public ServiceTimer {
 public:
     void SetEnabled(bool enabled) override;
     bool Enabled() const override { return enabled_; }
-    void SetInterval(int64_t milliseconds) override;
-    int64_t Interval() const override { return intervalMs_; }
+    void SetInterval(std::chrono::milliseconds interval) override;
+    std::chrono::milliseconds Interval() const override { return interval_; }
 
 protected:
     // Sets the system timer to the state in force: a tick every Interval()
@@ -24,7 +24,7 @@ protected:
 
 private:
     bool enabled_ = false;
-    int64_t intervalMs_ = 60000;
+    std::chrono::milliseconds interval_{60000};
 };
 
 } // namespace mirkal

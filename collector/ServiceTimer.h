@@ -1,5 +1,5 @@
 #pragma once
-#include <cstdint>
+#include <chrono>
 
 namespace mirkal {
 
@@ -10,8 +10,8 @@ public:
     virtual ~ServiceTimer() = default;
     virtual void SetEnabled(bool enabled) = 0;
     virtual bool Enabled() const = 0;
-    virtual void SetInterval(int64_t milliseconds) = 0;
-    virtual int64_t Interval() const = 0;
+    virtual void SetInterval(std::chrono::milliseconds interval) = 0;
+    virtual std::chrono::milliseconds Interval() const = 0;
 };
 
 } // namespace mirkal

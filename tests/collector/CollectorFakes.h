@@ -36,11 +36,11 @@ public:
     int restarts = 0; // countdowns restarted by an interval change
     void SetEnabled(bool e) override { enabled = e; }
     bool Enabled() const override { return enabled; }
-    void SetInterval(int64_t ms) override {
-        if (ms != interval) ++restarts;
-        interval = ms;
+    void SetInterval(std::chrono::milliseconds ms) override {
+        if (ms.count() != interval) ++restarts;
+        interval = ms.count();
     }
-    int64_t Interval() const override { return interval; }
+    std::chrono::milliseconds Interval() const override { return std::chrono::milliseconds(interval); }
 };
 
 // Each call takes the next scripted step; an empty script samples nothing.

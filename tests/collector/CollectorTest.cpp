@@ -121,7 +121,7 @@ TEST_F(CollectorTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
             ++step;
         }
     });
-    script.SetInterval(100);
+    script.SetInterval(100ms);
     script.SetEnabled(true);
     loop.Run(
         [&](ControlRequest request) {

@@ -53,7 +53,7 @@ TEST_F(LoopFixture, TicksComeAtTheIntervalAndAStopEndsTheLoop) {
         at.push_back(MillisecondsSince(start));
         if (at.size() == 5) std::raise(SIGTERM);
     });
-    timer.SetInterval(100);
+    timer.SetInterval(100ms);
     timer.SetEnabled(true);
     Run();
     ASSERT_EQ(at.size(), 5u);
@@ -87,9 +87,9 @@ TEST_F(LoopFixture, APauseStopsTheTicksEvenWhenOneIsDueAndContinueResumesThem) {
         paused = false;
         std::raise(SIGUSR2);
     });
-    timer.SetInterval(50);
+    timer.SetInterval(50ms);
     timer.SetEnabled(true);
-    resume.SetInterval(500);
+    resume.SetInterval(500ms);
     resume.SetEnabled(true);
     Run();
     EXPECT_EQ(ticksWhilePaused, 0);
@@ -104,12 +104,12 @@ TEST_F(LoopFixture, ANewIntervalRestartsTheCountdown) {
         std::raise(SIGTERM);
     });
     LinuxTimer change(loop, [&] {
-        timer.SetInterval(300);
+        timer.SetInterval(300ms);
         change.SetEnabled(false);
     });
-    timer.SetInterval(200);
+    timer.SetInterval(200ms);
     timer.SetEnabled(true);
-    change.SetInterval(150);
+    change.SetInterval(150ms);
     change.SetEnabled(true);
     Run();
     EXPECT_GE(firstTick, 440) << "150 ms, then a fresh 300 ms";
@@ -117,7 +117,7 @@ TEST_F(LoopFixture, ANewIntervalRestartsTheCountdown) {
 
 TEST_F(LoopFixture, ATimerThatCannotBeArmedIsAnErrorAndAFailingTickDoesNotEndTheLoop) {
     LinuxTimer broken(loop, [] {});
-    broken.SetInterval(0);
+    broken.SetInterval(0ms);
     EXPECT_THROW(broken.SetEnabled(true), std::runtime_error);
     EXPECT_FALSE(broken.Enabled());
 
@@ -126,7 +126,7 @@ TEST_F(LoopFixture, ATimerThatCannotBeArmedIsAnErrorAndAFailingTickDoesNotEndThe
         if (++ticks == 3) std::raise(SIGTERM);
         throw std::runtime_error("tick " + std::to_string(ticks));
     });
-    timer.SetInterval(20);
+    timer.SetInterval(20ms);
     timer.SetEnabled(true);
     Run();
     EXPECT_EQ(failures, (std::vector<std::string>{"tick 1", "tick 2", "tick 3"}));
@@ -208,7 +208,7 @@ TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEn
         endedFirst = *ended;
         std::raise(SIGTERM);
     });
-    watch.SetInterval(50);
+    watch.SetInterval(50ms);
     watch.SetEnabled(true);
     Run();
     EXPECT_GE(abandonedAt, 90) << "abandoned before its limit";

@@ -7,6 +7,7 @@
 #include "RearmingTimer.h"
 
 using namespace mirkal;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -20,24 +21,24 @@ public:
 private:
     void Arm() override {
         if (refuse) throw std::runtime_error("refused");
-        armed.emplace_back(Enabled(), Interval());
+        armed.emplace_back(Enabled(), Interval().count());
     }
 };
 
 TEST(RearmingTimer, ArmsOnRealChangesOnlyAndRollsBackAFailedOne) {
     RecordingTimer timer;
-    timer.SetInterval(5000);
+    timer.SetInterval(5000ms);
     EXPECT_TRUE(timer.armed.empty()) << "a disabled timer is not armed for a new interval";
     timer.SetEnabled(true);
     timer.SetEnabled(true);
-    timer.SetInterval(5000);
-    timer.SetInterval(1000);
+    timer.SetInterval(5000ms);
+    timer.SetInterval(1000ms);
     const std::vector<std::pair<bool, int64_t>> expected{{true, 5000}, {true, 1000}};
     EXPECT_EQ(timer.armed, expected);
 
     timer.refuse = true;
-    EXPECT_THROW(timer.SetInterval(2000), std::runtime_error);
-    EXPECT_EQ(timer.Interval(), 1000);
+    EXPECT_THROW(timer.SetInterval(2000ms), std::runtime_error);
+    EXPECT_EQ(timer.Interval(), 1000ms);
     EXPECT_THROW(timer.SetEnabled(false), std::runtime_error);
     EXPECT_TRUE(timer.Enabled());
     timer.refuse = false;

@@ -19,7 +19,7 @@ LinuxTimer::~LinuxTimer() { loop_.Unwatch(timer_.Get()); }
 void LinuxTimer::Arm() {
     itimerspec setting{};
     if (Enabled()) {
-        const int64_t interval = Interval();
+        const int64_t interval = Interval().count();
         if (interval <= 0)
             throw std::runtime_error("The timer cannot run with an interval of " + std::to_string(interval) + " ms");
         setting.it_interval.tv_sec = interval / 1000;

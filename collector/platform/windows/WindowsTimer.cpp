@@ -18,7 +18,7 @@ void WindowsTimer::Arm() {
     // An expiry from before the change must not tick after it.
     WaitForSingleObject(timer_.Get(), 0);
     if (!Enabled()) return;
-    const int64_t interval = Interval();
+    const int64_t interval = Interval().count();
     if (interval <= 0 || interval > 0x7fffffff)
         throw std::runtime_error("The timer cannot run with an interval of " + std::to_string(interval) + " ms");
     LARGE_INTEGER due;

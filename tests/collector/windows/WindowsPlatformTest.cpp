@@ -51,7 +51,7 @@ TEST_F(LoopTest, TicksComeOnTheTimerUntilTheStop) {
     WindowsTimer timer(loop, [&] {
         if (++ticks == 3) loop.Post(ControlRequest::Stop);
     });
-    timer.SetInterval(20);
+    timer.SetInterval(20ms);
     timer.SetEnabled(true);
     Run();
     EXPECT_EQ(ticks, 3);
@@ -82,7 +82,7 @@ TEST_F(LoopTest, AStopOrPauseWaitingWithADueTickComesFirst) {
         paused = false;
         loop.Post(ControlRequest::Continue);
     });
-    timer.SetInterval(50);
+    timer.SetInterval(50ms);
     timer.SetEnabled(true);
     Run();
     manager.join();
@@ -170,7 +170,7 @@ TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
             ++step;
         }
     });
-    script.SetInterval(100);
+    script.SetInterval(100ms);
     script.SetEnabled(true);
     Run();
     service.Stop();
