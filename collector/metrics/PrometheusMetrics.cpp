@@ -56,6 +56,7 @@ struct PrometheusMetrics::Impl {
         Gauge* oldestActive = nullptr;
         Gauge* nextTransaction = nullptr;
         Gauge* activeTransactions = nullptr;
+        Gauge* sweepInterval = nullptr;
         Gauge* lastGoodSample = nullptr;
         Gauge* holder = nullptr;
         Gauge* logInterval = nullptr;
@@ -74,6 +75,8 @@ struct PrometheusMetrics::Impl {
         "Next transaction number (the last one started) at the last good sample.");
     Family<Gauge>& activeTransactions = GaugeFamily(*registry, "mirkal_active_transactions",
         "Active transactions at the last good sample (always 0 through the Services API).");
+    Family<Gauge>& sweepInterval = GaugeFamily(*registry, "mirkal_sweep_interval",
+        "The database's sweep interval at the last good sample; 0 when automatic sweep is off or unknown.");
     Family<Gauge>& lastGoodSample = GaugeFamily(*registry, "mirkal_last_good_sample_timestamp_seconds",
         "Unix time of the last good sample; absent until the first one.");
     Family<Gauge>& samplingDuration = GaugeFamily(*registry, "mirkal_sampling_duration_seconds",
@@ -159,6 +162,7 @@ void PrometheusMetrics::SamplingEnded(const ConnectionSettings& database, const 
         s.oldestActive = &m.oldestActive.Add(labels);
         s.nextTransaction = &m.nextTransaction.Add(labels);
         s.activeTransactions = &m.activeTransactions.Add(labels);
+        s.sweepInterval = &m.sweepInterval.Add(labels);
         s.lastGoodSample = &m.lastGoodSample.Add(labels);
         s.oldestActiveStuck = &m.oldestActiveStuck.Add(labels);
     }
@@ -169,6 +173,7 @@ void PrometheusMetrics::SamplingEnded(const ConnectionSettings& database, const 
     s.nextTransaction->Set(static_cast<double>(c.NextTransaction));
     s.activeTransactions->Set(static_cast<double>(c.ActiveCount));
     s.oldestActiveStuck->Set(outcome.oldestActiveStuckSeconds);
+    s.sweepInterval->Set(static_cast<double>(c.SweepInterval));
     s.lastGoodSample->SetToCurrentTime();
 }
 

@@ -55,13 +55,14 @@ TEST_F(MetricsTest, CountersAppearWithTheFirstGoodSampleAndFailuresAreCounted) {
     EXPECT_EQ(ValueOf(s, "mirkal_oldest_active_transaction" + labels), "absent");
 
     // Beyond 2^31, as Firebird 3 numbers transactions.
-    metrics.SamplingEnded(db, {true, {3000000000, 3000000001, 3000000002, 3000000010, 7}, 0.5, 2400.0});
+    metrics.SamplingEnded(db, {true, {3000000000, 3000000001, 3000000002, 3000000010, 7, 5000}, 0.5, 2400.0});
     s = Scrape();
     struct Row { const char* name; const char* value; };
     for (const Row& row : {Row{"mirkal_oldest_interesting_transaction", "3000000000"},
                            Row{"mirkal_oldest_snapshot_transaction", "3000000001"},
                            Row{"mirkal_oldest_active_transaction", "3000000002"},
                            Row{"mirkal_next_transaction", "3000000010"}, Row{"mirkal_active_transactions", "7"},
+                           Row{"mirkal_sweep_interval", "5000"},
                            Row{"mirkal_last_sampling_success", "1"}, Row{"mirkal_sampling_failures_total", "1"},
                            Row{"mirkal_oldest_active_stuck_seconds", "2400"}}) {
         SCOPED_TRACE(row.name);

@@ -3,6 +3,8 @@
 // growth, the reader takes only the bytes appended since its last read.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 
@@ -30,8 +32,8 @@ std::string TodaysLog(const TempHome& home) {
 }
 
 TEST(FollowCollector, EachGrowthIsToldAndOnlyTheAppendedBytesAreRead) {
-    const auto server = FirebirdTestServer::FromEnvironment();
-    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    std::optional<FirebirdTestServer> server;
+    MIRKAL_REQUIRE_TEST_SERVER(server);
     const std::string path = server->NewDatabasePath("followed");
     const std::string connection = server->Connection(path).ConnectionString();
     CreateDatabase(connection, "SYSDBA", server->password);

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -75,8 +79,8 @@ private:
 class HolderLookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto found = FirebirdTestServer::FromEnvironment();
-        if (!found) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+        std::optional<FirebirdTestServer> found;
+        MIRKAL_REQUIRE_TEST_SERVER(found);
         server = *found;
         path = server.NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
         connection = server.Connection(path);
@@ -99,11 +103,13 @@ protected:
                                  "a.mon$remote_pid = " + std::to_string(pid))[0];
     }
     int64_t WaitForTransactionOf(pid_t pid, int64_t other = 0) {
-        // Up to 20 s: isql-fb starts slowly on a loaded machine.
-        for (int i = 0; i < 800; ++i) {
+        // Up to 20 s: isql-fb starts slowly on a loaded machine. Not more
+        // often: each look builds a monitoring snapshot, which on a busy
+        // machine can starve isql-fb's own statements.
+        for (int i = 0; i < 100; ++i) {
             const int64_t held = HeldBy(pid);
             if (held != 0 && held != other) return held;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         throw std::runtime_error("isql-fb holds no transaction");
     }
@@ -123,6 +129,32 @@ protected:
             Commit();
             service.TMTimer();
         }
+    }
+    // How long ago the entry's transaction start was: its wall time read in
+    // the zone it names, or in this process's zone when it names none (as
+    // Firebird 3 does, whose server runs in the same zone). Empty when the
+    // entry has no stamp, or Firebird 4's has no zone.
+    std::optional<long> StartedSecondsAgo(const std::string& log) {
+        std::smatch m;
+        const std::regex stamp(
+            R"(Transaction started: (\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.\d{4}( ([^ \r]+))?\r\n)");
+        if (!std::regex_search(log, m, stamp) || m[8].matched != (server.major >= 4)) return std::nullopt;
+        std::tm wall{};
+        wall.tm_year = std::stoi(m[1]) - 1900;
+        wall.tm_mon = std::stoi(m[2]) - 1;
+        wall.tm_mday = std::stoi(m[3]);
+        wall.tm_hour = std::stoi(m[4]);
+        wall.tm_min = std::stoi(m[5]);
+        wall.tm_sec = std::stoi(m[6]);
+        wall.tm_isdst = -1;
+        const char* own = std::getenv("TZ");
+        const std::string ownZone = own ? own : "";
+        if (m[8].matched) ::setenv("TZ", m[8].str().c_str(), 1);
+        ::tzset();
+        const std::time_t at = std::mktime(&wall);
+        if (own) ::setenv("TZ", ownZone.c_str(), 1); else ::unsetenv("TZ");
+        ::tzset();
+        return static_cast<long>(std::time(nullptr) - at);
     }
     size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -158,6 +190,11 @@ TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
         EXPECT_NE(log.find("Remote process: /usr/bin/isql-fb\r\n"), std::string::npos) << log;
         EXPECT_NE(log.find("Remote pid: " + std::to_string(isql.Pid()) + "\r\n"), std::string::npos) << log;
         EXPECT_NE(log.find("User: SYSDBA\r\n"), std::string::npos) << log;
+        // In the server's time, which Firebird 4 (in a zone of its own)
+        // also names: read back in that zone it is now.
+        const auto started = StartedSecondsAgo(log);
+        ASSERT_TRUE(started) << log;
+        EXPECT_LT(std::abs(*started), 600) << log;
         EXPECT_EQ(service.ErrorCount(), 0);
 
         // The holder commits and starts another transaction, which sticks too.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <cstdio>
@@ -102,14 +103,16 @@ std::vector<std::string> LastLineCounters(const std::string& log) {
 }
 
 TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
-    const auto server = FirebirdTestServer::FromEnvironment();
-    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    std::optional<FirebirdTestServer> server;
+    MIRKAL_REQUIRE_TEST_SERVER(server);
     const std::string path = server->NewDatabasePath("scraped");
     const std::string connection = server->Connection(path).ConnectionString();
     CreateDatabase(connection, "SYSDBA", server->password);
     TestAttachment fixture(connection, "SYSDBA", server->password);
     fixture.Execute("create table activity (id integer)");
     fixture.HoldTransaction(); // the oldest active transaction stays behind
+    const std::string gfix = "gfix -user SYSDBA -password " + server->password + " -h 5000 " + connection;
+    ASSERT_EQ(std::system(gfix.c_str()), 0) << gfix;
 
     TempHome home;
     const int metricsPort = FreeLoopbackPort();
@@ -176,6 +179,7 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
         EXPECT_EQ(prometheus.Query("up{job=\"mirkal\"}"), "1");
         EXPECT_EQ(prometheus.Query("mirkal_last_sampling_success" + selector), "1");
         EXPECT_EQ(prometheus.Query("mirkal_sampling_failures_total" + selector), "0");
+        EXPECT_EQ(prometheus.Query("mirkal_sweep_interval" + selector), "5000");
         // Prometheus loaded the shipped rules.
         const auto rules = prometheus.Get("/api/v1/rules");
         ASSERT_TRUE(rules);
