@@ -1,14 +1,11 @@
 #include "EightBitText.h"
 
 namespace mirkal {
-namespace {
 
-// The length of the valid UTF-8 sequence at bytes[at]; 0 when there is none
-// (overlong forms, surrogates and values above U+10FFFF included).
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view bytes, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
+    if (lead < 0x80) return {lead, 1};
     std::size_t length = 0;
     char32_t value = 0;
     char32_t minimum = 0;
@@ -19,24 +16,22 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
     } else if ((lead & 0xF8) == 0xF0) {
         length = 4, value = lead & 0x07, minimum = 0x10000;
     } else {
-        return 0;
+        return {0, 0};
     }
-    if (at + length > bytes.size()) return 0;
+    if (at + length > bytes.size()) return {0, 0};
     for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
         value = (value << 6) | (byte(at + i) & 0x3F);
     }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    return length;
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {0, 0};
+    return {value, length};
 }
-
-} // namespace
 
 std::string EightBitToUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
-        if (const std::size_t length = Utf8SequenceLength(bytes, at); length > 0) {
+        if (const std::size_t length = DecodeUtf8(bytes, at).second; length > 0) {
             text.append(bytes.substr(at, length));
             at += length;
             continue;

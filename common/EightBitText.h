@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mirkal {
 
@@ -9,5 +10,10 @@ namespace mirkal {
 // character of that value, as the configurator shows such bytes in the error
 // log. Not for anything written back: that keeps its bytes.
 std::string EightBitToUtf8(std::string_view bytes);
+
+// The code point of the valid UTF-8 sequence at bytes[at], and its length;
+// length 0 when the bytes there are no valid sequence (overlong forms,
+// surrogates and values above U+10FFFF included).
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view bytes, std::size_t at);
 
 } // namespace mirkal
