@@ -47,7 +47,7 @@ constexpr double kMaxPrintDotsPerInch = 300;
 constexpr int kGrabDistance = 3; // pixels from a range line that start a drag
 // Room between the curves and the plot's edges: half the widest pen and a
 // little more, so no line or point is cut by an axis.
-constexpr int kEdgeRoom = 8;
+constexpr int kEdgeRoom = 10;
 
 QColor ColourOf(std::size_t database, std::size_t series) {
     const Rgb c = SeriesColour(database, series);
@@ -110,12 +110,13 @@ void SetPoints(QCPGraph* graph, const DatabaseView& view, std::size_t series) {
     graph->data()->set(points, true);
 }
 
-// The visible range as drawn: an automatic end gets room for the pens.
-QCPRange Drawn(AxisRange range, bool fixed, int pixels) {
+// The visible range as drawn: an automatic end gets room for the pens, a
+// minimum the user fixed stays exact.
+QCPRange Drawn(AxisRange range, bool fixed, bool fixedLower, int pixels) {
     if (fixed) return QCPRange(range.lower, range.upper);
     const double span = range.upper - range.lower;
     const double room = span * kEdgeRoom / std::max(1, pixels - 2 * kEdgeRoom);
-    return QCPRange(range.lower - room, range.upper + room);
+    return QCPRange(fixedLower ? range.lower : range.lower - room, range.upper + room);
 }
 
 } // namespace
@@ -256,9 +257,11 @@ void TRChart::ApplyRanges(const ViewState& state) {
     yAxis2->setTickLabels(!empty && state.AnySeriesShownOn(Axis::Right));
     const int width = axisRect()->width() > 0 ? axisRect()->width() : this->width();
     const int height = axisRect()->height() > 0 ? axisRect()->height() : this->height();
-    for (Axis axis : {Axis::Time, Axis::Left, Axis::Right})
+    for (Axis axis : {Axis::Time, Axis::Left, Axis::Right}) {
+        const bool fromZero = axis == Axis::Right && state.RightAxisFromZero() && state.VisibleRange(axis).lower == 0;
         AxisOf(axis)->setRange(
-            Drawn(state.VisibleRange(axis), state.Fixed(axis), axis == Axis::Time ? width : height));
+            Drawn(state.VisibleRange(axis), state.Fixed(axis), fromZero, axis == Axis::Time ? width : height));
+    }
 
     // A line or a few points get symbols: a one-line log is a dot, not nothing.
     std::size_t inView = 0;

@@ -242,14 +242,14 @@ std::size_t ViewState::PointCount() const {
 void ViewState::Zoom(double percent) {
     const bool time = zoomDirection_ != ZoomDirection::Vertical;
     const bool values = zoomDirection_ != ZoomDirection::Horizontal;
+    // Each axis from the range it shows now.
+    const AxisRange left = VisibleRange(Axis::Left), right = VisibleRange(Axis::Right);
     if (time) fixed_[0] = BoundTime(ZoomedRange(VisibleRange(Axis::Time), percent));
-    Refit(); // the values fit the new time range before they zoom
     if (values) {
-        fixed_[1] = BoundValues(Axis::Left, ZoomedRange(VisibleRange(Axis::Left), percent));
+        fixed_[1] = BoundValues(Axis::Left, ZoomedRange(left, percent));
         // A zoom of the right axis while it shows nothing would fix a range
         // picked blind, in which its series, once shown, need not appear.
-        if (AnySeriesShownOn(Axis::Right))
-            fixed_[2] = BoundValues(Axis::Right, ZoomedRange(VisibleRange(Axis::Right), percent));
+        if (AnySeriesShownOn(Axis::Right)) fixed_[2] = BoundValues(Axis::Right, ZoomedRange(right, percent));
     }
     Refit();
 }
@@ -285,7 +285,40 @@ AxisRange ViewState::BoundTime(AxisRange range) const {
                                          data.upper - kNarrowestTime / 2);
         range = {centre - kNarrowestTime / 2, centre + kNarrowestTime / 2};
     }
+    // A window that falls between the samples (a gap in collection, days
+    // apart) would show nothing: it moves to the nearest sample.
+    if (!HasPointIn(range)) {
+        const double centre = (range.lower + range.upper) / 2;
+        const double shift = NearestTime(centre) - centre;
+        range = {range.lower + shift, range.upper + shift};
+        const double over = std::max(0.0, range.upper - data.upper) - std::max(0.0, data.lower - range.lower);
+        range = {range.lower - over, range.upper - over};
+    }
     return range;
+}
+
+bool ViewState::HasPointIn(AxisRange time) const {
+    for (const DatabaseView& view : databases_) {
+        const auto& x = view.data->x;
+        if (view.sorted) {
+            const auto it = std::lower_bound(x.begin(), x.end(), time.lower - 1e-9);
+            if (it != x.end() && *it <= time.upper + 1e-9) return true;
+        } else if (std::any_of(x.begin(), x.end(), [&](double t) { return t >= time.lower && t <= time.upper; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double ViewState::NearestTime(double time) const {
+    double best = time, distance = -1;
+    for (const DatabaseView& view : databases_)
+        for (double t : view.data->x)
+            if (distance < 0 || std::abs(t - time) < distance) {
+                best = t;
+                distance = std::abs(t - time);
+            }
+    return best;
 }
 
 AxisRange ViewState::BoundValues(Axis axis, AxisRange range) const {
@@ -388,14 +421,18 @@ void ViewState::Refit() {
 bool ViewState::ShowsAnyPoint() const {
     bool anyShown = false;
     for (const DatabaseView& view : databases_) {
-        const auto [first, end] = PointsAround(view, VisibleRange(Axis::Time));
+        const AxisRange time = VisibleRange(Axis::Time);
+        const auto [first, end] = PointsAround(view, time);
+        const auto& x = view.data->x;
         for (std::size_t s = 0; s < kSeriesCount; ++s) {
             if (!shown_[s]) continue;
             anyShown = true;
             const AxisRange values = VisibleRange(SeriesAxis(s));
             const auto& y = view.data->y[s];
             for (std::size_t i = first; i < end; ++i)
-                if (double(y[i]) >= values.lower && double(y[i]) <= values.upper) return true;
+                if (x[i] >= time.lower - 1e-9 && x[i] <= time.upper + 1e-9 && double(y[i]) >= values.lower &&
+                    double(y[i]) <= values.upper)
+                    return true;
         }
     }
     // With every curve switched off there is nothing a zoom could spoil.

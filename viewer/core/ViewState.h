@@ -112,6 +112,8 @@ private:
     std::optional<std::string> Derive(std::size_t database);
     void Refit();
     bool ShowsAnyPoint() const;
+    bool HasPointIn(AxisRange time) const;
+    double NearestTime(double time) const;
     AxisRange FitValues(Axis axis) const;
     AxisRange FitValuesOver(Axis axis, AxisRange time) const;
     AxisRange BoundTime(AxisRange range) const;
