@@ -4,7 +4,7 @@
 #include <QSize>
 #include <QString>
 
-#include "ChartData.h"
+#include "ViewState.h"
 
 namespace mirkal::viewer {
 
@@ -12,7 +12,7 @@ enum class ChartFormat { Png, Pdf };
 
 // Renders the chart as the window would show it after a load, with its
 // legend and `title` (what the logs belong to), without a window.
-bool ExportChart(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& title, const QString& path,
-                 const QSize& size, ChartFormat format);
+bool ExportChart(const ViewState& state, const QString& title, const QString& path, const QSize& size,
+                 ChartFormat format);
 
 } // namespace mirkal::viewer

@@ -1,32 +1,28 @@
 #pragma once
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <QMainWindow>
 
-#include "ChartData.h"
+#include "ViewState.h"
 
 class QAction;
-class QActionGroup;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
-class QMenu;
 class QSplitter;
 class QToolBar;
 
 namespace mirkal::viewer {
 
-class LogFileList;
+class ReadoutBar;
+class SelectionPanel;
 class TRChart;
 struct CompanionProgram;
 
-// The viewer's main window: the log list, the chart with its tools and the
-// read-outs below it.
+// The viewer's main window: the selection part (log list and series list),
+// the chart and the read-out bar, all drawn from one view state. Each
+// control changes the state through one handler, named after the control
+// and its event, and the parts are then drawn again from the state.
 class TChartForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,13 +37,20 @@ public:
     std::function<void(const QString&)> showError;
     std::function<void(const QString&)> showMessage;
 
+    const ViewState& State() const { return state_; }
     QString DataDirectory() const { return dataDirectory_; }
     QString LogExtension() const { return logExtension_; }
     void SetDataDirectory(const QString& directory);
-    OffsetMode CurrentMode() const;
-
-    // Handlers, named after their control and event.
+    // The offset mode, as its tool button would set it.
+    void SetMode(OffsetMode mode);
     void FillFileList();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Handlers, named after their control and event.
     void FileListClick();
     void tbtnChangeDirClick();
     void mChooseDirClick();
@@ -59,12 +62,41 @@ public:
     void tbtnZoomInClick();
     void tbtnZoomOutClick();
     void tbtnResetClick();
+    void cbZoomScrollChange(ZoomDirection direction);
     void PrintButtonClick();
     void OptionsButtonClick();
     void RunDastrelClick();
-    void cbCursorClick();
-    void ctMarkerChange(double x, double y);
-    void RangeLineDragged(int id, double value);
+    void cbCursorClick(bool on);
+    void ctMarkerChange(double time);
+    void ctStartTimeDragLine(double value);
+    void ctEndTimeDragLine(double value);
+    void ctTranLowDragLine(double value);
+    void ctTranHighDragLine(double value);
+    void clbTransClickCheck(std::size_t series, bool shown);
+
+    void FormCreate(const QString& settingsDirectory, const QString& logDirectory);
+    void RestoreWindowState();
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    std::vector<std::string> SelectedPaths() const;
+    void ApplyMode(OffsetMode mode);
+    // Draws every part from the state.
+    void Refresh();
+    void ShowFailure(const std::optional<std::string>& message);
+    // Starts the program, or says why it could not.
+    void StartCompanion(const CompanionProgram& program);
+
+    ViewState state_;
+    QString homeDirectory_;
+    QString dataDirectory_;
+    QString logExtension_ = QStringLiteral("tmd");
+
+    SelectionPanel* selection_ = nullptr;
+    TRChart* chart_ = nullptr;
+    ReadoutBar* readouts_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QLabel* dataDirectoryLabel_ = nullptr;
 
     QToolBar* ToolBar1 = nullptr;
     QAction* tbtnReload = nullptr;
@@ -82,54 +114,6 @@ public:
     QAction* OptionsButton = nullptr;
     QAction* RunDastrel = nullptr;
     QAction* HelpButton = nullptr;
-
-    LogFileList* FileList = nullptr;
-    QListWidget* clbTrans = nullptr;
-    TRChart* Chart = nullptr;
-
-    QLabel* LbNextLB = nullptr;
-    QLabel* lbNext = nullptr;
-    QLabel* lbTranLow = nullptr;
-    QLabel* lbTranHigh = nullptr;
-    QLabel* lbTranDiff = nullptr;
-    QLabel* lbStartTime = nullptr;
-    QLabel* lbEndTime = nullptr;
-    QLabel* Label5 = nullptr;
-    QComboBox* cbZoomScroll = nullptr;
-    QCheckBox* cbCursor = nullptr;
-    QLabel* lbTranMarker = nullptr;
-    QLabel* lbTimeMarker = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void FormCreate(const QString& settingsDirectory, const QString& logDirectory);
-    void FormShow();
-    void RestoreWindowState();
-    void BuildActions();
-    void BuildMenus();
-    void BuildToolBar();
-    QWidget* BuildLeftPanel();
-    QWidget* BuildBottomPanel();
-    std::vector<std::string> SelectedPaths() const;
-    // Shows the counters of the selection in the current offset mode.
-    void ShowSamples();
-    void SyncSeriesList();
-    void SeriesListItemChanged(QListWidgetItem* item);
-    void ShowFailure(const QString& message);
-    // Starts the program, or says why it could not.
-    void StartCompanion(const CompanionProgram& program);
-
-    std::shared_ptr<const LogSamples> samples_ = std::make_shared<LogSamples>();
-    QString homeDirectory_;
-    QString dataDirectory_;
-    QSplitter* splitter_ = nullptr;
-    QLabel* dataDirectoryLabel_ = nullptr;
-    QString logExtension_ = QStringLiteral("tmd");
-    bool shown_ = false;
-    bool syncingSeriesList_ = false;
 };
 
 // Date-time text of the read-outs: short date and, unless midnight, long time.

@@ -25,24 +25,24 @@ int Fail(const std::string& message) {
 }
 
 int RunExports(const ViewerCommandLine& line) {
-    auto data = std::make_shared<ChartData>();
+    ViewState state;
     // By date, as the window's list stands: in the order given, the joins
     // between days out of order would read as restores.
     const std::vector<std::string> files = SortedByDate(line.files);
-    const LoadOutcome outcome = LoadChart(files, line.mode, *data);
-    if (outcome.error) return Fail(*outcome.error);
-    const QString title = QString::fromLocal8Bit(ChartTitleText(files, *data));
+    state.SetMode(line.mode);
+    if (const auto error = state.SetSelection(files)) return Fail(*error);
+    const QString title = QString::fromLocal8Bit(ChartTitleText(state));
 
     if (line.exportCsv) {
         std::ofstream out(*line.exportCsv, std::ios::binary | std::ios::trunc);
-        if (out) WriteCsv(out, *data, line.mode);
+        if (out) WriteCsv(out, state.Databases(), line.mode);
         out.close();
         if (!out) return Fail("Cannot write \"" + *line.exportCsv + "\"");
     }
     const QSize size(line.width, line.height);
-    if (line.exportPng && !ExportChart(data, line.mode, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png))
+    if (line.exportPng && !ExportChart(state, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png))
         return Fail("Cannot write \"" + *line.exportPng + "\"");
-    if (line.exportPdf && !ExportChart(data, line.mode, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf))
+    if (line.exportPdf && !ExportChart(state, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf))
         return Fail("Cannot write \"" + *line.exportPdf + "\"");
     return 0;
 }
@@ -75,8 +75,7 @@ int RunViewer(int argc, char** argv) {
 
     const ProgramDirectories directories = ProgramDirectoriesFor(line.home);
     TChartForm ChartForm(QString::fromStdString(directories.settings), QString::fromStdString(directories.logs));
-    if (line.mode == OffsetMode::Relative) ChartForm.tbtnRelative->setChecked(true);
-    if (line.mode == OffsetMode::Absolute) ChartForm.tbtnAbs->setChecked(true);
+    ChartForm.SetMode(line.mode);
     ChartForm.show();
     return application.exec();
 }
