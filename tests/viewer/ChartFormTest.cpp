@@ -294,7 +294,7 @@ TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
     click(0, Qt::NoModifier);
     click(1, Qt::ShiftModifier);
     EXPECT_EQ(ListView(*form)->selectionModel()->selectedRows().size(), 2);
-    EXPECT_EQ(form->Chart->Data().size(), 3u + 2u);
+    EXPECT_EQ(Points(*form), 3u + 2u);
 
     std::filesystem::remove(latin1);
     QFile::remove(dataDir_ + "/srv_employee_20080622.tmd");
