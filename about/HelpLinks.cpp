@@ -27,8 +27,8 @@ QUrl SupportMailUrl() {
     return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(kSupportAddress));
 }
 
-void OpenHelpPage() {
-    QDesktopServices::openUrl(HelpPageUrl());
+bool OpenHelpPage() {
+    return QDesktopServices::openUrl(HelpPageUrl());
 }
 
 void OpenContactMail() {

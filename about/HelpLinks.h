@@ -25,8 +25,10 @@ QUrl HelpPageUrl();
 QUrl SupportMailUrl();
 
 // Hand the target to the desktop's default handler (browser, mail program).
-// As with any shell hand-over the outcome is not examined.
-void OpenHelpPage();
+// As with any shell hand-over the outcome is not examined, except that the
+// help page says whether a handler could be started at all (a desktop
+// without a browser has none), so that a window can tell the user.
+bool OpenHelpPage();
 void OpenContactMail();
 void OpenWebPage(const QUrl& target);
 

@@ -23,13 +23,29 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     return TrimBlanks(line.substr(1, close - 1));
 }
 
+bool IsComment(std::string_view line) {
+    line = TrimBlanks(line);
+    return !line.empty() && (line.front() == ';' || line.front() == '#');
+}
+
+// A line that holds something of its section: neither blank nor a comment.
+bool IsContent(std::string_view line) { return !TrimBlanks(line).empty() && !IsComment(line); }
+
 std::optional<std::string_view> KeyName(std::string_view line) {
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
     return TrimBlanks(line.substr(0, eq));
 }
 
+constexpr std::string_view kCrLf = "\r\n";
+
 } // namespace
+
+bool ValueNeedsQuotes(std::string_view value) {
+    if (value.empty()) return false;
+    if (TrimBlanks(value).size() != value.size()) return true;
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -41,13 +57,22 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 ProfileFile ProfileFile::FromText(std::string_view text) {
     ProfileFile file;
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+        file.byteOrderMark_ = true;
+    }
     std::size_t start = 0;
     while (start < text.size()) {
         auto nl = text.find('\n', start);
         std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view end;
+        if (nl != std::string_view::npos) {
+            const bool cr = !line.empty() && line.back() == '\r';
+            if (cr) line.remove_suffix(1);
+            end = cr ? kCrLf : kCrLf.substr(1);
+        }
         file.lines_.emplace_back(line);
+        file.ends_.emplace_back(end);
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
@@ -143,22 +168,41 @@ double ProfileFile::ReadTime(std::string_view section, std::string_view key, dou
     return ParseTimeOfDay(*value).value_or(fallback);
 }
 
+const std::string& ProfileFile::NewLineEnd() const {
+    // New lines end as the file's first line does; CR LF in a new file.
+    static const std::string crLf(kCrLf), lf(kCrLf.substr(1));
+    return !ends_.empty() && ends_.front() == lf ? lf : crLf;
+}
+
+void ProfileFile::InsertLine(std::size_t at, std::string line) {
+    // A last line without its end gets one before anything follows it.
+    if (at > 0 && at == lines_.size() && ends_.back().empty()) ends_.back() = NewLineEnd();
+    const std::string end = NewLineEnd();
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(at), end);
+}
+
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string line = std::string(key) + "=" + std::string(value);
+    const std::string text = ValueNeedsQuotes(value) ? "\"" + std::string(value) + "\"" : std::string(value);
     auto range = FindSection(section);
     if (!range) {
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(std::move(line));
+        InsertLine(lines_.size(), "[" + std::string(section) + "]");
+        InsertLine(lines_.size(), std::string(key) + "=" + text);
         return;
     }
     if (auto index = FindKey(*range, key)) {
-        lines_[*index] = std::move(line);
+        std::string& line = lines_[*index];
+        // The key as spelled and the blanks round "=" stay.
+        std::size_t valueAt = line.find('=') + 1;
+        while (valueAt < line.size() && (line[valueAt] == ' ' || line[valueAt] == '\t')) ++valueAt;
+        line = line.substr(0, valueAt) + text;
         return;
     }
-    // After the section's last non-blank line, so blank separators stay last.
+    // After the section's last key: comments and blank lines below it lead
+    // to the next section.
     std::size_t at = range->end;
-    while (at > range->header + 1 && TrimBlanks(lines_[at - 1]).empty()) --at;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    while (at > range->header + 1 && !IsContent(lines_[at - 1])) --at;
+    InsertLine(at, std::string(key) + "=" + text);
 }
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
@@ -174,16 +218,42 @@ void ProfileFile::WriteTime(std::string_view section, std::string_view key, doub
 }
 
 void ProfileFile::EraseSection(std::string_view section) {
-    while (auto range = FindSection(section))
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
+    while (auto range = FindSection(section)) {
+        std::size_t first = range->header;
+        while (first > 0 && IsComment(lines_[first - 1])) --first;
+        std::size_t last = range->end;
+        while (last > range->header + 1 && !IsContent(lines_[last - 1])) --last;
+        // At the end of the file nothing follows that the rest could lead to.
+        if (range->end == lines_.size()) last = range->end;
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last));
+        ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(first), ends_.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+}
+
+void ProfileFile::RenameSections(const std::vector<std::pair<std::string, std::string>>& renames) {
+    std::vector<std::pair<std::size_t, const std::string*>> headers;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto name = SectionName(lines_[i]);
+        if (!name) continue;
+        for (const auto& [from, to] : renames)
+            if (EqualsIgnoreAsciiCase(*name, from)) {
+                headers.emplace_back(i, &to);
+                break;
+            }
+    }
+    for (const auto& [i, to] : headers) {
+        std::string& line = lines_[i];
+        const auto open = line.find('[');
+        const auto close = line.find(']', open);
+        line = line.substr(0, open + 1) + *to + line.substr(close);
+    }
 }
 
 std::string ProfileFile::ToText() const {
-    std::string text;
-    for (const auto& line : lines_) {
-        text += line;
-        text += "\r\n";
+    std::string text = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        text += lines_[i];
+        text += ends_[i];
     }
     return text;
 }

@@ -10,9 +10,9 @@ namespace mirkal {
 // An initialization file with the semantics of Windows profile files:
 // case-insensitive sections and keys, blanks trimmed, one pair of enclosing
 // quotes removed on reading, at most 2047 characters of a value, CR LF lines.
-// Lines the writer does not touch stay as they are; new keys go to the end of
-// their section, new sections to the end of the file. Text is 8-bit and kept
-// byte for byte.
+// Lines the writer does not touch stay as they are, line ends and a leading
+// byte-order mark included; new keys go after the last key of their section,
+// new sections to the end of the file. Text is 8-bit and kept byte for byte.
 class ProfileFile {
 public:
     static constexpr std::size_t kMaxValueLength = 2047;
@@ -36,11 +36,20 @@ public:
     // The path it was loaded from; empty when it came from text.
     const std::string& Path() const { return path_; }
 
+    // Replaces the value of the key's first line, keeping the text before it
+    // ("Password = "); a value that would not read back the same unquoted
+    // (blanks at an end, a quote at both ends) is written in double quotes.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int64_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
     void WriteTime(std::string_view section, std::string_view key, double fraction);
+    // Every section of that name, with the comment lines directly above its
+    // header; comments and blank lines after its last key stay, as they lead
+    // to the next section.
     void EraseSection(std::string_view section);
+    // Renames every header of each `from` to its `to`, all at once, so names
+    // may be exchanged. Only the name between the brackets changes.
+    void RenameSections(const std::vector<std::pair<std::string, std::string>>& renames);
 
     std::string ToText() const;
     // Writes a temporary file beside the target and renames it over the old
@@ -56,10 +65,20 @@ private:
     std::optional<Range> FindSection(std::string_view section) const;
     std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
 
+    // Inserts a line, ending like the file's lines.
+    void InsertLine(std::size_t at, std::string line);
+    const std::string& NewLineEnd() const;
+
     std::vector<std::string> lines_;
+    // Each line's own end: "\r\n", "\n", or nothing on a last line without one.
+    std::vector<std::string> ends_;
+    bool byteOrderMark_ = false;
     std::string path_;
 };
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+// A value that reading would change unquoted: blanks at an end, or the same
+// quote character at both ends.
+bool ValueNeedsQuotes(std::string_view value);
 
 } // namespace mirkal

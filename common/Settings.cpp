@@ -172,13 +172,4 @@ void WriteDatabaseSection(ProfileFile& file, std::string_view section, const Dat
         file.WriteInteger(section, keys::kHolderLookupAfter, db.HolderLookupAfter);
 }
 
-void WriteCommonSettings(ProfileFile& file, const CommonSettings& common) {
-    file.WriteString(keys::kCommon, keys::kDataPath, common.DataPath);
-    file.WriteString(keys::kCommon, keys::kLogExtention, common.LogExtention);
-    file.WriteBool(keys::kCommon, keys::kKeepLogOpen, common.KeepLogOpen);
-    file.WriteInteger(keys::kCommon, keys::kMaxErrors, common.MaxErrors);
-    file.WriteInteger(keys::kCommon, keys::kPauseOnError, common.PauseOnError);
-    file.WriteBool(keys::kCommon, keys::kSampleAllDatabases, common.SampleAllDatabases);
-}
-
 } // namespace mirkal

@@ -90,6 +90,5 @@ MonitoredDatabase ReadMonitoredDatabase(const ProfileFile& file, int sectionNumb
 
 // Writes one database section with its keys in the file's order.
 void WriteDatabaseSection(ProfileFile& file, std::string_view section, const DatabaseSettings& db);
-void WriteCommonSettings(ProfileFile& file, const CommonSettings& common);
 
 } // namespace mirkal

@@ -1,5 +1,7 @@
 #include "TChartForm.h"
 
+#include <iostream>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,8 +21,10 @@
 #include <QVBoxLayout>
 
 #include "AboutBox.h"
+#include "ChartExporter.h"
 #include "ChartTitle.h"
 #include "CompanionLauncher.h"
+#include "ExportTarget.h"
 #include "HelpLinks.h"
 #include "ProfileFile.h"
 #include "ReadoutBar.h"
@@ -34,6 +38,8 @@ namespace mirkal::viewer {
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("MirkalView");
+// A message box lists this many skipped lines; the error output all of them.
+constexpr std::size_t kListedInWindow = 15;
 constexpr QChar kSeparator = QLatin1Char('/');
 
 QString WithSeparator(QString directory) {
@@ -242,6 +248,9 @@ void TChartForm::BuildMenus() {
     // Bound like the reload button's "Reload current log file".
     item(file, "Rereadcurrentlog1", QStringLiteral("&Re-read current log"), [this] { FileListClick(); });
     item(file, "Reloadfilelist1", QStringLiteral("Refresg log &list"), [this] { FillFileList(); });
+    mSkipBadLines = item(file, "mSkipBadLines", QStringLiteral("&Skip bad lines"), [this] { FileListClick(); });
+    mSkipBadLines->setCheckable(true);
+    mSkipBadLines->setStatusTip(QStringLiteral("Load the rest of the logs past a line that cannot be read, and list such lines"));
     file->addSeparator();
     // Not QKeySequence::Quit: some platforms have none.
     item(file, "mExit", QStringLiteral("E&xit"), [this] { close(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -249,7 +258,7 @@ void TChartForm::BuildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mHelp"));
     item(help, "Contactus2", QStringLiteral("&Contact us"), [] { about::OpenContactMail(); });
-    item(help, "UsingMirkal1", QStringLiteral("&Using Mirkal"), [] { about::OpenHelpPage(); })
+    item(help, "UsingMirkal1", QStringLiteral("&Using Mirkal"), [this] { ShowHelpPage(); })
         ->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     item(help, "mAbout", QStringLiteral("&About"), showAbout);
@@ -263,7 +272,7 @@ void TChartForm::BuildMenus() {
     auto* aboutMenu = new QMenu(this);
     aboutMenu->setObjectName(QStringLiteral("AboutMenu"));
     item(aboutMenu, "Contactus1", QStringLiteral("Contact us"), [] { about::OpenContactMail(); });
-    item(aboutMenu, "A1", QStringLiteral("Using Mirkal"), [] { about::OpenHelpPage(); });
+    item(aboutMenu, "A1", QStringLiteral("Using Mirkal"), [this] { ShowHelpPage(); });
     aboutMenu->addSeparator();
     item(aboutMenu, "About1", QStringLiteral("About"), showAbout);
     HelpButton->setMenu(aboutMenu);
@@ -337,9 +346,14 @@ void TChartForm::Refresh() {
 void TChartForm::FileListClick() {
     // The counters are read once per selection; the offset modes are
     // derived from them without touching the disk again.
-    const std::optional<std::string> failure = state_.SetSelection(SelectedPaths());
+    const std::optional<std::string> failure = state_.SetSelection(SelectedPaths(), mSkipBadLines->isChecked());
     Refresh();
     ShowFailure(failure);
+    // Told after the chart shows the rest: lines passed over or placed out of order.
+    if (const std::string notes = state_.LoadNotes(); !notes.empty()) {
+        std::cerr << notes;
+        showMessage(QString::fromLocal8Bit(state_.LoadNotes(kListedInWindow)).trimmed());
+    }
 }
 
 void TChartForm::tbtnChangeDirClick() {
@@ -362,6 +376,10 @@ void TChartForm::mChooseDirClick() {
     if (directory.isEmpty()) return;
     SetDataDirectory(directory);
     FillFileList();
+}
+
+void TChartForm::SetSkipBadLines(bool skip) {
+    mSkipBadLines->setChecked(skip);
 }
 
 void TChartForm::SetMode(OffsetMode mode) {
@@ -422,8 +440,32 @@ void TChartForm::PrintButtonClick() {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("CP"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, chart_, &TRChart::PrintTo);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &TChartForm::PrintPage);
     preview.exec();
+}
+
+void TChartForm::PrintPage(QPrinter* printer) {
+    if (printer->outputFormat() != QPrinter::PdfFormat || printer->outputFileName().isEmpty()) {
+        chart_->PrintTo(printer);
+        return;
+    }
+    std::vector<std::string> inputs;
+    for (const DatabaseView& view : state_.Databases())
+        inputs.insert(inputs.end(), view.paths.begin(), view.paths.end());
+    const std::string target = QFile::encodeName(printer->outputFileName()).toStdString();
+    if (const auto problem =
+            ExportTargetProblem("printed page", target, inputs, LogExtensions(inputs, logExtension_.toStdString()))) {
+        ShowFailure(problem);
+        return;
+    }
+    QString error;
+    if (!PrintToFile(*chart_, *printer, error)) ShowFailure(error.toLocal8Bit().toStdString());
+}
+
+void TChartForm::ShowHelpPage() {
+    if (!about::OpenHelpPage())
+        showMessage(QStringLiteral("No web browser could be started to show the help page. Open \"%1\" in a browser.")
+                        .arg(QDir::toNativeSeparators(about::HelpPagePath())));
 }
 
 void TChartForm::StartCompanion(const CompanionProgram& program) {

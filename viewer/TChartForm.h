@@ -9,6 +9,7 @@
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QSplitter;
 class QToolBar;
 
@@ -43,7 +44,12 @@ public:
     void SetDataDirectory(const QString& directory);
     // The offset mode, as its tool button would set it.
     void SetMode(OffsetMode mode);
+    // As the "Skip bad lines" item would set it, for the next load.
+    void SetSkipBadLines(bool skip);
     void FillFileList();
+    // The preview's page, or the PDF file the print dialog names (refused
+    // over a log, written whole).
+    void PrintPage(QPrinter* printer);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +90,7 @@ private:
     // Draws every part from the state.
     void Refresh();
     void ShowFailure(const std::optional<std::string>& message);
+    void ShowHelpPage();
     // Starts the program, or says why it could not.
     void StartCompanion(const CompanionProgram& program);
 
@@ -114,6 +121,8 @@ private:
     QAction* OptionsButton = nullptr;
     QAction* RunDastrel = nullptr;
     QAction* HelpButton = nullptr;
+    // Checked: a load passes over bad lines and files and lists them.
+    QAction* mSkipBadLines = nullptr;
 };
 
 // Date-time text of the read-outs: short date and, unless midnight, long time.

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include "MarkLabels.h"
@@ -423,10 +424,28 @@ QPixmap TRChart::ReportPixmap(int width, int height, double scale) {
     return picture;
 }
 
-bool TRChart::SaveReport(const QString& path, const QSize& size, bool pdf) {
+bool TRChart::SaveReport(QIODevice* device, const QSize& size, bool pdf) {
     SetReportLook(true);
     ApplyChartMargins(size);
-    const bool saved = pdf ? savePdf(path, size.width(), size.height()) : savePng(path, size.width(), size.height());
+    bool saved = false;
+    if (pdf) {
+        // One page of the chart's size in points, drawn as vectors, as
+        // QCustomPlot's own PDF export does, but onto a device.
+        QPdfWriter writer(device);
+        writer.setCreator(QStringLiteral("MirkalView"));
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QCPPainter painter;
+        if (painter.begin(&writer)) {
+            painter.setMode(QCPPainter::pmVectorized);
+            painter.setMode(QCPPainter::pmNoCaching);
+            painter.setWindow(QRect(QPoint(0, 0), size));
+            toPainter(&painter, size.width(), size.height());
+            saved = painter.end();
+        }
+    } else {
+        saved = toPixmap(size.width(), size.height()).save(device, "PNG");
+    }
     ApplyChartMargins(this->size());
     SetReportLook(false);
     return saved;

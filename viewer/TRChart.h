@@ -39,7 +39,8 @@ public:
     // database and dates of the logs.
     void SetReportTitle(const QString& title);
     QPixmap ReportPixmap(int width, int height, double scale);
-    bool SaveReport(const QString& path, const QSize& size, bool pdf);
+    // Writes a PNG picture or a PDF page of `size` to `device`.
+    bool SaveReport(QIODevice* device, const QSize& size, bool pdf);
     // Draws the chart within the print margins of `page`, a device of
     // `dotsPerInch`.
     void RenderPage(QPainter* painter, const QRectF& page, double dotsPerInch);

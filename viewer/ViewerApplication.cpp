@@ -1,7 +1,7 @@
 #include "ViewerApplication.h"
 
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include <QApplication>
@@ -9,8 +9,12 @@
 
 #include "ChartExporter.h"
 #include "ChartTitle.h"
-#include "CsvExport.h"
+#include "ExportTarget.h"
 #include "HomeDirectory.h"
+#include "ProfileFile.h"
+#include "Settings.h"
+#include "SettingsKeys.h"
+#include "SystemZone.h"
 #include "TChartForm.h"
 #include "TransactionLogLoader.h"
 #include "ViewerCommandLine.h"
@@ -24,26 +28,49 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// The configured extension of the logs, for refusing an export named like one.
+std::string ConfiguredLogExtension(const ViewerCommandLine& line) {
+    const ProgramDirectories directories = ProgramDirectoriesFor(line.home);
+    const ProfileFile settings =
+        ProfileFile::LoadOrEmpty(directories.settings + std::string(keys::kSettingsFileName));
+    return ReadCommonSettings(settings, Program::Viewer, directories.logs).LogExtention;
+}
+
 int RunExports(const ViewerCommandLine& line) {
+    // Checked before anything is read: a forgotten output name takes the
+    // first log's place, and writing there would destroy it.
+    const std::vector<std::string> extensions = LogExtensions(line.files, ConfiguredLogExtension(line));
+    const std::pair<const std::optional<std::string>*, const char*> targets[] = {
+        {&line.exportCsv, "CSV export"}, {&line.exportPng, "PNG export"}, {&line.exportPdf, "PDF export"}};
+    std::vector<std::string> written;
+    for (const auto& [target, what] : targets) {
+        if (!*target) continue;
+        if (const auto problem = ExportTargetProblem(what, **target, line.files, extensions)) return Fail(*problem);
+        // Two exports to one file would leave only the last.
+        if (ExportTargetProblem(what, **target, written, {})) return Fail("Two exports name \"" + **target + "\"");
+        written.push_back(**target);
+    }
+
     ViewState state;
     // By date, as the window's list stands: in the order given, the joins
     // between days out of order would read as restores.
     const std::vector<std::string> files = SortedByDate(line.files);
     state.SetMode(line.mode);
-    if (const auto error = state.SetSelection(files)) return Fail(*error);
+    const std::optional<std::string> failure = state.SetSelection(files, line.skipBadLines);
+    std::cerr << state.LoadNotes();
+    if (failure) return Fail(*failure);
     const QString title = QString::fromLocal8Bit(ChartTitleText(state));
 
-    if (line.exportCsv) {
-        std::ofstream out(*line.exportCsv, std::ios::binary | std::ios::trunc);
-        if (out) WriteCsv(out, state.Databases(), line.mode);
-        out.close();
-        if (!out) return Fail("Cannot write \"" + *line.exportCsv + "\"");
-    }
+    QString error;
+    if (line.exportCsv && !ExportCsv(state, QFile::decodeName(line.exportCsv->c_str()), error))
+        return Fail(error.toLocal8Bit().toStdString());
     const QSize size(line.width, line.height);
-    if (line.exportPng && !ExportChart(state, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png))
-        return Fail("Cannot write \"" + *line.exportPng + "\"");
-    if (line.exportPdf && !ExportChart(state, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf))
-        return Fail("Cannot write \"" + *line.exportPdf + "\"");
+    if (line.exportPng &&
+        !ExportChart(state, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png, error))
+        return Fail(error.toLocal8Bit().toStdString());
+    if (line.exportPdf &&
+        !ExportChart(state, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf, error))
+        return Fail(error.toLocal8Bit().toStdString());
     return 0;
 }
 
@@ -68,13 +95,22 @@ int RunViewer(int argc, char** argv) {
     // Exports draw off screen: they need neither a display nor a window.
     if (line.exports() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Past a file size limit a write fails and the export says so; by
+    // default the signal would kill the program and leave a temporary file.
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("MirkalView"));
     application.setApplicationDisplayName(QStringLiteral("MirkalView"));
+    // The logs hold local times: read and shown by the system's zone.
+    UseSystemZone();
     if (line.exports()) return RunExports(line);
 
     const ProgramDirectories directories = ProgramDirectoriesFor(line.home);
     TChartForm ChartForm(QString::fromStdString(directories.settings), QString::fromStdString(directories.logs));
+    ChartForm.SetSkipBadLines(line.skipBadLines);
     ChartForm.SetMode(line.mode);
     ChartForm.show();
     return application.exec();

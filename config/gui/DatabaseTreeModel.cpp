@@ -112,6 +112,8 @@ QVariant DatabaseTreeModel::data(const QModelIndex& index, int role) const {
     const TreeNode* n = tree_.Node(NodeOf(index));
     if (!n) return {};
     const bool enabled = n->record && n->record->Enabled;
+    // The collector attaches a database without a server name locally by path.
+    if (role == Qt::DisplayRole && !n->record && n->caption.empty()) return QStringLiteral("(local)");
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:

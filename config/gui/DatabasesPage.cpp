@@ -56,7 +56,10 @@ QLineEdit* TimeField(const QString& name, const QString& label, QWidget* parent)
     field->setObjectName(name);
     // Hours in one or two digits, two for the minutes; blanks show as "_".
     field->setInputMask("90:00;_");
-    field->setMaximumWidth(60);
+    // Wide enough for a time with seconds, in the bold of an enabled field.
+    QFont bold = field->font();
+    bold.setBold(true);
+    field->setFixedWidth(QFontMetrics(bold).horizontalAdvance("00:00:00") + 16);
     return field;
 }
 
@@ -230,10 +233,6 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
     connect(bRemoveDB, &QToolButton::clicked, this, &DatabasesPage::bRemoveDBClick);
     connect(tvDatabases->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { CurrentNodeChanged(model_->NodeOf(current)); });
-    connect(tvDatabases, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        // A click refills the panel, also on the node already selected.
-        if (model_->NodeOf(index) == selected_) ShowNode(selected_);
-    });
     connect(cbStatMethod, &QComboBox::activated, this, &DatabasesPage::cbStatMethodChange);
     connect(cbInterval, &QComboBox::currentIndexChanged, this, &DatabasesPage::cbIntervalChange);
     connect(cbInterval, &QComboBox::editTextChanged, this, &DatabasesPage::cbIntervalChange);
@@ -251,13 +250,21 @@ DatabasesPage::DatabasesPage(Configuration& config, DatabaseInfoReader& reader, 
 void DatabasesPage::Load(Configuration loaded) {
     config_.NewDatabasePassword = loaded.NewDatabasePassword;
     config_.ConnectTimeout = loaded.ConnectTimeout;
+    config_.baseline = std::move(loaded.baseline);
     model_->Replace(std::move(loaded.tree));
     tvDatabases->expandAll();
 }
 
 bool DatabasesPage::StoreSelected() {
     DBRecord* record = CurrentDBRecord();
-    return !record || StorePanel(*record);
+    if (!record) return true;
+    if (const auto problem = PanelProblem()) {
+        problem->field->setFocus();
+        prompter_.Error(problem->message);
+        return false;
+    }
+    StorePanel(*record);
+    return true;
 }
 
 void DatabasesPage::ShowTime(const QString& time) {
@@ -271,13 +278,14 @@ void DatabasesPage::ShowTime(const QString& time) {
 void DatabasesPage::CurrentNodeChanged(NodeId current) {
     if (changingTree_ || current == selected_) return;
     if (DBRecord* left = CurrentDBRecord()) {
-        // A time field that cannot be stored keeps the selection where it
-        // is, so nothing typed for this database is lost.
-        if (const auto problem = PanelTimeProblem()) {
+        // A field that cannot be stored keeps the selection where it is, so
+        // nothing typed for this database is lost.
+        if (const auto problem = PanelProblem()) {
             // The view finishes its own click first; then the move is undone.
             QTimer::singleShot(0, this, [this] { SelectNode(selected_); });
             problem->field->setFocus();
-            if (!fieldCheckPending_) {
+            // A time field just left says its own message.
+            if (!fieldCheckPending_ || problem->field == cbInterval) {
                 prompter_.Beep();
                 prompter_.Error(problem->message);
             }
@@ -289,11 +297,25 @@ void DatabasesPage::CurrentNodeChanged(NodeId current) {
     ShowNode(selected_);
 }
 
-std::optional<DatabasesPage::TimeFieldProblem> DatabasesPage::PanelTimeProblem() const {
+std::optional<DatabasesPage::PanelFieldProblem> DatabasesPage::PanelProblem() const {
     for (QLineEdit* field : {meStart, meEnd}) {
         const std::string text = S(field->text());
-        if (!FillsTimePattern(text)) return TimeFieldProblem{field, kInvalidInputValue};
-        if (!ParsePanelTime(text)) return TimeFieldProblem{field, Q(InvalidTimeMessage(text))};
+        if (!FillsTimePattern(text)) return PanelFieldProblem{field, kInvalidInputValue};
+        if (!ParsePanelTime(text)) return PanelFieldProblem{field, Q(InvalidTimeMessage(text))};
+    }
+    if (const auto problem = IntervalProblem(S(cbInterval->currentText())))
+        return PanelFieldProblem{cbInterval, Q(*problem)};
+    // A window that ends before it starts is never sampled in. One the file
+    // already had passes, so that looking at a database does not trap the
+    // user in it; any edit of it must mend it.
+    const double start = *ParsePanelTime(S(meStart->text()));
+    const double end = *ParsePanelTime(S(meEnd->text()));
+    if (cbTimeLimit->isChecked() && start > end) {
+        const auto stored = config_.baseline.databases.find(selected_);
+        const bool asStored = stored != config_.baseline.databases.end() && stored->second.record.UseTimeLimit &&
+                              PanelTimeText(stored->second.record.StartTime) == S(meStart->text()) &&
+                              PanelTimeText(stored->second.record.EndTime) == S(meEnd->text());
+        if (!asStored) return PanelFieldProblem{meEnd, QString::fromUtf8(kEndBeforeStartMessage.data())};
     }
     return std::nullopt;
 }
@@ -386,9 +408,18 @@ void DatabasesPage::ShowNode(NodeId node) {
     if (record) FillPanel(*record);
 }
 
-int DatabasesPage::IntervalPosition() const {
-    // Typed text that names no item selects nothing.
-    return cbInterval->findText(cbInterval->currentText(), Qt::MatchExactly);
+std::optional<int32_t> DatabasesPage::IntervalSeconds() const {
+    const auto seconds = ParseIntervalText(S(cbInterval->currentText()));
+    if (!seconds || *seconds < kShortestInterval) return std::nullopt;
+    return seconds;
+}
+
+void DatabasesPage::SetTimeField(QLineEdit* field, double time) {
+    // The seconds are shown, and can be edited, only where a time has them.
+    const std::string text = PanelTimeText(time);
+    field->setInputMask(text.size() > 5 ? "90:00:00;_" : "90:00;_");
+    field->setText(Q(text));
+    lastGoodTime_[field] = field->text();
 }
 
 void DatabasesPage::SetTimeFieldsEnabled(bool enabled) {
@@ -408,9 +439,13 @@ void DatabasesPage::FillPanel(const DBRecord& record) {
         cbStatMethod->setCurrentIndex(record.AccessMethod >= 0 && record.AccessMethod < cbStatMethod->count()
                                           ? record.AccessMethod
                                           : -1);
-        cbInterval->setCurrentIndex(IntervalToIndex(record.LogInterval));
+        // The interval the collector samples at, also one not in the list.
+        const QString interval = Q(IntervalCaption(IntervalInUse(record.LogInterval)));
+        const int position = cbInterval->findText(interval, Qt::MatchExactly);
+        cbInterval->setCurrentIndex(position);
+        if (position < 0) cbInterval->setEditText(interval);
     }
-    cbRoundTime->setEnabled(RoundTimeAllowed(IntervalPosition()));
+    cbRoundTime->setEnabled(RoundTimeAllowedAt(IntervalInUse(record.LogInterval)));
     cbRoundTime->setChecked(record.RoundTime);
     const bool useTimeLimit = record.UseTimeLimit;
     const bool enabled = record.Enabled;
@@ -421,34 +456,29 @@ void DatabasesPage::FillPanel(const DBRecord& record) {
         cbTimeLimit->setChecked(useTimeLimit);
         cbTimeLimitClick();
     }
-    meStart->setText(Q(PanelTimeText(record.StartTime)));
-    meEnd->setText(Q(PanelTimeText(record.EndTime)));
-    lastGoodTime_[meStart] = meStart->text();
-    lastGoodTime_[meEnd] = meEnd->text();
-    if (cbEnable->isChecked() != enabled) {
-        cbEnable->setChecked(enabled);
-        cbEnableClick();
-    }
+    SetTimeField(meStart, record.StartTime);
+    SetTimeField(meEnd, record.EndTime);
+    // Only shown: the enabling of a click would disable every other enabled
+    // database, and so change what the collector samples by a mere look.
+    cbEnable->setChecked(enabled);
     edUser->setText(Q(userName));
     edPassword->setText(Q(password));
 }
 
-bool DatabasesPage::StorePanel(DBRecord& record) {
+void DatabasesPage::StorePanel(DBRecord& record) {
+    // Checked by PanelProblem first. A field showing what the record holds
+    // leaves it as it is, so a stored value the panel shows otherwise (an
+    // interval under 30 seconds) is kept.
     record.UseTimeLimit = cbTimeLimit->isChecked();
-    // A time that does not parse stops here; what came before stays stored.
-    const auto start = TimeFieldValue(meStart);
-    if (!start) return false;
-    record.StartTime = *start;
-    const auto end = TimeFieldValue(meEnd);
-    if (!end) return false;
-    record.EndTime = *end;
+    if (S(meStart->text()) != PanelTimeText(record.StartTime)) record.StartTime = *ParsePanelTime(S(meStart->text()));
+    if (S(meEnd->text()) != PanelTimeText(record.EndTime)) record.EndTime = *ParsePanelTime(S(meEnd->text()));
     if (cbStatMethod->currentIndex() >= 0) record.AccessMethod = cbStatMethod->currentIndex();
-    record.LogInterval = IndexToInterval(IntervalPosition());
+    if (const auto seconds = IntervalSeconds(); seconds && *seconds != IntervalInUse(record.LogInterval))
+        record.LogInterval = *seconds;
     record.RoundTime = cbRoundTime->isChecked();
     record.Enabled = cbEnable->isChecked();
     record.UserName = S(edUser->text());
     record.Password = S(edPassword->text());
-    return true;
 }
 
 std::optional<double> DatabasesPage::TimeFieldValue(QLineEdit* field) {
@@ -464,9 +494,12 @@ void DatabasesPage::cbStatMethodChange() {
 }
 
 void DatabasesPage::cbIntervalChange() {
-    const int position = IntervalPosition();
-    cbRoundTime->setEnabled(RoundTimeAllowed(position));
-    if (DBRecord* record = CurrentDBRecord()) record->LogInterval = IndexToInterval(position);
+    // Text that names no interval changes nothing yet; leaving the database
+    // or saving refuses it.
+    const auto seconds = IntervalSeconds();
+    cbRoundTime->setEnabled(seconds && RoundTimeAllowedAt(*seconds));
+    if (DBRecord* record = CurrentDBRecord())
+        if (seconds && *seconds != IntervalInUse(record->LogInterval)) record->LogInterval = *seconds;
 }
 
 void DatabasesPage::cbTimeLimitClick() {

@@ -39,7 +39,8 @@ public:
     // A freshly loaded tree, passwords and limits; nothing selected.
     void Load(Configuration loaded);
     // Stores the panel into the selected database before a save; false when
-    // a time field cannot be stored (reported).
+    // a field cannot be stored (reported: a time or interval the collector
+    // would not read, or an edited window that ends before it starts).
     bool StoreSelected();
     // The clock label under the interval list.
     void ShowTime(const QString& time);
@@ -78,23 +79,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool StorePanel(DBRecord& record);
+    void StorePanel(DBRecord& record);
     void FillPanel(const DBRecord& record);
     // Shows the node's record, or disables the record's controls.
     void ShowNode(NodeId node);
     void SetRecordControlsEnabled(bool enabled);
-    int IntervalPosition() const;
+    // The typed interval when the collector can sample at it.
+    std::optional<int32_t> IntervalSeconds() const;
+    void SetTimeField(QLineEdit* field, double time);
     void SetTimeFieldsEnabled(bool enabled);
     // The field's time; one that does not parse is reported and gives none.
     std::optional<double> TimeFieldValue(QLineEdit* field);
     void TimeFieldLeft(QLineEdit* field);
     void CheckTimeFields(QLineEdit* left);
-    // The first time field whose text cannot be stored, and why.
-    struct TimeFieldProblem {
-        QLineEdit* field;
+    // The first field of the panel whose value cannot be stored, and why.
+    struct PanelFieldProblem {
+        QWidget* field;
         QString message;
     };
-    std::optional<TimeFieldProblem> PanelTimeProblem() const;
+    std::optional<PanelFieldProblem> PanelProblem() const;
     void CurrentNodeChanged(NodeId current);
     void RemoveNode(NodeId node);
 

@@ -19,6 +19,8 @@ inline constexpr const char* kServiceBusyText = "working...";
 inline constexpr const char* kErrorsTabName = "Error log";
 inline constexpr const char* kNewErrorsTabName = "Error log, new entries";
 inline constexpr const char* kNewErrorsTip = "The collector wrote to its error log since the page was last opened";
+inline constexpr const char* kSaveOverQuestion =
+    "Save over them? Yes writes the file as loaded here with your changes; No leaves it as it is.";
 inline constexpr const char* kChooseDirectoryTitle = "Choose directory to store log files";
 
 } // namespace mirkal::config

@@ -176,12 +176,18 @@ bool TMainForm::SaveAllClick() {
         return false;
     }
     if (!databasesPage_->StoreSelected()) return false;
-    const CommonPage common = commonPage_->Values();
-    if (auto error = SaveConfiguration(SettingsPath(), common, config_.tree)) {
-        prompter_.Error(Q(*error));
+    config_.common = commonPage_->Values();
+    SaveResult saved = SaveConfiguration(SettingsPath(), config_);
+    if (saved.changedElsewhere) {
+        if (!prompter_.Show(Prompter::Kind::Confirmation, Prompter::Buttons::YesNo,
+                            Q(*saved.error) + "\r\n" + kSaveOverQuestion))
+            return false;
+        saved = SaveConfiguration(SettingsPath(), config_, true);
+    }
+    if (saved.error) {
+        prompter_.Error(Q(*saved.error));
         return false;
     }
-    config_.common = common;
     statusBar()->showMessage("Saved to " + Q(SettingsPath()));
     return true;
 }

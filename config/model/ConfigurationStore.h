@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,9 +19,25 @@ struct CommonPage {
     bool SampleAllDatabases = false;
 };
 
+// A database as its section held it when the file was loaded or last saved.
+struct StoredDatabase {
+    int section = 0;  // n of its section DBn
+    DBRecord record;  // what the collector reads from it
+};
+
+// The file as loaded or last saved. A save edits this text and changes only
+// what differs from it, so a save without an edit leaves the file as it is.
+struct FileBaseline {
+    std::string text;
+    CommonPage common;
+    // The databases that have a section, by node.
+    std::map<NodeId, StoredDatabase> databases;
+};
+
 struct Configuration {
     CommonPage common;
     DatabaseTree tree;
+    FileBaseline baseline;
     // From "Common"; the password a database added here starts with.
     std::string NewDatabasePassword;
     // The limit of the connection check's attach, as of the collector's.
@@ -28,16 +45,29 @@ struct Configuration {
 };
 
 // Never fails on content: missing keys and bad values give the defaults.
+// Every section DB0 to DB100 that exists becomes a database, whatever Count
+// says, holding what the collector reads from it.
 Configuration LoadConfiguration(const ProfileFile& file);
 
-// Writes the page and the tree into file (no disk access). Gives an error
-// text, and leaves file untouched, when a number of the page is no integer.
-std::optional<std::string> ApplyConfiguration(ProfileFile& file, const CommonPage& common, const DatabaseTree& tree);
+// Edits file, which holds the baseline's text, into what config shows: keys
+// whose value changed, sections of databases added or removed, and section
+// numbers only where the tree's order needs them. Gives an error text, and
+// leaves file untouched, when a value cannot be saved; otherwise the
+// baseline of the edited file in next.
+std::optional<std::string> ApplyConfiguration(ProfileFile& file, const Configuration& config, FileBaseline& next);
 
-// Reads the file at path, applies the configuration and replaces the file in
-// one step, readable by its owner only. On any error the old file stays.
-std::optional<std::string> SaveConfiguration(const std::string& path, const CommonPage& common,
-                                             const DatabaseTree& tree);
+struct SaveResult {
+    std::optional<std::string> error;
+    // The file on disk is no longer the one loaded or last saved; nothing
+    // was written.
+    bool changedElsewhere = false;
+};
+
+// Edits the file at path and replaces it in one step, readable by its owner
+// only; on success config's baseline is the saved file. A file changed by
+// someone else since is refused, unless overwrite is set: then the edit is
+// made to the file as it was loaded. On any error the old file stays.
+SaveResult SaveConfiguration(const std::string& path, Configuration& config, bool overwrite = false);
 
 // A database added in the configurator.
 DBRecord NewDatabaseRecord(const std::string& databaseName, const std::string& serverName, double startTime,

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace mirkal::config {
@@ -28,5 +30,19 @@ int32_t IndexToInterval(int position);
 int IntervalToIndex(int32_t seconds);
 // The round-time box is offered from five minutes on.
 bool RoundTimeAllowed(int position);
+bool RoundTimeAllowedAt(int32_t seconds);
+
+// The collector samples no faster than this; a shorter interval it replaces
+// by a minute.
+inline constexpr int32_t kShortestInterval = 30;
+// What the collector samples at for a stored interval.
+int32_t IntervalInUse(int32_t seconds);
+// "1 minute", "15 minutes", "2 hours", "90 seconds".
+std::string IntervalCaption(int32_t seconds);
+// A typed interval: a number of seconds alone, or followed by second(s),
+// minute(s) or hour(s) ("7 minutes", "900", "1 hour"). None for anything else.
+std::optional<int32_t> ParseIntervalText(std::string_view text);
+// Why a typed interval cannot be stored; none when it can.
+std::optional<std::string> IntervalProblem(std::string_view text);
 
 } // namespace mirkal::config

@@ -95,13 +95,13 @@ TEST(ProfileFileWrite, UntouchedLinesStayAndNewKeysJoinTheirSection) {
     EXPECT_EQ(ini.ToText(),
               "; hand-written comment\r\n"
               "[Common]\r\n"
-              "datapath=/var/log/mirkal\r\n"
+              "DataPath = /var/log/mirkal\r\n"
               "LogExtention='tmd'\r\n"
               "Custom=keep me\r\n"
               "MaxErrors=10\r\n"
               "\r\n"
               "[db1]\r\n"
-              "Enabled=0\r\n"
+              "ENABLED=0\r\n"
               "Quoted=\"half\r\n"
               "Twice=\"\"x\"\"\r\n"
               "Empty=\r\n"
@@ -118,6 +118,58 @@ TEST(ProfileFileWrite, EraseRemovesTheSectionAndItsKeysOnly) {
     ini.EraseSection("b");
     ini.EraseSection("Missing");
     EXPECT_EQ(ini.ToText(), "[A]\r\nx=1\r\n[C]\r\nz=3\r\n");
+}
+
+TEST(ProfileFileWrite, EraseTakesTheCommentAboveAndEveryDuplicateAndLeavesWhatLeadsOn) {
+    auto ini = ProfileFile::FromText("[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\n; inside\r\ny=2\r\n\r\n; about C\r\n"
+                                     "[C]\r\nz=3\r\n[b]\r\nagain=1\r\n; trailing\r\n");
+    ini.EraseSection("B");
+    EXPECT_EQ(ini.ToText(), "[A]\r\nx=1\r\n\r\n\r\n; about C\r\n[C]\r\nz=3\r\n");
+}
+
+TEST(ProfileFileWrite, UnwrittenBytesSurviveAndNewLinesEndLikeTheFile) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"byte-order mark and CR LF", "\xEF\xBB\xBF[S]\r\nk=\xE9\r\n", "\xEF\xBB\xBF[S]\r\nk=\xE9\r\nNew=v\r\n"},
+        {"LF only", "[S]\nk=1\n; note\n", "[S]\nk=1\nNew=v\n; note\n"},
+        {"no end on the last line", "[S]\r\nk=1", "[S]\r\nk=1\r\nNew=v\r\n"},
+        {"a stray CR inside a line", "[S]\r\nk=a\rb\r\n", "[S]\r\nk=a\rb\r\nNew=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ini = ProfileFile::FromText(c.text);
+        EXPECT_EQ(ini.ToText(), c.text);
+        ini.WriteString("S", "New", "v");
+        EXPECT_EQ(ini.ToText(), c.written);
+    }
+}
+
+TEST(ProfileFileWrite, AValueThatWouldNotReadBackIsQuotedAndTheKeyKeepsItsSpelling) {
+    struct Case {
+        const char* value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {" pw1 x ", "password = \" pw1 x \""}, {"\"q\"", "password = \"\"q\"\""}, {"'q'", "password = \"'q'\""},
+        {"\"half", "password = \"half"},        {"\tx", "password = \"\tx\""},    {"", "password = "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto ini = ProfileFile::FromText("[S]\r\npassword = old\r\n");
+        ini.WriteString("S", "Password", c.value);
+        EXPECT_EQ(ini.ToText(), std::string("[S]\r\n") + c.line + "\r\n");
+        EXPECT_EQ(ini.Read("S", "Password"), c.value);
+    }
+}
+
+TEST(ProfileFileWrite, RenamesExchangeNamesAndKeepTheRestOfTheHeader) {
+    auto ini = ProfileFile::FromText("[DB1]\r\nk=one\r\n [ db2 ] ; two\r\nk=two\r\n[DB1]\r\nk=dup\r\n");
+    ini.RenameSections({{"DB1", "DB2"}, {"DB2", "DB1"}});
+    EXPECT_EQ(ini.ToText(), "[DB2]\r\nk=one\r\n [DB1] ; two\r\nk=two\r\n[DB2]\r\nk=dup\r\n");
 }
 
 TEST(ProfileFileWrite, AnEmptyFileGrowsInWritingOrder) {

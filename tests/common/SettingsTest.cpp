@@ -124,7 +124,7 @@ TEST(SettingFallbacks, AByteOrderMarkDoesNotHideTheFirstSection) {
     const auto ini = ProfileFile::FromText("\xEF\xBB\xBF[DB1]\r\nEnabled=1\r\nServerName=h\r\n");
     ASSERT_TRUE(FindMonitoredDatabase(ini, CommonSettings{}));
     EXPECT_EQ(FindMonitoredDatabase(ini, CommonSettings{})->settings.ServerName, "h");
-    EXPECT_EQ(ini.ToText(), "[DB1]\r\nEnabled=1\r\nServerName=h\r\n");
+    EXPECT_EQ(ini.ToText(), "\xEF\xBB\xBF[DB1]\r\nEnabled=1\r\nServerName=h\r\n") << "and is written back";
 }
 
 TEST(DatabaseSectionWrite, KeysComeInTheFileOrderAndReadBack) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -6,17 +7,15 @@
 #include "ConfigTestSupport.h"
 #include "ConfigurationStore.h"
 #include "DateTime.h"
+#include "Settings.h"
 #include "SettingsKeys.h"
+#include "ValueEncoding.h"
 
 using namespace mirkal;
 using namespace mirkal::config;
 using namespace mirkal::config::test;
 
 namespace {
-
-Configuration LoadFixture(const std::string& name) {
-    return LoadConfiguration(ProfileFile::LoadOrEmpty(DataFile(name)));
-}
 
 std::vector<std::string> Captions(const DatabaseTree& tree) {
     std::vector<std::string> captions;
@@ -25,16 +24,35 @@ std::vector<std::string> Captions(const DatabaseTree& tree) {
     return captions;
 }
 
-ProfileFile SaveAndReread(const std::string& path, const Configuration& config) {
-    auto error = SaveConfiguration(path, config.common, config.tree);
-    EXPECT_FALSE(error) << *error;
+ProfileFile SaveAndReread(const std::string& path, Configuration& config) {
+    const SaveResult result = SaveConfiguration(path, config);
+    EXPECT_FALSE(result.error) << *result.error;
     return ProfileFile::LoadOrEmpty(path);
+}
+
+Configuration LoadText(const std::string& text) { return LoadConfiguration(ProfileFile::FromText(text)); }
+
+// Edits the text as a save would, with the configuration loaded from it.
+std::string Edited(const std::string& text, const std::function<void(Configuration&)>& edit) {
+    Configuration config = LoadText(text);
+    edit(config);
+    ProfileFile file = ProfileFile::FromText(text);
+    FileBaseline next;
+    const auto error = ApplyConfiguration(file, config, next);
+    EXPECT_FALSE(error) << *error;
+    return file.ToText();
+}
+
+NodeId Database(const Configuration& config, const std::string& name) {
+    for (NodeId id : config.tree.DatabasesInOrder())
+        if (config.tree.Record(id)->DatabaseName == name) return id;
+    return 0;
 }
 
 } // namespace
 
 TEST(ConfigurationLoad, EmptyFileAndCountZeroGiveEmptyTreeAndDefaults) {
-    for (const char* text : {"", "[DATABASES]\r\nCount=0\r\n[DB1]\r\nServerName=x\r\n"}) {
+    for (const char* text : {"", "[DATABASES]\r\nCount=0\r\n[DB101]\r\nServerName=x\r\n"}) {
         SCOPED_TRACE(text);
         const Configuration config = LoadConfiguration(ProfileFile::FromText(text));
         EXPECT_TRUE(config.tree.Servers().empty());
@@ -45,47 +63,50 @@ TEST(ConfigurationLoad, EmptyFileAndCountZeroGiveEmptyTreeAndDefaults) {
     }
 }
 
-TEST(ConfigurationLoad, CountDecidesSectionsAndServersGroupIgnoringAsciiCase) {
-    const Configuration config = LoadFixture("missing-sections.ini");
-    // DB2 is missing: a database made of the configurator's defaults.
-    EXPECT_EQ(Captions(config.tree), (std::vector<std::string>{"dbhost", "  /db/a.fdb", "  /db/c.fdb", "localhost", "  "}));
-    const auto databases = config.tree.DatabasesInOrder();
-    const DBRecord& third = *config.tree.Record(databases[1]);
-    EXPECT_EQ(third.ServerName, "DBHost") << "each database keeps its own spelling";
-    const DBRecord& defaults = *config.tree.Record(databases[2]);
-    EXPECT_EQ(defaults.AccessMethod, 1);
-    EXPECT_EQ(defaults.LogInterval, 60);
-    EXPECT_EQ(defaults.StartTime, EncodeTime(8, 0, 0));
-    EXPECT_EQ(defaults.EndTime, EncodeTime(18, 0, 0));
-    EXPECT_EQ(defaults.UserName, "SYSDBA");
+TEST(ConfigurationLoad, EverySectionTheCollectorScansIsShownWhateverCountSays) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {
+        {"Count=0 and a hand-added DB1", "[DATABASES]\r\nCount=0\r\n[DB1]\r\nServerName=h\r\nDatabaseName=one\r\n",
+         {"h", "  one"}},
+        {"Count=-1", "[DATABASES]\r\nCount=-1\r\n[DB1]\r\nServerName=h\r\nDatabaseName=one\r\n", {"h", "  one"}},
+        {"Count=1 with DB1 and DB2",
+         "[DATABASES]\r\nCount=1\r\n[DB1]\r\nServerName=h\r\nDatabaseName=one\r\n[DB2]\r\nServerName=h\r\n"
+         "DatabaseName=two\r\n",
+         {"h", "  one", "  two"}},
+        {"Count=2 with DB1 and DB3",
+         "[DATABASES]\r\nCount=2\r\n[DB3]\r\nServerName=h\r\nDatabaseName=three\r\n[DB1]\r\nServerName=h\r\n"
+         "DatabaseName=one\r\n",
+         {"h", "  one", "  three"}},
+        {"no Count, DB0 and DB101", "[DB0]\r\nDatabaseName=zero\r\n[DB101]\r\nDatabaseName=beyond\r\n", {"", "  zero"}},
+        {"Count=1000000, no phantoms", "[DATABASES]\r\nCount=1000000\r\n[DB7]\r\nServerName=h\r\nDatabaseName=seven\r\n",
+         {"h", "  seven"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Captions(LoadText(c.text).tree), c.captions);
+    }
 }
 
-TEST(ConfigurationLoad, WithoutCountTheExistingSectionsUpToDB100AreRead) {
-    // A hand-written file: the collector samples these, so a save must keep them.
-    std::string text = "[DB0]\r\nDatabaseName=zero\r\n[DB2]\r\nDatabaseName=two\r\n"
-                       "[DB7]\r\nDatabaseName=seven\r\n[DB101]\r\nDatabaseName=beyond\r\n";
-    for (const char* count : {"", "[DATABASES]\r\nCount=many\r\n"}) {
-        SCOPED_TRACE(count);
-        const Configuration config = LoadConfiguration(ProfileFile::FromText(count + text));
-        EXPECT_EQ(Captions(config.tree), (std::vector<std::string>{"localhost", "  two", "  seven"}));
-    }
-
-    TempDir dir;
-    const std::string path = dir.File("mirkal.ini");
-    WriteText(path, text);
-    const ProfileFile saved = SaveAndReread(path, LoadConfiguration(ProfileFile::LoadOrEmpty(path)));
-    EXPECT_EQ(*saved.Read("DB1", "DatabaseName"), "two");
-    EXPECT_EQ(*saved.Read("DB2", "DatabaseName"), "seven");
-    EXPECT_EQ(saved.ReadInteger("DATABASES", "Count", -1), 2);
-}
-
-TEST(ConfigurationLoad, CountAboveTheScannedRangeReadsAtMost100Sections) {
-    for (const char* count : {"101", "1000000", "2147483647"}) {
-        SCOPED_TRACE(count);
-        const Configuration config =
-            LoadConfiguration(ProfileFile::FromText(std::string("[DATABASES]\r\nCount=") + count + "\r\n"));
-        EXPECT_EQ(config.tree.DatabasesInOrder().size(), 100u);
-    }
+TEST(ConfigurationLoad, ADatabaseHoldsWhatTheCollectorReads) {
+    const Configuration config = LoadText("[Common]\r\nDefaultPassword=fromCommon\r\n"
+                                          "[DB1]\r\nDatabaseName=bare\r\nUseTimeLimit=1\r\nLogInterval=29\r\n"
+                                          "[DB2]\r\nDatabaseName=hex\r\nLogInterval=0x384\r\nStartTime=07:30:45\r\n"
+                                          "Password=\" pw1 x \"\r\n");
+    const DBRecord& bare = *config.tree.Record(Database(config, "bare"));
+    EXPECT_EQ(bare.ServerName, "") << "attached locally by path";
+    EXPECT_EQ(bare.AccessMethod, 0);
+    EXPECT_EQ(bare.LogInterval, 60);
+    EXPECT_EQ(FormatTimeOfDay(bare.StartTime), "00:00:00");
+    EXPECT_EQ(FormatTimeOfDay(bare.EndTime), "23:59:00");
+    EXPECT_EQ(bare.Password, "fromCommon");
+    const DBRecord& hex = *config.tree.Record(Database(config, "hex"));
+    EXPECT_EQ(hex.LogInterval, 900);
+    EXPECT_EQ(FormatTimeOfDay(hex.StartTime), "07:30:45");
+    EXPECT_EQ(hex.Password, " pw1 x ");
 }
 
 TEST(ConfigurationLoad, NonAsciiCaseCountsAsAnotherServer) {
@@ -94,36 +115,96 @@ TEST(ConfigurationLoad, NonAsciiCaseCountsAsAnotherServer) {
     EXPECT_EQ(config.tree.Servers().size(), 2u);
 }
 
-TEST(ConfigurationSave, RegroupsNumbersWithoutGapsAndKeepsForeignKeys) {
-    TempDir dir;
-    const std::string path = dir.File("mirkal.ini");
-    std::filesystem::copy_file(DataFile("alternating-servers.ini"), path);
-    Configuration config = LoadConfiguration(ProfileFile::LoadOrEmpty(path));
-    const ProfileFile saved = SaveAndReread(path, config);
+// Sections A1, B2, A3 with B2 and A3 enabled: the collector samples B2.
+const std::string kInterleaved =
+    "[DATABASES]\r\nCount=3\r\n"
+    "[DB1]\r\nServerName=alpha\r\nDatabaseName=a1\r\n\r\n"
+    "; beta's only database\r\n[DB2]\r\nServerName=beta\r\nDatabaseName=b2\r\nEnabled=1\r\nNote=keep\r\n\r\n"
+    "[DB3]\r\nServerName=alpha\r\nDatabaseName=a3\r\nEnabled=1\r\n";
 
-    EXPECT_EQ(saved.ReadInteger("DATABASES", "Count", -1), 3);
-    EXPECT_EQ(*saved.Read("DATABASES", "Warning"), keys::kWarningText);
-    EXPECT_FALSE(saved.SectionExists("DB0"));
-    EXPECT_FALSE(saved.SectionExists("DB4"));
-    // Grouped by server in the order of first appearance.
-    const std::vector<std::pair<std::string, std::string>> expected{
-        {"alpha", "/db/one.fdb"}, {"alpha", "/db/three.fdb"}, {"beta", "employee"}};
-    for (int n = 1; n <= 3; ++n) {
-        SCOPED_TRACE(n);
-        const std::string section = "DB" + std::to_string(n);
-        EXPECT_EQ(*saved.Read(section, "ServerName"), expected[n - 1].first);
-        EXPECT_EQ(*saved.Read(section, "DatabaseName"), expected[n - 1].second);
+TEST(ConfigurationSave, SectionsKeepTheirNumbersUnlessTheTreeNeedsOthers) {
+    struct Case {
+        const char* name;
+        std::function<void(Configuration&)> edit;
+        std::string expected;
+        bool loadShowsTheTree = true;
+        const char* sampled = "b2";
+    };
+    const auto rename = [](const char* from, const char* to) {
+        return [=](Configuration& c) {
+            c.tree.Rename(c.tree.FindServerNode(from), to, std::less<std::string>());
+        };
+    };
+    const Case cases[] = {
+        {"interleaved servers stay as they are", [](Configuration&) {}, kInterleaved},
+        {"a sorted level renumbers, the sampled database stays first", rename("alpha", "zulu"),
+         "[DATABASES]\r\nCount=3\r\n"
+         "[DB2]\r\nServerName=zulu\r\nDatabaseName=a1\r\n\r\n"
+         "; beta's only database\r\n[DB1]\r\nServerName=beta\r\nDatabaseName=b2\r\nEnabled=1\r\nNote=keep\r\n\r\n"
+         "[DB3]\r\nServerName=zulu\r\nDatabaseName=a3\r\nEnabled=1\r\n"},
+        {"a rename that leaves the order keeps the numbers", rename("beta", "zeta"),
+         "[DATABASES]\r\nCount=3\r\n"
+         "[DB1]\r\nServerName=alpha\r\nDatabaseName=a1\r\n\r\n"
+         "; beta's only database\r\n[DB2]\r\nServerName=zeta\r\nDatabaseName=b2\r\nEnabled=1\r\nNote=keep\r\n\r\n"
+         "[DB3]\r\nServerName=alpha\r\nDatabaseName=a3\r\nEnabled=1\r\n"},
+        {"the tree's order would put A3 before B2: B2 stays first",
+         [](Configuration& c) { c.tree.Rename(Database(c, "a1"), "z1", std::less<std::string>()); },
+         "[DATABASES]\r\nCount=3\r\n"
+         "[DB3]\r\nServerName=alpha\r\nDatabaseName=z1\r\n\r\n"
+         "; beta's only database\r\n[DB1]\r\nServerName=beta\r\nDatabaseName=b2\r\nEnabled=1\r\nNote=keep\r\n\r\n"
+         "[DB2]\r\nServerName=alpha\r\nDatabaseName=a3\r\nEnabled=1\r\n",
+         false},
+        {"a removed database takes its comment and leaves a gap",
+         [](Configuration& c) { c.tree.Remove(Database(c, "b2")); },
+         "[DATABASES]\r\nCount=3\r\n"
+         "[DB1]\r\nServerName=alpha\r\nDatabaseName=a1\r\n\r\n"
+         "\r\n[DB3]\r\nServerName=alpha\r\nDatabaseName=a3\r\nEnabled=1\r\n",
+         false, "a3"},
+        {"a new database gets a whole section after the highest",
+         [](Configuration& c) {
+             c.tree.AddDatabase(c.tree.FindServerNode("alpha"), NewDatabaseRecord("a4", "alpha", 0, 0, "pw"));
+         },
+         "[DATABASES]\r\nCount=4\r\n"
+         "[DB1]\r\nServerName=alpha\r\nDatabaseName=a1\r\n\r\n"
+         "; beta's only database\r\n[DB2]\r\nServerName=beta\r\nDatabaseName=b2\r\nEnabled=1\r\nNote=keep\r\n\r\n"
+         "[DB3]\r\nServerName=alpha\r\nDatabaseName=a3\r\nEnabled=1\r\n"
+         "[DB4]\r\nServerName=alpha\r\nDatabaseName=a4\r\nAccessMethod=0\r\nEnabled=0\r\nLogInterval=0\r\n"
+         "RoundTime=0\r\nUseTimeLimit=0\r\nStartTime=00:00:00\r\nEndTime=00:00:00\r\nUserName=SYSDBA\r\n"
+         "Password=pw\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = Edited(kInterleaved, c.edit);
+        EXPECT_EQ(saved, c.expected);
+        EXPECT_EQ(FindMonitoredDatabase(ProfileFile::FromText(saved), CommonSettings{})->settings.DatabaseName, c.sampled);
+        // What the next load shows is what the tree showed.
+        Configuration edited = LoadText(kInterleaved);
+        c.edit(edited);
+        if (c.loadShowsTheTree) {
+            EXPECT_EQ(Captions(LoadText(saved).tree), Captions(edited.tree));
+        }
     }
-    // Values are written back as loaded, also an interval outside the table,
-    // and a missing AccessMethod comes back as the configurator's default.
-    EXPECT_EQ(*saved.Read("DB1", "LogInterval"), "90");
-    EXPECT_EQ(*saved.Read("DB3", "LogInterval"), "7200");
-    EXPECT_EQ(*saved.Read("DB3", "AccessMethod"), "1");
-    EXPECT_EQ(*saved.Read("DB1", "StartTime"), "07:30:00");
-    EXPECT_EQ(*saved.Read("DB1", "Password"), "s3cret");
-    EXPECT_EQ(*saved.Read("Common", "CollectorOnlyKey"), "keep me");
-    EXPECT_EQ(*saved.Read("Viewer", "Colour"), "navy");
-    EXPECT_EQ(*saved.Read("Common", "NewDatabasePassword"), "Rt7vNq2xK");
+}
+
+TEST(ConfigurationSave, AValueThatNeedsQuotesIsWrittenQuotedAndReadsBackTheSame) {
+    for (const std::string password : {" pw1 x ", "\"both\"", "'single'", "\"one side", "plain"}) {
+        SCOPED_TRACE(password);
+        const std::string saved = Edited("[DB1]\r\nDatabaseName=d\r\nPassword=old\r\n", [&](Configuration& c) {
+            c.tree.Record(Database(c, "d"))->Password = password;
+        });
+        EXPECT_EQ(ProfileFile::FromText(saved).Read("DB1", "Password"), password);
+    }
+}
+
+TEST(ConfigurationSave, ATextThatCannotReadBackIsRefusedWithItsName) {
+    Configuration config = LoadText("[DB1]\r\nDatabaseName=d\r\n");
+    config.tree.Record(Database(config, "d"))->UserName = "two\nlines";
+    ProfileFile file;
+    FileBaseline next;
+    EXPECT_EQ(ApplyConfiguration(file, config, next), "User name 'two\nlines' holds a line break, which a setting cannot hold");
+    config.tree.Record(Database(config, "d"))->UserName = std::string(2048, 'u');
+    EXPECT_NE(ApplyConfiguration(file, config, next)->find("is longer than 2047 characters"), std::string::npos);
+    EXPECT_EQ(file.ToText(), "");
 }
 
 TEST(ConfigurationSave, WritesKeysInFileOrderFromEmpty) {
@@ -132,25 +213,27 @@ TEST(ConfigurationSave, WritesKeysInFileOrderFromEmpty) {
     const NodeId server = config.tree.AddServer("host");
     config.tree.AddDatabase(server, NewDatabaseRecord("/db/x.fdb", "host", EncodeTime(8, 0, 0), EncodeTime(18, 0, 0), "pw"));
     ProfileFile file;
-    ASSERT_FALSE(ApplyConfiguration(file, config.common, config.tree));
+    FileBaseline next;
+    ASSERT_FALSE(ApplyConfiguration(file, config, next));
     EXPECT_EQ(file.ToText(),
               "[Common]\r\nDataPath=/data\r\nLogExtention=tmd\r\nKeepLogOpen=1\r\nMaxErrors=5\r\nPauseOnError=600\r\n"
-              "SampleAllDatabases=0\r\n"
               "[DATABASES]\r\nWarning=PLEASE, DO NOT EDIT DBn and DATABASES sections!!!\r\nCount=1\r\n"
               "[DB1]\r\nServerName=host\r\nDatabaseName=/db/x.fdb\r\nAccessMethod=0\r\nEnabled=0\r\nLogInterval=0\r\n"
               "RoundTime=0\r\nUseTimeLimit=0\r\nStartTime=08:00:00\r\nEndTime=18:00:00\r\nUserName=SYSDBA\r\n"
               "Password=pw\r\n");
+    EXPECT_EQ(next.text, file.ToText());
 }
 
 TEST(ConfigurationSave, ServerWithoutDatabasesIsNotKept) {
     TempDir dir;
     const std::string path = dir.File("mirkal.ini");
-    Configuration config = LoadFixture("missing-sections.ini");
+    std::filesystem::copy_file(DataFile("missing-sections.ini"), path);
+    Configuration config = LoadConfiguration(ProfileFile::LoadOrEmpty(path));
     config.tree.AddServer("empty-server");
     SaveAndReread(path, config);
     const Configuration again = LoadConfiguration(ProfileFile::LoadOrEmpty(path));
     EXPECT_EQ(again.tree.FindServerNode("empty-server"), 0u);
-    EXPECT_EQ(again.tree.DatabasesInOrder().size(), 3u);
+    EXPECT_EQ(again.tree.DatabasesInOrder().size(), 2u);
 }
 
 TEST(ConfigurationSave, BadNumberLeavesTheOldFileWhole) {
@@ -174,11 +257,27 @@ TEST(ConfigurationSave, BadNumberLeavesTheOldFileWhole) {
         config.common.DataPath = "/elsewhere";
         config.common.MaxErrors = c.maxErrors;
         config.common.PauseOnError = c.pause;
-        const auto error = SaveConfiguration(path, config.common, config.tree);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(*error, c.message);
+        const SaveResult result = SaveConfiguration(path, config);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(*result.error, c.message);
         EXPECT_EQ(ReadText(path), before);
     }
+}
+
+TEST(ConfigurationSave, AFileChangedElsewhereIsSavedOverOnlyWhenAsked) {
+    TempDir dir;
+    const std::string path = dir.File("mirkal.ini");
+    WriteText(path, "[Common]\r\nMaxErrors=5\r\n");
+    Configuration config = LoadConfiguration(ProfileFile::LoadOrEmpty(path));
+    config.common.MaxErrors = "9";
+    WriteText(path, "[Common]\r\nMaxErrors=5\r\nAddedByHand=1\r\n");
+    const SaveResult refused = SaveConfiguration(path, config);
+    EXPECT_TRUE(refused.changedElsewhere);
+    EXPECT_EQ(*refused.error, path + " was changed by another program since it was loaded.");
+    EXPECT_EQ(ReadText(path), "[Common]\r\nMaxErrors=5\r\nAddedByHand=1\r\n");
+    ASSERT_FALSE(SaveConfiguration(path, config, true).error);
+    EXPECT_EQ(ReadText(path), "[Common]\r\nMaxErrors=9\r\n");
+    EXPECT_FALSE(SaveConfiguration(path, config).error) << "the saved file is the new baseline";
 }
 
 TEST(ConfigurationSave, FileIsPrivateToItsOwnerOnEverySave) {
@@ -188,7 +287,7 @@ TEST(ConfigurationSave, FileIsPrivateToItsOwnerOnEverySave) {
     ::chmod(path.c_str(), 0644);
     Configuration config = LoadConfiguration(ProfileFile::LoadOrEmpty(path));
     for (int save = 0; save < 2; ++save) {
-        ASSERT_FALSE(SaveConfiguration(path, config.common, config.tree));
+        ASSERT_FALSE(SaveConfiguration(path, config).error);
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -202,13 +301,13 @@ TEST(ConfigurationSave, UnwritablePlaceNamesThePath) {
     const std::string path = dir.File("not-a-directory/mirkal.ini");
     Configuration config;
     config.common = CommonPage{"", "tmd", false, "5", "600"};
-    const auto error = SaveConfiguration(path, config.common, config.tree);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->rfind("Unable to write to " + path, 0), 0u) << *error;
+    const SaveResult result = SaveConfiguration(path, config);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->rfind("Unable to write to " + path, 0), 0u) << *result.error;
 }
 
-TEST(ConfigurationSave, MoreNodesThanScannedSectionsStillNumberFromOne) {
-    // 60 servers with two databases each: 180 nodes, 120 sections.
+TEST(ConfigurationSave, MoreDatabasesThanScannedSectionsNumberFromOne) {
+    // 60 servers with two databases each: 120 sections, beyond DB100 too.
     Configuration config;
     config.common = CommonPage{"", "tmd", false, "5", "600"};
     for (int s = 0; s < 60; ++s) {
@@ -216,14 +315,16 @@ TEST(ConfigurationSave, MoreNodesThanScannedSectionsStillNumberFromOne) {
         for (int d = 0; d < 2; ++d)
             config.tree.AddDatabase(server, NewDatabaseRecord("d" + std::to_string(d), "s" + std::to_string(s), 0, 0, ""));
     }
-    ProfileFile file = ProfileFile::FromText("[DB150]\r\nServerName=stale\r\n");
-    ASSERT_FALSE(ApplyConfiguration(file, config.common, config.tree));
+    ProfileFile file = ProfileFile::FromText("[DB110]\r\nServerName=stale\r\n[DB150]\r\nServerName=hand\r\n");
+    FileBaseline next;
+    ASSERT_FALSE(ApplyConfiguration(file, config, next));
     EXPECT_EQ(file.ReadInteger("DATABASES", "Count", 0), 120);
     for (int n = 1; n <= 120; ++n) {
         SCOPED_TRACE(n);
         ASSERT_EQ(*file.Read("DB" + std::to_string(n), "ServerName"), "s" + std::to_string((n - 1) / 2));
     }
-    EXPECT_FALSE(file.SectionExists("DB150")) << "erased by the walk over 180 nodes";
+    EXPECT_EQ(file.ToText().find("stale"), std::string::npos) << "a section in the way is replaced";
+    EXPECT_EQ(*file.Read("DB150", "ServerName"), "hand");
 }
 
 TEST(NewDatabase, StartsWithFixedDefaultsAndGivenTimesAndPassword) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,7 @@
 #include "DatabasesPage.h"
 #include "DatabaseTreeModel.h"
 #include "TMainForm.h"
+#include "Settings.h"
 #include "ValueEncoding.h"
 
 using namespace mirkal;
@@ -297,24 +299,23 @@ TEST(MainForm, PanelIsStoredOnLeavingAndRefilledOnClick) {
     form.show();
     form.Databases().SelectNode(w.Node("/db/one.fdb"));
     EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 2);
-    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "1 minute") << "90 s is not in the table";
+    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "90 seconds") << "not in the list, shown as it is";
     EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30");
     EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->isEnabled());
     EXPECT_TRUE(Control<QLineEdit>(form, "meStart")->font().bold());
     EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR");
 
-    Control<QLineEdit>(form, "edUser")->setText("TYPED");
+    Control<QLineEdit>(form, "edUser")->setText("OTHER");
     const QRect rect = Control<QTreeView>(form, "tvDatabases")->visualRect(Control<QTreeView>(form, "tvDatabases")->currentIndex());
     QTest::mouseClick(Control<QTreeView>(form, "tvDatabases")->viewport(), Qt::LeftButton, {}, rect.center());
-    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "MONITOR") << "a click on the selected node refills the panel";
+    EXPECT_EQ(Control<QLineEdit>(form, "edUser")->text(), "OTHER") << "a click on the selected node keeps what was typed";
 
-    Control<QLineEdit>(form, "edUser")->setText("OTHER");
     Control<QLineEdit>(form, "meEnd")->setText("20:00");
     form.Databases().SelectNode(w.Node("beta"));
     const DBRecord& one = w.Record("/db/one.fdb");
     EXPECT_EQ(one.UserName, "OTHER");
     EXPECT_EQ(one.EndTime, EncodeTime(20, 0, 0));
-    EXPECT_EQ(one.LogInterval, 60);
+    EXPECT_EQ(one.LogInterval, 90);
     EXPECT_FALSE(Control<QCheckBox>(form, "cbEnable")->isEnabled()) << "a server has no record to edit";
     EXPECT_FALSE(Control<QLineEdit>(form, "meStart")->isEnabled());
 
@@ -338,7 +339,8 @@ TEST(MainForm, MethodAndIntervalChangesGoStraightToTheRecord) {
     EXPECT_EQ(w.Record("employee").LogInterval, 600);
     EXPECT_TRUE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
     Control<QComboBox>(form, "cbInterval")->setEditText("7 minutes");
-    EXPECT_EQ(w.Record("employee").LogInterval, 60) << "typed text that is no item";
+    EXPECT_EQ(w.Record("employee").LogInterval, 420) << "typed text that is no item";
+    Control<QComboBox>(form, "cbInterval")->setEditText("2 min");
     EXPECT_FALSE(Control<QCheckBox>(form, "cbRoundTime")->isEnabled());
     Control<QComboBox>(form, "cbStatMethod")->setCurrentIndex(2);
     form.Databases().cbStatMethodChange();
@@ -497,7 +499,8 @@ TEST(MainForm, SampleEveryEnabledDatabaseLeavesTheOthersEnabled) {
         EXPECT_FALSE(form.Common().SampleAllDatabases());
         EXPECT_EQ(form.Common().findChild<QCheckBox*>("cbSampleAll")->text(), "Sample every enabled database");
         ASSERT_TRUE(form.SaveAllClick());
-        EXPECT_EQ(*ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), "0");
+        EXPECT_EQ(ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini")).Read("Common", "SampleAllDatabases"), std::nullopt)
+            << "left absent while unchanged";
     }
     Window w;
     ProfileFile ini = ProfileFile::LoadOrEmpty(w.dir.File("mirkal.ini"));
@@ -668,7 +671,7 @@ TEST(MainForm, ConnectionCheckLeavesTheWindowFreeAndStopsAtTheLimitOrOnCancel) {
     w.reader.Release();
     QTest::qWait(100);
     EXPECT_TRUE(w.prompter.shown.empty()) << "a late answer after Cancel is dropped";
-    EXPECT_EQ(w.Record("employee").AccessMethod, 1) << "as loaded";
+    EXPECT_EQ(w.Record("employee").AccessMethod, 0) << "as loaded: the collector's default";
 
     // The limit: the attach gets it, and the window gives up after it.
     form.Databases().SelectNode(w.Node("employee"));
@@ -735,8 +738,8 @@ TEST(MainForm, SaveStoresThePanelAndKeepsTheOldFileOnABadNumber) {
     ASSERT_TRUE(form.SaveAllClick());
     const ProfileFile saved = ProfileFile::LoadOrEmpty(path);
     EXPECT_EQ(*saved.Read("Common", "MaxErrors"), "9");
-    EXPECT_EQ(*saved.Read("DB3", "DatabaseName"), "employee");
-    EXPECT_EQ(*saved.Read("DB3", "Password"), "changed");
+    EXPECT_EQ(*saved.Read("DB2", "DatabaseName"), "employee");
+    EXPECT_EQ(*saved.Read("DB2", "Password"), "changed");
     struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -961,6 +964,210 @@ TEST(MainForm, ConnectionCheckReportsAndSetsTheMethod) {
     form.Databases().bCheckDBClick();
     ASSERT_TRUE(CheckFinished(form));
     EXPECT_EQ(w.reader.seen.back(), "employee|SYSDBA|typed");
+}
+
+namespace {
+
+// What the collector samples from a file: every enabled section, as it reads it.
+std::vector<std::pair<int, DatabaseSettings>> CollectorView(const std::string& text) {
+    const ProfileFile file = ProfileFile::FromText(text);
+    std::vector<std::pair<int, DatabaseSettings>> view;
+    for (const auto& found : FindEnabledDatabases(file, ReadCommonSettings(file, Program::Collector, "/opt/m/")))
+        view.emplace_back(found.sectionNumber, found.settings);
+    return view;
+}
+
+// The lines that differ between two texts of the same number of lines.
+std::vector<std::string> ChangedLines(const std::string& before, const std::string& after) {
+    auto split = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(text.substr(start, nl - start + 1));
+        return lines;
+    };
+    const auto a = split(before);
+    const auto b = split(after);
+    EXPECT_EQ(a.size(), b.size());
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) changed.push_back(a[i] + "=> " + b[i]);
+    return changed;
+}
+
+void SelectEveryDatabase(Window& w) {
+    for (NodeId id : w.form->Databases().Tree().DatabasesInOrder()) w.form->Databases().SelectNode(id);
+    w.form->Databases().SelectNode(w.form->Databases().Tree().Servers().front());
+}
+
+} // namespace
+
+TEST(MainFormSave, AFileSavedWithoutAnEditStaysByteForByte) {
+    const std::string shipped = ReadText(DataFile("../../../common/mirkal.ini.sample"));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t databases;
+    };
+    const Case cases[] = {
+        {"the shipped file with a hand-added DB1",
+         shipped + "[DB1]\r\nServerName=localhost\r\nDatabaseName=employee\r\nEnabled=1\r\n", 1},
+        {"Count=-1", "[DATABASES]\r\nCount=-1\r\n[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\n", 1},
+        {"Count=1 with DB1 and DB2, DB2 enabled",
+         "[DATABASES]\r\nCount=1\r\n[DB1]\r\nServerName=h\r\nDatabaseName=a\r\n[DB2]\r\nServerName=h\r\n"
+         "DatabaseName=b\r\nEnabled=1\r\n",
+         2},
+        {"Count=2 with DB1 and DB3, DB3 enabled",
+         "[DATABASES]\r\nCount=2\r\n[DB1]\r\nServerName=h\r\nDatabaseName=a\r\n[DB3]\r\nServerName=h\r\n"
+         "DatabaseName=c\r\nEnabled=1\r\n",
+         2},
+        {"Count=1000000 and DB0 enabled by hand",
+         "[DATABASES]\r\nCount=1000000\r\n[DB0]\r\nDatabaseName=/db/zero.fdb\r\nEnabled=1\r\n", 1},
+        {"a quoted password with blanks at its ends",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nPassword=\" pw1 x \"\r\n", 1},
+        {"comments, unknown keys, a duplicate section, a long value, 8-bit bytes",
+         "; kept\r\n[Common]\r\nHandKey=1\r\n\r\n[DB1]\r\n; the production database\r\nServerName=h\xF6st\r\n"
+         "DatabaseName=/db/caf\xE9.fdb\r\nEnabled=1\r\nUserName=" + std::string(3000, 'u') + "\r\nOwner=dba team\r\n\r\n"
+         "[DB1]\r\nServerName=second\r\n",
+         1},
+        {"LF line ends", "[DB1]\nServerName=h\nDatabaseName=a\nEnabled=1\n", 1},
+        {"keys left to the collector's defaults",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nUseTimeLimit=1\r\n", 1},
+        {"values not in the panel's lists",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nLogInterval=900\r\nUseTimeLimit=1\r\n"
+         "StartTime=07:30:45\r\nEndTime=8:15\r\nAccessMethod=7\r\n[DB2]\r\nDatabaseName=b\r\nLogInterval=29\r\n",
+         2},
+        {"a window that ends before it starts, as the file has it",
+         "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nUseTimeLimit=1\r\nStartTime=18:00\r\nEndTime=08:00\r\n", 1},
+        {"interleaved servers, two enabled",
+         "[DB1]\r\nServerName=A\r\nDatabaseName=a1\r\n[DB2]\r\nServerName=B\r\nDatabaseName=b2\r\nEnabled=1\r\n"
+         "[DB3]\r\nServerName=A\r\nDatabaseName=a3\r\nEnabled=1\r\n",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w("");
+        const std::string path = w.dir.File("mirkal.ini");
+        WriteText(path, c.text);
+        w.Open();
+        EXPECT_EQ(w.form->Databases().Tree().DatabasesInOrder().size(), c.databases);
+        SelectEveryDatabase(w);
+        ASSERT_TRUE(w.form->SaveAllClick()) << w.prompter.Last().toStdString();
+        EXPECT_EQ(CollectorView(ReadText(path)), CollectorView(c.text));
+        EXPECT_EQ(ReadText(path), c.text);
+        ASSERT_TRUE(w.form->SaveAllClick());
+        EXPECT_EQ(ReadText(path), c.text) << "a second save";
+    }
+}
+
+TEST(MainFormSave, AnEditChangesOnlyTheLinesOfItsKey) {
+    const std::string text = "; hand-written\r\n[Common]\r\nMaxErrors=5\r\nHandKey=1\r\n[DATABASES]\r\nCount=0\r\n"
+                             "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nEnabled=1\r\nLogInterval=900\r\n"
+                             "Password = old\r\n\r\n[DB2]\r\nServerName=h\r\nDatabaseName=b\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> edit;
+        std::vector<std::string> changed;
+    };
+    const Case cases[] = {
+        {"the error limit on the page Common",
+         [](Window& w) {
+             CommonPage common = w.form->Common().Values();
+             common.MaxErrors = "9";
+             w.form->Common().Fill(common);
+         },
+         {"MaxErrors=5\r\n=> MaxErrors=9\r\n"}},
+        {"a password with blanks at its ends",
+         [](Window& w) {
+             w.form->Databases().SelectNode(w.Node("a"));
+             Control<QLineEdit>(*w.form, "edPassword")->setText(" new ");
+         },
+         {"Password = old\r\n=> Password = \" new \"\r\n"}},
+        {"the interval, typed",
+         [](Window& w) {
+             w.form->Databases().SelectNode(w.Node("a"));
+             Control<QComboBox>(*w.form, "cbInterval")->setEditText("7 minutes");
+         },
+         {"LogInterval=900\r\n=> LogInterval=420\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w("");
+        const std::string path = w.dir.File("mirkal.ini");
+        WriteText(path, text);
+        w.Open();
+        c.edit(w);
+        ASSERT_TRUE(w.form->SaveAllClick()) << w.prompter.Last().toStdString();
+        EXPECT_EQ(ChangedLines(text, ReadText(path)), c.changed);
+    }
+
+    // A key the file lacks is added to its section only when its field is edited.
+    Window w("");
+    const std::string path = w.dir.File("mirkal.ini");
+    WriteText(path, text);
+    w.Open();
+    w.form->Databases().SelectNode(w.Node("b"));
+    Control<QComboBox>(w.form->Databases(), "cbStatMethod")->setCurrentIndex(1);
+    w.form->Databases().cbStatMethodChange();
+    ASSERT_TRUE(w.form->SaveAllClick());
+    EXPECT_EQ(ReadText(path), text + "AccessMethod=1\r\n");
+}
+
+TEST(MainFormSave, AFileChangedByAnotherProgramIsSavedOverOnlyWhenTheUserSaysSo) {
+    Window w;
+    TMainForm& form = w.Open();
+    const std::string path = w.dir.File("mirkal.ini");
+    const std::string loaded = ReadText(path);
+    WriteText(path, loaded + "[Hand]\r\nAdded=1\r\n");
+    w.prompter.answers = {false};
+    EXPECT_FALSE(form.SaveAllClick());
+    EXPECT_TRUE(w.prompter.Last().contains("was changed by another program")) << w.prompter.Last().toStdString();
+    EXPECT_EQ(ReadText(path), loaded + "[Hand]\r\nAdded=1\r\n");
+    EXPECT_TRUE(form.SaveAllClick()) << "Yes";
+    EXPECT_EQ(ReadText(path), loaded);
+}
+
+TEST(MainFormSave, ThePanelShowsWhatTheCollectorUsesAndRefusesWhatItWouldNot) {
+    Window w("");
+    const std::string path = w.dir.File("mirkal.ini");
+    const std::string text = "[DB1]\r\nServerName=h\r\nDatabaseName=a\r\nUseTimeLimit=1\r\nLogInterval=900\r\n"
+                             "[DB2]\r\nServerName=h\r\nDatabaseName=b\r\nUseTimeLimit=1\r\nStartTime=07:30:45\r\n";
+    WriteText(path, text);
+    TMainForm& form = w.Open();
+    form.Databases().SelectNode(w.Node("a"));
+    EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentText(), "Services API");
+    EXPECT_EQ(Control<QComboBox>(form, "cbInterval")->currentText(), "15 minutes");
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "00:00");
+    EXPECT_EQ(Control<QLineEdit>(form, "meEnd")->text(), "23:59");
+    form.Databases().SelectNode(w.Node("b"));
+    EXPECT_EQ(Control<QLineEdit>(form, "meStart")->text(), "07:30:45");
+
+    struct Case {
+        const char* name;
+        const char* interval;
+        const char* start;
+        const char* end;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no interval", "7 parsecs", "07:30:45", "23:59",
+         "'7 parsecs' is not a check interval: type seconds, minutes or hours, such as 90 seconds or 7 minutes"},
+        {"too short", "20 seconds", "07:30:45", "23:59",
+         "'20 seconds' is shorter than 30 seconds, the shortest interval the collector samples at"},
+        {"ends before it starts", "1 minute", "19:00:00", "18:00", "End time can't be less then start time!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control<QComboBox>(form, "cbInterval")->setEditText(c.interval);
+        Control<QLineEdit>(form, "meStart")->setText(c.start);
+        Control<QLineEdit>(form, "meEnd")->setText(c.end);
+        EXPECT_FALSE(form.SaveAllClick());
+        EXPECT_EQ(w.prompter.Last(), c.message);
+        EXPECT_EQ(ReadText(path), text);
+        form.Databases().SelectNode(w.Node("a"));
+        EXPECT_EQ(form.Databases().SelectedNode(), w.Node("b")) << "nor can the database be left";
+        QApplication::processEvents();
+    }
 }
 
 // With MIRKAL_SCREENSHOT_DIR set, saves a picture of each page.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ConnectionCheck.h"
 #include "DateTime.h"
 #include "IntervalTable.h"
@@ -17,6 +19,30 @@ TEST(IntervalTable, UnknownPositionsAndSecondsFallBackToOneMinute) {
     for (int seconds : {0, 90, 7200, -60}) EXPECT_EQ(IntervalToIndex(seconds), 0) << seconds;
     EXPECT_FALSE(RoundTimeAllowed(2));
     EXPECT_TRUE(RoundTimeAllowed(3));
+}
+
+TEST(IntervalTable, AnyIntervalTheCollectorUsesIsShownAndCanBeTyped) {
+    struct Row {
+        const char* text;
+        std::optional<int32_t> seconds;
+    };
+    const Row rows[] = {
+        {"1 minute", 60},  {"7 minutes", 420}, {"900", 900},         {"90 seconds", 90}, {" 2 Hours ", 7200},
+        {"5 min", 300},    {"45s", 45},        {"7 parsecs", {}},    {"minutes", {}},    {"-60", {}},
+        {"1.5 hours", {}}, {"", {}},           {"999999999 hours", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(ParseIntervalText(row.text), row.seconds);
+    }
+    for (int32_t seconds : {60, 420, 900, 90, 3600, 7200, 45})
+        EXPECT_EQ(ParseIntervalText(IntervalCaption(seconds)), seconds) << IntervalCaption(seconds);
+    EXPECT_EQ(IntervalCaption(900), "15 minutes");
+    EXPECT_EQ(IntervalCaption(3600), "1 hour");
+    EXPECT_EQ(IntervalInUse(29), 60);
+    EXPECT_EQ(IntervalInUse(30), 30);
+    EXPECT_FALSE(IntervalProblem("30 seconds"));
+    EXPECT_TRUE(IntervalProblem("29 seconds"));
 }
 
 TEST(TimeWindow, ChecksLeftFieldThenEndThenStart) {
@@ -43,7 +69,10 @@ TEST(TimeWindow, ChecksLeftFieldThenEndThenStart) {
     for (const char* filled : {"8:00", "08:00", "25:99"}) EXPECT_TRUE(FillsTimePattern(filled)) << filled;
     for (const char* unfilled : {":", "1:", "1:2", "12:3", "123:00", "a8:00"}) EXPECT_FALSE(FillsTimePattern(unfilled)) << unfilled;
     EXPECT_EQ(InvalidTimeMessage("25:00"), "'25:00' is not a valid time");
-    EXPECT_EQ(PanelTimeText(EncodeTime(7, 5, 59)), "07:05");
+    EXPECT_EQ(PanelTimeText(EncodeTime(7, 5, 0)), "07:05");
+    EXPECT_EQ(PanelTimeText(EncodeTime(7, 5, 59)), "07:05:59") << "seconds are shown when there are any";
+    EXPECT_TRUE(FillsTimePattern("07:05:59"));
+    for (const char* unfilled : {"07:05:", "07:05:5", "07:05-59"}) EXPECT_FALSE(FillsTimePattern(unfilled)) << unfilled;
 }
 
 TEST(ConnectionReport, OffersMethodsByVersionTextAndOds) {

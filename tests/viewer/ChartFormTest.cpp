@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPrinter>
 #include <QSet>
 #include <QSplitter>
 #include <QMap>
@@ -502,6 +505,66 @@ TEST_F(ChartFormTest, BadLineInTheSecondOfThreeFilesShowsAnErrorAndKeepsTheEarli
     EXPECT_EQ(PointsInView(Chart(*form), 0, kNext), 4);
     EXPECT_EQ(Text(*form, "lbNext"), "60");
     EXPECT_EQ(Text(*form, "lbTranLow"), lowBefore);
+}
+
+TEST_F(ChartFormTest, SkipBadLinesShowsTheRestAndListsWhatWasPassedOver) {
+    auto form = MakeForm();
+    QAction* skip = form->findChild<QAction*>("mSkipBadLines");
+    ASSERT_TRUE(skip);
+    EXPECT_TRUE(skip->isCheckable());
+    EXPECT_FALSE(skip->isChecked()); // a bad line stops the load unless asked
+    EXPECT_TRUE(form->menuBar()->actions().first()->menu()->actions().contains(skip));
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080621.tmd", "srv_employee_20080622.tmd"});
+    ASSERT_FALSE(errors_.isEmpty());
+    const auto errorsBefore = errors_.size();
+    EXPECT_EQ(Points(*form), 4u);
+
+    skip->trigger(); // checks it and loads again
+    EXPECT_EQ(errors_.size(), errorsBefore);
+    EXPECT_EQ(Points(*form), 6u); // all but the bad line
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.last().contains("Skipped 1 bad line or file"));
+    EXPECT_TRUE(messages_.last().contains("line 2 of \"" + dataDir_ + "/srv_employee_20080621.tmd\": '5x0' is not a valid integer value"))
+        << messages_.last().toStdString();
+}
+
+TEST_F(ChartFormTest, PrintingToAFileIsAnExportThatNeverReplacesALog) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    const QString log = dataDir_ + "/srv_employee_20080619.tmd";
+    QFile::link(log, home_.path() + "/link.pdf");
+    const QByteArray before = [&] { QFile f(log); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    for (const QString& target : {log, home_.path() + "/link.pdf"}) {
+        SCOPED_TRACE(target.toStdString());
+        printer.setOutputFileName(target);
+        form->PrintPage(&printer);
+        ASSERT_FALSE(errors_.isEmpty());
+        EXPECT_TRUE(errors_.last().startsWith("Refusing to write the printed page to")) << errors_.last().toStdString();
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    const auto errorsBefore = errors_.size();
+    printer.setOutputFileName(home_.path() + "/page.pdf");
+    form->PrintPage(&printer);
+    EXPECT_EQ(errors_.size(), errorsBefore);
+    QFile page(home_.path() + "/page.pdf");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.read(5) == "%PDF-");
+}
+
+TEST_F(ChartFormTest, HelpWithoutABrowserSaysSo) {
+    auto form = MakeForm();
+    // The test machine has no browser, nor a program that would start one.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    form->findChild<QAction*>("UsingMirkal1")->trigger();
+    qputenv("PATH", path);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_.last().startsWith("No web browser could be started")) << messages_.last().toStdString();
+    EXPECT_TRUE(messages_.last().contains("Using Mirkal.html"));
 }
 
 TEST_F(ChartFormTest, CurveSetButtonsSwitchSeries) {

@@ -71,6 +71,7 @@ std::optional<ChartData> PlainReading(const std::string& text, double date) {
     std::array<std::vector<std::int64_t>, kSeriesCount> y;
     std::vector<std::uint32_t> lineIndex;
     std::int64_t previousNext = 0;
+    int shift = 0; // minutes: a time that runs back follows the line above, and the rest with it
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string& l = lines[index];
         if (l.empty()) continue;
@@ -96,7 +97,9 @@ std::optional<ChartData> PlainReading(const std::string& text, double date) {
         if (step > INT64_MAX || step < INT64_MIN) return std::nullopt;
         values[kNextDynamic] = std::int64_t(step);
         previousNext = *next;
-        x.push_back(date + *minutes / 1440.0);
+        if (!x.empty() && date + (*minutes + shift) / 1440.0 < x.back())
+            shift = int(std::lround((x.back() - date) * 1440)) - *minutes;
+        x.push_back(date + (*minutes + shift) / 1440.0);
         for (std::size_t s = 0; s < kSeriesCount; ++s) y[s].push_back(values[s]);
         lineIndex.push_back(std::uint32_t(index));
     }

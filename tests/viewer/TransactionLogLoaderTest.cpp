@@ -412,6 +412,64 @@ TEST_F(LoaderTest, MessagesQuoteABoundedPartOfTheBadTextWithControlBytesEscaped)
     }
 }
 
+TEST_F(LoaderTest, MessagesSayWhatIsWrongBesidesTheBadText) {
+    fs::create_directory(dir_ / "old.tmd");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a torn line", WriteLog("s_d_20080619.tmd", "09:05,1,2\n"),
+         "'' is not a valid integer value: the line has 3 fields, not 5 or 6 (line 1 of"},
+        {"two lines joined", WriteLog("s_d_20080620.tmd", "09:05,1,1,1,1,109:06,1,1,1,1,1\n"),
+         "'109:06,1,1,1,1,1' is not a valid integer value: the line has 11 fields, not 5 or 6"},
+        {"a directory named like a log", (dir_ / "old.tmd").string(),
+         "'old' is not a valid integer value (\"" + (dir_ / "old.tmd").string() + "\" is not a regular file)"},
+        {"a file without a date", WriteLog("notes.tmd", "09:05,1,1,1,1,1\n"),
+         "'note' is not a valid integer value (the name of \"" + (dir_ / "notes.tmd").string() +
+             "\" does not end in a date YYYYMMDD)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData data;
+        const LoadOutcome outcome = LoadChart({c.path}, OffsetMode::AutomaticMinimum, data);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->rfind(c.message, 0), 0u) << *outcome.error;
+    }
+}
+
+TEST_F(LoaderTest, SkippingPassesOverBadLinesAndFilesAndListsThem) {
+    fs::create_directory(dir_ / "s_d_20080621.tmd");
+    const std::vector<std::string> files = {
+        WriteLog("s_d_20080619.tmd", "09:05,1,1,1,10,1\n09:06,1,1,1,20,1\n"),
+        WriteLog("s_d_20080620.tmd", "09:05,1,1,1,30,1\n09:0\n09:07,1,1,1,40,1\n09:08,1,x,1,1,1\n"),
+        (dir_ / "s_d_20080621.tmd").string(),
+        WriteLog("s_d_20080622.tmd", "09:05,1,1,1,50,1\n"),
+    };
+    ChartData stopped;
+    ASSERT_TRUE(LoadChart(files, OffsetMode::AutomaticMinimum, stopped).error);
+    EXPECT_EQ(stopped.size(), 3u);
+
+    ChartData data;
+    const LoadOutcome outcome = LoadChart(files, OffsetMode::AutomaticMinimum, data, true);
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    EXPECT_EQ(Column(data, kNext), (std::vector<std::int64_t>{10, 20, 30, 40, 50}));
+    EXPECT_EQ(outcome.notes, "Skipped 3 bad lines or files:\n"
+                             "line 2 of \"" + files[1] + "\": '' is not a valid integer value: the line has 1 field, not 5 or 6\n"
+                             "line 4 of \"" + files[1] + "\": 'x' is not a valid integer value\n"
+                             "\"" + files[2] + "\": \"" + files[2] + "\" is not a regular file\n");
+
+    // A file of nothing but bad lines is counted whole and listed in part.
+    std::string garbage;
+    for (std::size_t i = 0; i < kListedNotes + 5; ++i) garbage += "torn\n";
+    auto samples = std::make_shared<LogSamples>();
+    ReadLogSamples({WriteLog("s_d_20080623.tmd", garbage)}, *samples, true);
+    EXPECT_EQ(samples->skippedCount, kListedNotes + 5);
+    EXPECT_EQ(samples->skipped.size(), kListedNotes);
+    EXPECT_NE(LoadNotesText(*samples).find("... and 5 more\n"), std::string::npos);
+}
+
 TEST(SortedByDate, FilesStandInTheOrderOfTheDatesInTheirNames) {
     EXPECT_EQ(SortedByDate({"/l/b_x_20080620.tmd", "/l/a_x_20080621.tmd", "/l/c_x_20071231.tmd", "/l/nodate.tmd",
                             "/l/a_y_20080620.tmd"}),

@@ -9,6 +9,7 @@
 
 #include "CsvExport.h"
 #include "DateTime.h"
+#include "ExportTarget.h"
 #include "LogDirectory.h"
 #include "TimeTicks.h"
 #include "TransactionLogLoader.h"
@@ -242,6 +243,47 @@ TEST(CsvExport, OneRowPerPointWithLabelsValuesAndMarks) {
               "2008-06-19 09:05,2008-06-19 09:05:00,900,105,120,300,4,0,\n"
               "2008-06-19 09:06,09:06,100,106,121,350,5,50,RESTORE\n"
               "2008-06-19 09:07,09:07,150,106,121,360,0,10,\n");
+}
+
+TEST(ExportTarget, NeverALogNorOneOfItsInputsWhateverItsName) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("mirkal_target_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    const std::string log = (dir / "s_d_20080619.dat").string();
+    std::ofstream(log) << "09:05,1,1,1,1,1\n";
+    fs::create_symlink(log, dir / "link.csv");
+    fs::create_hard_link(log, dir / "hard.png");
+    const std::vector<std::string> inputs = {log};
+    const std::vector<std::string> extensions = LogExtensions(inputs, "tmd");
+    EXPECT_EQ(extensions, (std::vector<std::string>{"tmd", "dat"}));
+
+    struct Case {
+        std::string target;
+        const char* problem; // nullptr when the target is fine
+    };
+    const Case cases[] = {
+        {(dir / "out.csv").string(), nullptr},
+        {(dir / "sub" / "out.pdf").string(), nullptr},
+        {(dir / "s_d_20080620.tmd").string(), "its name ends in the log extension \".tmd\""},
+        {(dir / "OUT.TMD").string(), "its name ends in the log extension \".tmd\""},
+        {log, "its name ends in the log extension \".dat\""},
+        {(dir / "link.csv").string(), "it is the log"},
+        {(dir / "hard.png").string(), "it is the log"},
+        {(dir / "sub" / ".." / "hard.png").string(), "it is the log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto problem = ExportTargetProblem("CSV export", c.target, inputs, extensions);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << *problem;
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->rfind("Refusing to write the CSV export to \"" + c.target + "\": ", 0), 0u) << *problem;
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

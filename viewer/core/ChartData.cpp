@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DateTime.h"
+#include "LocalZone.h"
 #include "LocaleDateTimeText.h"
 
 namespace mirkal::viewer {
@@ -111,16 +112,27 @@ std::string ChartData::Label(std::size_t point) const {
 }
 
 std::string TimeText(double dateTime) {
-    const LocalDateTime t = FromDateTimeValue(dateTime);
+    const LocalDateTime t = ToLocalTime(dateTime).time;
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", t.hour % 100, t.minute % 100);
     return text;
 }
 
 std::string DateTimeText(double dateTime) {
-    const LocalDateTime t = FromDateTimeValue(dateTime);
-    const bool hasTime = t.hour != 0 || t.minute != 0 || t.second != 0;
-    return FormatLocalDateTime(t, hasTime ? ShortDatePattern() + " " + LongTimePattern() : ShortDatePattern());
+    const LocalTime local = ToLocalTime(dateTime);
+    const LocalDateTime& t = local.time;
+    // On the day the clocks change a time alone may name two instants: it
+    // is shown with its offset, midnight too.
+    const bool hasTime = t.hour != 0 || t.minute != 0 || t.second != 0 || local.changeDay;
+    std::string text = FormatLocalDateTime(t, hasTime ? ShortDatePattern() + " " + LongTimePattern() : ShortDatePattern());
+    if (local.changeDay) text += " " + OffsetText(local.offset);
+    return text;
+}
+
+std::string DateText(double dateTime) {
+    LocalDateTime t = ToLocalTime(dateTime).time;
+    t.hour = t.minute = t.second = t.millisecond = 0;
+    return FormatLocalDateTime(t, ShortDatePattern());
 }
 
 Mark MarkAt(const ChartData& data, std::size_t i, OffsetMode mode) {

@@ -107,6 +107,8 @@ struct LoadOutcome {
     std::optional<std::int64_t> nextMove;
     // The first failure, which stopped the load; the points before it stay.
     std::optional<std::string> error;
+    // Lines skipped or placed out of order (LoadNotesText); LoadChart only.
+    std::string notes;
 };
 
 // The series of `mode` from the counters as read. A value that does not fit
@@ -117,10 +119,14 @@ struct LoadOutcome {
 // counter in automatic-minimum mode) are shared with `samples`.
 LoadOutcome DeriveChartData(std::shared_ptr<const LogSamples> samples, OffsetMode mode, ChartData& data);
 
+// Texts of a position (LocalZone) in local time.
 // "hh:mm" of a date-time value.
 std::string TimeText(double dateTime);
-// The system's short date and, unless the time is 00:00:00, its long time.
+// The system's short date and, unless the time is 00:00:00, its long time;
+// on a day the zone's offset changes, always the time and its offset ("+02:00").
 std::string DateTimeText(double dateTime);
+// The system's short date alone.
+std::string DateText(double dateTime);
 
 // Marks of "Oldest"; none in relative mode, where every offset differs.
 Mark MarkAt(const ChartData& data, std::size_t point, OffsetMode mode);

@@ -21,10 +21,6 @@ std::string SourceOf(const std::string& path) {
     return QuotedText(name.substr(0, split)) + ", " + QuotedText(name.substr(split + 1));
 }
 
-std::string DateText(double value) {
-    return DateTimeText(static_cast<double>(static_cast<long long>(value)));
-}
-
 } // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "DateTime.h"
+#include "LocalZone.h"
 
 namespace mirkal::viewer {
 
@@ -28,11 +29,14 @@ void WriteNumber(std::ostream& out, std::int64_t value) {
     out.write(text, result.ptr - text);
 }
 
+// The local time as the log wrote it; on a day the clocks change, with the
+// offset, which tells the two passes of a repeated hour apart.
 std::string IsoDateTime(double value) {
-    const LocalDateTime t = FromDateTimeValue(value);
-    char text[32];
+    const LocalTime local = ToLocalTime(value);
+    const LocalDateTime& t = local.time;
+    char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
-    return text;
+    return local.changeDay ? text + OffsetText(local.offset) : text;
 }
 
 // The rows of one database, each after `prefix` (its column, if any).

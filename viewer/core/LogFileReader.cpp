@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <sys/stat.h>
 
 #include "CounterSample.h"
+#include "LocalZone.h"
 #include "LogFileDate.h"
 #include "QuotedText.h"
 #include "ValueEncoding.h"
@@ -16,8 +19,12 @@ std::string Where(const std::string& path, std::size_t lineIndex) {
     return " (line " + std::to_string(lineIndex + 1) + " of \"" + path + "\")";
 }
 
-std::string BadInteger(const char* begin, const char* end) {
-    return InvalidIntegerMessage(QuotedText(std::string_view(begin, static_cast<std::size_t>(end - begin))));
+// What is wrong besides the value: a torn or joined line has too few or
+// too many fields, which the value's own message does not tell.
+std::string FieldCount(const char* lineBegin, const char* lineEnd) {
+    const auto fields = std::count(lineBegin, lineEnd, ',') + 1;
+    if (fields == 5 || fields == 6) return {};
+    return ": the line has " + std::to_string(fields) + (fields == 1 ? " field" : " fields") + ", not 5 or 6";
 }
 
 const char* FindComma(const char* begin, const char* end) {
@@ -153,6 +160,10 @@ inline bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsigned 
 // comma, if any, separates next transaction and the count of active ones.
 bool ParseLineChecked(const char* lineBegin, const char* lineEnd, int& minutes, TCounterSample& current,
                       std::string& error) {
+    const auto BadInteger = [&](const char* begin, const char* end) {
+        return InvalidIntegerMessage(QuotedText(std::string_view(begin, static_cast<std::size_t>(end - begin)))) +
+               FieldCount(lineBegin, lineEnd);
+    };
     const char* timeEnd = FindComma(lineBegin, lineEnd);
     const char* rest = timeEnd ? timeEnd + 1 : lineEnd;
     if (!timeEnd) timeEnd = lineEnd;
@@ -192,30 +203,89 @@ namespace {
 // Parses the non-empty line at `p`; gives the start of the next line, or
 // nullptr with a message naming the bad text.
 inline const char* ParseLine(const char* p, const char* end, int& minutes, TCounterSample& sample,
-                             std::string& error) {
-    if (const char* next = ParseLineFast(p, end, minutes, sample)) return next;
+                             std::string& error, const char*& next) {
+    if ((next = ParseLineFast(p, end, minutes, sample))) return next;
     const char* lineEnd = p;
     while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
-    if (!ParseLineChecked(p, lineEnd, minutes, sample, error)) return nullptr;
-    return lineEnd < end ? lineEnd + ((*lineEnd == '\r' && lineEnd[1] == '\n') ? 2 : 1) : end;
+    next = lineEnd < end ? lineEnd + ((*lineEnd == '\r' && lineEnd[1] == '\n') ? 2 : 1) : end;
+    return ParseLineChecked(p, lineEnd, minutes, sample, error) ? next : nullptr;
+}
+
+// The part of a log's name before its date: lines of one database and
+// consecutive days continue one another.
+std::string_view SourcePart(std::string_view path) {
+    if (const auto slash = path.find_last_of("/\\"); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    return path.substr(0, path.rfind('_'));
+}
+
+bool IsNotRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 } // namespace
+
+LinePlacer::LinePlacer(const LocalZone& zone, double fileDate, double floor)
+    : zone_(zone), fileDate_(fileDate), floor_(floor) {
+    localMidnight_ = PositionSeconds(fileDate);
+    // Offsets stay within a day of UTC; without a change two days around
+    // the file's day every line has one place, a constant away.
+    exact_ = zone.ChangesBetween(localMidnight_ - 2 * kSecondsPerDay, localMidnight_ + 3 * kSecondsPerDay).empty();
+    if (exact_) offsetDays_ = double(zone.OffsetAt(localMidnight_)) / kSecondsPerDay;
+    fast_ = exact_ && floor == -std::numeric_limits<double>::infinity();
+}
+
+double LinePlacer::PlaceOther(int minutes, bool& setBack) {
+    if (fast_ && previousMinutes_ >= 0) previous_ = Natural(previousMinutes_);
+    double x;
+    if (exact_) {
+        x = Natural(minutes);
+    } else {
+        // A repeated hour occurs twice: the first occurrence not before the
+        // line above, so the second pass follows the first. A skipped hour
+        // does not occur: read as if the clock had not yet gone forward.
+        const std::int64_t local = localMidnight_ + std::int64_t(minutes) * 60;
+        const std::vector<std::int64_t> occurrences = zone_.Occurrences(local);
+        std::int64_t utc = occurrences.empty() ? local - zone_.OffsetAt(local - kSecondsPerDay) : occurrences.back();
+        for (std::int64_t candidate : occurrences)
+            if (candidate >= previousUtc_) {
+                utc = candidate;
+                break;
+            }
+        previousUtc_ = utc;
+        x = double(utc) / kSecondsPerDay;
+    }
+    // A clock set back: this line and the rest of the file follow the line above.
+    x += shift_;
+    setBack = x < previous_;
+    if (setBack) {
+        shift_ += previous_ - x;
+        x = previous_;
+    }
+    previous_ = x;
+    previousMinutes_ = minutes;
+    fast_ = exact_ && shift_ == 0 && x >= floor_;
+    return std::max(x, floor_);
+}
 
 bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
     std::string error;
     double fileDate = 0;
     if (!LogFileDate(path, fileDate, error)) {
-        samples.error = error + " (file \"" + path + "\")";
-        return false;
+        error += IsNotRegularFile(path) ? " (\"" + path + "\" is not a regular file)"
+                                        : " (the name of \"" + path + "\" does not end in a date YYYYMMDD)";
+        return FileFailed(path, error, samples);
     }
-    if (!text_.Read(path, error)) {
-        samples.error = error;
-        return false;
-    }
+    if (!text_.Read(path, error)) return FileFailed(path, error, samples);
     if (const std::size_t needed = samples.size() + EstimatedPoints(text_.size()); needed > samples.x.capacity())
         samples.reserve(std::max(needed, 2 * samples.x.capacity()));
+    // Follows the last line of the day before of the same database.
+    double floor = -std::numeric_limits<double>::infinity();
+    if (!samples.files.empty() && !samples.x.empty() && SourcePart(samples.files.back().path) == SourcePart(path))
+        floor = samples.x.back();
     samples.files.push_back({path, samples.size(), false});
+    LinePlacer placer(zone_, fileDate, floor);
+    bool setBackNoted = false;
 
     TCounterSample current;
     const char* p = text_.begin();
@@ -226,12 +296,24 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
             continue;
         }
         int minutes = 0;
-        p = ParseLine(p, end, minutes, current, error);
-        if (!p) {
-            samples.error = error + Where(path, lineIndex);
-            return false;
+        const char* next = nullptr;
+        if (!ParseLine(p, end, minutes, current, error, next)) {
+            if (!skipBadLines_) {
+                samples.error = error + Where(path, lineIndex);
+                return false;
+            }
+            samples.Skip({path, lineIndex + 1, error});
+            p = next;
+            continue;
         }
-        samples.x.push_back(fileDate + minutes / 1440.0);
+        p = next;
+        bool setBack = false;
+        samples.x.push_back(placer.Place(minutes, setBack));
+        if (setBack && !setBackNoted) {
+            setBackNoted = true;
+            samples.clockSetBack.push_back(
+                {path, lineIndex + 1, "the time runs back (a clock set back); placed after the line above"});
+        }
         samples.counters[kCounterOldest].push_back(current.OldestInteresting);
         samples.counters[kCounterOldestSnapshot].push_back(current.OldestSnapshot);
         samples.counters[kCounterOldestActive].push_back(current.OldestActive);
@@ -243,12 +325,22 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
     return true;
 }
 
+bool LogFileReader::FileFailed(const std::string& path, const std::string& error, LogSamples& samples) const {
+    if (!skipBadLines_) {
+        samples.error = error;
+        return false;
+    }
+    samples.Skip({path, 0, error});
+    return true;
+}
+
 } // namespace mirkal::viewer
 
 namespace mirkal::viewer {
 
 const char* ParseLogLine(const char* p, const char* end, int& minutes, TCounterSample& sample, std::string& error) {
-    return ParseLine(p, end, minutes, sample, error);
+    const char* next = nullptr;
+    return ParseLine(p, end, minutes, sample, error, next);
 }
 
 } // namespace mirkal::viewer

@@ -34,6 +34,9 @@ void LogSamples::clear() {
     line.clear();
     files.clear();
     error.reset();
+    skipped.clear();
+    skippedCount = 0;
+    clockSetBack.clear();
 }
 
 void LogSamples::reserve(std::size_t points) {
@@ -48,6 +51,36 @@ std::string LogSamples::Where(std::size_t point) const {
                                        [](std::size_t p, const File& f) { return p < f.firstPoint; });
     const std::string path = file == files.begin() ? std::string() : std::prev(file)->path;
     return " (line " + std::to_string(std::size_t(line[point]) + 1) + " of \"" + path + "\")";
+}
+
+void LogSamples::Skip(Note note) {
+    if (skipped.size() < kListedNotes) skipped.push_back(std::move(note));
+    ++skippedCount;
+}
+
+namespace {
+
+std::string NoteText(const LogSamples::Note& note) {
+    const std::string where = note.line ? "line " + std::to_string(note.line) + " of \"" + note.path + "\"" : "\"" + note.path + "\"";
+    return where + ": " + note.what + "\n";
+}
+
+} // namespace
+
+std::string LoadNotesText(const LogSamples& samples, std::size_t listed) {
+    std::string text;
+    const auto list = [&](const std::vector<LogSamples::Note>& notes, std::size_t count) {
+        for (std::size_t i = 0; i < notes.size() && i < listed; ++i) text += NoteText(notes[i]);
+        if (count > std::min(listed, notes.size()))
+            text += "... and " + std::to_string(count - std::min(listed, notes.size())) + " more\n";
+    };
+    if (samples.skippedCount) {
+        text += "Skipped " + std::to_string(samples.skippedCount) +
+                (samples.skippedCount == 1 ? " bad line or file:\n" : " bad lines or files:\n");
+        list(samples.skipped, samples.skippedCount);
+    }
+    list(samples.clockSetBack, samples.clockSetBack.size());
+    return text;
 }
 
 } // namespace mirkal::viewer

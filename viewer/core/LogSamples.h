@@ -25,6 +25,9 @@ enum CounterIndex : std::size_t {
 template <typename T>
 void ReserveColumn(std::vector<T>& column, std::size_t points);
 
+// How many skipped lines a load lists; it counts all of them.
+constexpr std::size_t kListedNotes = 100;
+
 // The counters of one selection exactly as the logs hold them, column by
 // column. Read once; every offset mode and the marks are derived from them.
 struct LogSamples {
@@ -33,13 +36,27 @@ struct LogSamples {
         std::size_t firstPoint = 0;
         bool complete = false; // read to its end
     };
+    // A line the load did not take as written; line 0 stands for a whole file.
+    struct Note {
+        std::string path;
+        std::size_t line = 0; // from 1
+        std::string what;
+    };
 
-    std::vector<double> x; // file date plus the line's time of day
+    // Where each line lies in true elapsed time: the file's date plus the
+    // line's local time, as UTC (LocalZone), never before the line above.
+    std::vector<double> x;
     std::array<std::vector<std::int64_t>, kCounterCount> counters;
     std::vector<std::uint32_t> line; // index of the point's line in its file, from 0
     std::vector<File> files;
     // The read failure that stopped the load; the points before it stay.
     std::optional<std::string> error;
+    // Bad lines (and unreadable files) passed over when asked to skip them:
+    // the first kListedNotes, and how many in all.
+    std::vector<Note> skipped;
+    std::size_t skippedCount = 0;
+    // The first line of each file whose time ran back, placed after the line above.
+    std::vector<Note> clockSetBack;
 
     std::size_t size() const { return x.size(); }
     void clear();
@@ -47,6 +64,12 @@ struct LogSamples {
 
     // " (line N of "path")" for a point.
     std::string Where(std::size_t point) const;
+    void Skip(Note note);
 };
+
+// What a load passed over or placed out of order, one line each, for the
+// error output or a message: empty when the load took every line as written.
+// At most `listed` lines of each kind are listed.
+std::string LoadNotesText(const LogSamples& samples, std::size_t listed = kListedNotes);
 
 } // namespace mirkal::viewer

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "DateTime.h"
+#include "LocalZone.h"
 #include "LocaleDateTimeText.h"
 
 namespace mirkal::viewer {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kMinute = 60;
 constexpr std::int64_t kDay = kSecondsPerDay;
 // 1 January 1900, day 2 of the date-time values, was a Monday.
@@ -79,16 +79,21 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
             break;
         }
 
-    std::vector<std::int64_t> seconds; // of each tick
-    if (step->unit == Unit::Second) {
-        const std::int64_t first = ToSeconds(lower), last = ToSeconds(upper);
-        // Weeks start on Mondays, shorter steps at midnight.
-        const std::int64_t origin = step->count == 7 * kDay ? kFirstMonday * kDay : 0;
-        std::int64_t m = origin + FloorDiv(first - origin + step->count - 1, step->count) * step->count;
-        for (; m <= last; m += step->count) seconds.push_back(m);
-    } else {
-        const LocalDateTime start = FromDateTimeValue(lower);
-        // The first month boundary at or after `lower` whose index is a multiple of the step.
+    // Round local times, in pieces of one offset each: on the night the
+    // clocks go back the repeated hour gets its ticks twice, on the night
+    // they go forward the skipped one none.
+    const auto localSeconds = [step](double localLower, double localUpper) {
+        std::vector<std::int64_t> seconds;
+        if (step->unit == Unit::Second) {
+            const std::int64_t first = ToSeconds(localLower), last = ToSeconds(localUpper);
+            // Weeks start on Mondays, shorter steps at midnight.
+            const std::int64_t origin = step->count == 7 * kDay ? kFirstMonday * kDay : 0;
+            std::int64_t m = origin + FloorDiv(first - origin + step->count - 1, step->count) * step->count;
+            for (; m <= last; m += step->count) seconds.push_back(m);
+            return seconds;
+        }
+        const LocalDateTime start = FromDateTimeValue(localLower);
+        // The first month boundary at or after the start whose index is a multiple of the step.
         std::int64_t month = std::int64_t(start.year) * 12 + (start.month - 1);
         if (start.day != 1 || start.hour || start.minute || start.second || start.millisecond) ++month;
         month = FloorDiv(month + step->count - 1, step->count) * step->count;
@@ -96,17 +101,35 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
             const int year = int(FloorDiv(month, 12)), monthOfYear = int(month - std::int64_t(year) * 12) + 1;
             if (year > 9999) break;
             const double at = EncodeDate(year, monthOfYear, 1);
-            if (at > upper) break;
+            if (at > localUpper) break;
             seconds.push_back(ToSeconds(at));
         }
+        return seconds;
+    };
+    struct Tick {
+        double at;
+        std::int64_t second; // local
+    };
+    std::vector<Tick> placed;
+    const LocalZone& zone = ViewerZone();
+    double from = lower;
+    std::vector<LocalZone::Change> changes = zone.ChangesBetween(PositionSeconds(lower) + 1, PositionSeconds(upper));
+    for (std::size_t piece = 0; piece <= changes.size(); ++piece) {
+        const bool last = piece == changes.size();
+        const double to = last ? upper : double(changes[piece].at) / kSecondsPerDay;
+        const double offset = double(zone.OffsetAt(PositionSeconds(from))) / kSecondsPerDay;
+        for (std::int64_t s : localSeconds(from + offset, to + offset)) {
+            const double at = offset == 0 ? double(s) / kSecondsPerDay : double(s) / kSecondsPerDay - offset;
+            if ((piece == 0 || at >= from) && (last || at < to)) placed.push_back({at, s});
+        }
+        from = to;
     }
 
     std::int64_t previousDay = 0;
     const bool withSeconds = step->unit == Unit::Second && step->count < kMinute;
-    for (std::size_t i = 0; i < seconds.size(); ++i) {
-        const std::int64_t day = FloorDiv(seconds[i], kSecondsPerDay);
-        const int secondOfDay = int(seconds[i] - day * kSecondsPerDay);
-        const double at = double(seconds[i]) / kSecondsPerDay;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const std::int64_t day = FloorDiv(placed[i].second, kSecondsPerDay);
+        const int secondOfDay = int(placed[i].second - day * kSecondsPerDay);
         std::string label;
         if (i == 0 || day != previousDay) {
             label = DateText(FromDateTimeValue(double(day)));
@@ -115,7 +138,7 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
             label = TimeText(secondOfDay, withSeconds);
         }
         previousDay = day;
-        ticks.push_back({at, std::move(label)});
+        ticks.push_back({placed[i].at, std::move(label)});
     }
     return ticks;
 }

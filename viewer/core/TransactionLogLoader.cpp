@@ -8,7 +8,7 @@
 
 namespace mirkal::viewer {
 
-void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples) {
+void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples, bool skipBadLines) {
     samples.clear();
     // One reservation for the whole load: growing the columns file by file
     // would copy them again for every day of a year.
@@ -19,7 +19,7 @@ void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples) 
     }
     try {
         samples.reserve(EstimatedPoints(totalBytes) + 16);
-        LogFileReader reader;
+        LogFileReader reader(skipBadLines);
         for (const std::string& path : paths)
             if (!reader.Append(path, samples)) return;
     } catch (const std::bad_alloc&) {
@@ -28,10 +28,12 @@ void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples) 
     }
 }
 
-LoadOutcome LoadChart(const std::vector<std::string>& paths, OffsetMode mode, ChartData& data) {
+LoadOutcome LoadChart(const std::vector<std::string>& paths, OffsetMode mode, ChartData& data, bool skipBadLines) {
     auto samples = std::make_shared<LogSamples>();
-    ReadLogSamples(paths, *samples);
-    return DeriveChartData(std::move(samples), mode, data);
+    ReadLogSamples(paths, *samples, skipBadLines);
+    LoadOutcome outcome = DeriveChartData(samples, mode, data);
+    outcome.notes = LoadNotesText(*samples);
+    return outcome;
 }
 
 std::vector<std::string> SortedByDate(std::vector<std::string> paths) {

@@ -11,12 +11,13 @@ namespace mirkal::viewer {
 // one file after the other on the calling thread (the benchmark shows that
 // reader threads buy nothing once the parsing is this fast). Clears
 // `samples` first; the first failure stops the load and the points before
-// it stay.
-void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples);
+// it stay, unless bad lines and files are to be skipped (and listed).
+void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples, bool skipBadLines = false);
 
 // Reads the files and derives the series of `mode`: what a script or a test
 // wants in one step.
-LoadOutcome LoadChart(const std::vector<std::string>& paths, OffsetMode mode, ChartData& data);
+LoadOutcome LoadChart(const std::vector<std::string>& paths, OffsetMode mode, ChartData& data,
+                      bool skipBadLines = false);
 
 // Log paths in the order of the dates in their names, as the window's list
 // stands; names without a date come first, where their load fails at once.

@@ -101,7 +101,7 @@ WindowSize FirstWindowSize(int availableWidth, int availableHeight) {
     return {std::max(400, std::min(1180, availableWidth - 60)), std::max(300, std::min(740, availableHeight - 50))};
 }
 
-std::optional<std::string> ViewState::SetSelection(const std::vector<std::string>& paths) {
+std::optional<std::string> ViewState::SetSelection(const std::vector<std::string>& paths, bool skipBadLines) {
     databases_.clear();
     fixed_[std::size_t(Axis::Left)].reset();
     fixed_[std::size_t(Axis::Right)].reset();
@@ -120,7 +120,7 @@ std::optional<std::string> ViewState::SetSelection(const std::vector<std::string
     std::optional<std::string> error;
     for (std::size_t d = 0; d < databases_.size(); ++d) {
         auto samples = std::make_shared<LogSamples>();
-        ReadLogSamples(databases_[d].paths, *samples);
+        ReadLogSamples(databases_[d].paths, *samples, skipBadLines);
         databases_[d].samples = std::move(samples);
         error = Derive(d);
         if (error) {
@@ -137,6 +137,17 @@ std::optional<std::string> ViewState::SetSelection(const std::vector<std::string
         PlaceTransactionLines();
     }
     return error;
+}
+
+std::string ViewState::LoadNotes(std::size_t listed) const {
+    LogSamples notes;
+    for (const DatabaseView& view : databases_) {
+        const LogSamples& samples = *view.samples;
+        notes.skipped.insert(notes.skipped.end(), samples.skipped.begin(), samples.skipped.end());
+        notes.skippedCount += samples.skippedCount;
+        notes.clockSetBack.insert(notes.clockSetBack.end(), samples.clockSetBack.begin(), samples.clockSetBack.end());
+    }
+    return LoadNotesText(notes, listed);
 }
 
 std::optional<std::string> ViewState::AppendSamples(std::size_t database, const LogSamples& more) {

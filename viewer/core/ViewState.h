@@ -51,9 +51,10 @@ class ViewState {
 public:
     // Reads the logs, one set of series per database in the order the
     // databases first appear. The first failure stops the load (the points
-    // before it stay) and is returned. The range lines go to the bounds of
+    // before it stay) and is returned, unless bad lines and files are to be
+    // skipped (and listed in LoadNotes). The range lines go to the bounds of
     // what is visible.
-    std::optional<std::string> SetSelection(const std::vector<std::string>& paths);
+    std::optional<std::string> SetSelection(const std::vector<std::string>& paths, bool skipBadLines = false);
     // Adds samples read later to a database's logs; a view that shows the
     // end of the data moves with it.
     std::optional<std::string> AppendSamples(std::size_t database, const LogSamples& more);
@@ -107,6 +108,9 @@ public:
     };
     std::optional<CursorPoint> Cursor() const;
     ReadOuts Texts() const;
+    // What the load passed over or placed out of order, over every database
+    // (LoadNotesText); empty when every line was taken as written.
+    std::string LoadNotes(std::size_t listed = kListedNotes) const;
 
 private:
     std::optional<std::string> Derive(std::size_t database);

@@ -31,14 +31,16 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 } // namespace
 
 const char* ViewerUsage() {
-    return "Usage: mirkalview [--home DIR] [--mode auto|relative|absolute]\n"
-           "       mirkalview [--mode auto|relative|absolute] [--size WxH]\n"
+    return "Usage: mirkalview [--home DIR] [--mode auto|relative|absolute] [--skip-bad-lines]\n"
+           "       mirkalview [--mode auto|relative|absolute] [--size WxH] [--skip-bad-lines]\n"
            "                  [--export-csv OUT] [--export-png OUT] [--export-pdf OUT] LOG...\n"
            "       mirkalview --summary [--summary-format text|json] [--threshold N] LOG...\n"
            "\n"
            "Without log files, opens the viewer's window on the logs of the data\n"
            "directory named in mirkal.ini. With log files, writes them, sorted by the\n"
-           "date in their names, as a table, a chart or a summary and exits.\n"
+           "date in their names, as a table, a chart or a summary and exits. An export\n"
+           "is never written over a log: a name with the log extension, or one of the\n"
+           "logs read, is refused.\n"
            "\n"
            "  --home DIR        directory of mirkal.ini (default: the program's own)\n"
            "  --mode MODE       offset of the counters: auto (as they are), relative\n"
@@ -50,6 +52,8 @@ const char* ViewerUsage() {
            "  --summary         what happened in each database's logs, as text\n"
            "  --summary-format  text or json (for scripts)\n"
            "  --threshold N     gap whose first crossing the summary tells (default 20000)\n"
+           "  --skip-bad-lines  pass over lines (and files) that cannot be read, list\n"
+           "                    them and show the rest; without it the first stops the load\n"
            "  --help            this text\n";
 }
 
@@ -80,6 +84,8 @@ bool ParseViewerCommandLine(const std::vector<std::string>& arguments, ViewerCom
                         std::to_string(kMinSide) + " and " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide);
                 return false;
             }
+        } else if (argument == "--skip-bad-lines") {
+            result.skipBadLines = true;
         } else if (argument == "--home") {
             if (!value(result.home)) return false;
         } else if (argument == "--export-csv") {

@@ -8,7 +8,7 @@
 
 namespace mirkal::viewer {
 
-// mirkalview [--help] [--home DIR] [--mode auto|relative|absolute] [--size WxH]
+// mirkalview [--help] [--home DIR] [--mode auto|relative|absolute] [--size WxH] [--skip-bad-lines]
 //            [--export-csv OUT] [--export-png OUT] [--export-pdf OUT]
 //            [--summary] [--summary-format text|json] [--threshold N] [FILE...]
 struct ViewerCommandLine {
@@ -21,6 +21,7 @@ struct ViewerCommandLine {
     std::optional<std::string> exportPng;
     std::optional<std::string> exportPdf;
     SummaryOptions summary;
+    bool skipBadLines = false; // pass over bad lines and files, listing them
     std::vector<std::string> files;
 
     bool exports() const { return exportCsv || exportPng || exportPdf; }
