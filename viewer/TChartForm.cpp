@@ -25,7 +25,9 @@
 #include "ChartTitle.h"
 #include "CompanionLauncher.h"
 #include "ExportTarget.h"
+#include "DateTime.h"
 #include "HelpLinks.h"
+#include "LogFollowWatcher.h"
 #include "ProfileFile.h"
 #include "ReadoutBar.h"
 #include "SelectionPanel.h"
@@ -105,6 +107,11 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     dataDirectoryLabel_->setObjectName(QStringLiteral("DataDirectoryLabel"));
     dataDirectoryLabel_->setAccessibleName(QStringLiteral("Data directory"));
     statusBar()->addWidget(dataDirectoryLabel_, 1);
+    liveLabel_ = new QLabel(this);
+    liveLabel_->setObjectName(QStringLiteral("LiveLabel"));
+    liveLabel_->setAccessibleName(QStringLiteral("Live view"));
+    liveLabel_->hide();
+    statusBar()->addPermanentWidget(liveLabel_);
     RestoreWindowState();
 
     connect(selection_, &SelectionPanel::selectionChanged, this, &TChartForm::FileListClick);
@@ -130,6 +137,8 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     FormCreate(settingsDirectory, logDirectory);
     Refresh();
 }
+
+TChartForm::~TChartForm() = default;
 
 void TChartForm::RestoreWindowState() {
     const auto settings = WindowSettings();
@@ -346,7 +355,10 @@ void TChartForm::Refresh() {
 void TChartForm::FileListClick() {
     // The counters are read once per selection; the offset modes are
     // derived from them without touching the disk again.
-    const std::optional<std::string> failure = state_.SetSelection(SelectedPaths(), mSkipBadLines->isChecked());
+    const QDate day = today();
+    const std::optional<std::string> failure =
+        state_.SetSelection(SelectedPaths(), mSkipBadLines->isChecked(), EncodeDate(day.year(), day.month(), day.day()));
+    StartFollowing();
     Refresh();
     ShowFailure(failure);
     // Told after the chart shows the rest: lines passed over or placed out of order.
@@ -354,6 +366,54 @@ void TChartForm::FileListClick() {
         std::cerr << notes;
         showMessage(QString::fromLocal8Bit(state_.LoadNotes(kListedInWindow)).trimmed());
     }
+}
+
+void TChartForm::StartFollowing() {
+    watchers_.clear();
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        watchers_.emplace_back();
+        if (!state_.Followed(d)) continue;
+        auto watcher = std::make_unique<LogFollowWatcher>();
+        connect(watcher.get(), &LogFollowWatcher::Grew, this, [this, d] { FollowedLogGrew(d); });
+        connect(watcher.get(), &LogFollowWatcher::NextDayAppeared, this,
+                [this, d](const QString& path) { FollowedLogNextDay(d, path); });
+        watcher->Follow(QFile::decodeName(state_.Databases()[d].paths.back().c_str()));
+        watchers_.back() = std::move(watcher);
+    }
+    ShowLiveState();
+}
+
+void TChartForm::FollowedLogGrew(std::size_t database) {
+    const std::optional<std::string> failure = state_.ReadFollowed(database);
+    if (!state_.Followed(database)) watchers_[database].reset();
+    Refresh();
+    ShowLiveState();
+    ShowFailure(failure);
+}
+
+void TChartForm::FollowedLogNextDay(std::size_t database, QString path) {
+    const std::optional<std::string> failure = state_.FollowNextDay(database, QFile::encodeName(path).toStdString());
+    if (state_.Followed(database)) watchers_[database]->Follow(path);
+    else watchers_[database].reset();
+    Refresh();
+    ShowLiveState();
+    ShowFailure(failure);
+}
+
+void TChartForm::ShowLiveState() {
+    // The newest sample of the followed logs.
+    std::optional<double> last;
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        const DatabaseView& view = state_.Databases()[d];
+        if (!state_.Followed(d) || view.data->empty()) continue;
+        last = std::max(last.value_or(view.data->x.back()), view.data->x.back());
+    }
+    const bool live = std::any_of(watchers_.begin(), watchers_.end(), [](const auto& w) { return w != nullptr; });
+    liveLabel_->setVisible(live);
+    if (!live) return;
+    liveLabel_->setText(last ? QStringLiteral("Live \u2022 last sample %1").arg(DateTimeLabel(*last))
+                             : QStringLiteral("Live \u2022 no sample yet"));
+    liveLabel_->setToolTip(QStringLiteral("The chart follows today's log as the collector writes it"));
 }
 
 void TChartForm::tbtnChangeDirClick() {

@@ -1,8 +1,10 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <QDate>
 #include <QMainWindow>
 
 #include "ViewState.h"
@@ -15,6 +17,7 @@ class QToolBar;
 
 namespace mirkal::viewer {
 
+class LogFollowWatcher;
 class ReadoutBar;
 class SelectionPanel;
 class TRChart;
@@ -33,10 +36,13 @@ public:
     // The system's layout: mirkal.ini in one directory, the logs (the
     // default DataPath) in another.
     TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent = nullptr);
+    ~TChartForm() override;
 
     // Error and message boxes; tests replace them to see what would be shown.
     std::function<void(const QString&)> showError;
     std::function<void(const QString&)> showMessage;
+    // The local date whose logs are followed as they grow; tests set another.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     const ViewState& State() const { return state_; }
     QString DataDirectory() const { return dataDirectory_; }
@@ -91,6 +97,12 @@ private:
     void Refresh();
     void ShowFailure(const std::optional<std::string>& message);
     void ShowHelpPage();
+    // Watches the followed logs of the state; stops watching the others.
+    void StartFollowing();
+    void FollowedLogGrew(std::size_t database);
+    // By value: the watcher's own copy changes as it follows the new day.
+    void FollowedLogNextDay(std::size_t database, QString path);
+    void ShowLiveState();
     // Starts the program, or says why it could not.
     void StartCompanion(const CompanionProgram& program);
 
@@ -104,6 +116,8 @@ private:
     ReadoutBar* readouts_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QLabel* dataDirectoryLabel_ = nullptr;
+    QLabel* liveLabel_ = nullptr;
+    std::vector<std::unique_ptr<LogFollowWatcher>> watchers_; // by database; null when not followed
 
     QToolBar* ToolBar1 = nullptr;
     QAction* tbtnReload = nullptr;

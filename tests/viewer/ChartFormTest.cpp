@@ -856,6 +856,56 @@ TEST_F(ChartFormTest, DenseMarksAreSummedUpAndTheRareOnesDrawn) {
     EXPECT_TRUE(marks->Summary().isEmpty());
 }
 
+// Today's log grows while the window shows it: the new lines arrive without
+// a reload, the view's end moves with the data while a zoom elsewhere stays,
+// and the next day's log joins at midnight.
+TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
+    auto form = MakeForm();
+    form->today = [] { return QDate(2008, 7, 1); };
+    QLabel* live = Find<QLabel>(*form, "LiveLabel");
+    Select(*form, {"srv_employee_20080619.tmd"});
+    EXPECT_FALSE(live->isVisible()); // an old day is not followed
+
+    WriteDay("srv_live_20080701.tmd", 30); // 08:00 to 08:29
+    form->FillFileList();
+    QTest::qWaitFor([&] { return !FileList(*form)->Reading(); });
+    Select(*form, {"srv_live_20080701.tmd"});
+    ASSERT_EQ(Points(*form), 30u);
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_TRUE(live->text().contains("08:29")) << live->text().toStdString();
+
+    const auto append = [&](const QString& name, const QByteArray& lines) {
+        QFile log(dataDir_ + "/" + name);
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(lines);
+    };
+    const auto dataEnd = [&] { return form->State().DataTimeRange()->upper; };
+    append("srv_live_20080701.tmd", "08:30,1030,1060,1100,1200,3\r\n08:31,1031,1062,1101,1210,");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 31; }));
+    append("srv_live_20080701.tmd", "2\r\n"); // the torn line is read once whole
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 32; }));
+    EXPECT_TRUE(live->text().contains("08:31")) << live->text().toStdString();
+    EXPECT_DOUBLE_EQ(form->State().VisibleRange(Axis::Time).upper, dataEnd());
+    EXPECT_EQ(Text(*form, "lbEndTime"), DateTimeLabel(dataEnd())); // the end line moves with the end
+
+    Press(*form, "tbtnZoomIn"); // a window inside the day: it stays
+    const AxisRange zoomed = form->State().VisibleRange(Axis::Time);
+    append("srv_live_20080701.tmd", "08:32,1032,1064,1102,1220,2\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 33; }));
+    EXPECT_EQ(form->State().VisibleRange(Axis::Time), zoomed);
+
+    QFile next(dataDir_ + "/srv_live_20080702.tmd");
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+    next.write("00:00,1040,1070,1110,1300,1\r\n");
+    next.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 34; }));
+    EXPECT_EQ(form->State().Databases().at(0).paths.size(), 2u);
+    append("srv_live_20080702.tmd", "00:01,1041,1071,1111,1310,1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 35; }));
+    EXPECT_TRUE(live->text().contains("00:01")) << live->text().toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
 TEST_F(ChartFormTest, TheFirstWindowFitsALaptopScreenAndTheUsersSizeComesBack) {
     auto form = std::make_unique<TChartForm>(home_.path() + "/");
     const QRect available = form->screen()->availableGeometry();

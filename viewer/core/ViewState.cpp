@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LogFileDate.h"
 #include "TransactionLogLoader.h"
 
 namespace mirkal::viewer {
@@ -101,8 +102,10 @@ WindowSize FirstWindowSize(int availableWidth, int availableHeight) {
     return {std::max(400, std::min(1180, availableWidth - 60)), std::max(300, std::min(740, availableHeight - 50))};
 }
 
-std::optional<std::string> ViewState::SetSelection(const std::vector<std::string>& paths, bool skipBadLines) {
+std::optional<std::string> ViewState::SetSelection(const std::vector<std::string>& paths, bool skipBadLines,
+                                                  std::optional<double> followDay) {
     databases_.clear();
+    skipBadLines_ = skipBadLines;
     fixed_[std::size_t(Axis::Left)].reset();
     fixed_[std::size_t(Axis::Right)].reset();
     cursorTime_.reset();
@@ -120,7 +123,18 @@ std::optional<std::string> ViewState::SetSelection(const std::vector<std::string
     std::optional<std::string> error;
     for (std::size_t d = 0; d < databases_.size(); ++d) {
         auto samples = std::make_shared<LogSamples>();
-        ReadLogSamples(databases_[d].paths, *samples, skipBadLines);
+        const std::vector<std::string>& logs = databases_[d].paths;
+        double date = 0;
+        std::string dateError;
+        if (followDay && LogFileDate(logs.back(), date, dateError) && date == *followDay) {
+            // The day being written is read through the reader that follows it.
+            ReadLogSamples(std::vector<std::string>(logs.begin(), logs.end() - 1), *samples, skipBadLines);
+            auto follower = std::make_shared<LogTailReader>(logs.back(), skipBadLines);
+            LogTailReader::Update update;
+            if (!samples->error && follower->Read(*samples, update)) databases_[d].follower = std::move(follower);
+        } else {
+            ReadLogSamples(logs, *samples, skipBadLines);
+        }
         databases_[d].samples = std::move(samples);
         error = Derive(d);
         if (error) {
@@ -152,12 +166,7 @@ std::string ViewState::LoadNotes(std::size_t listed) const {
 
 std::optional<std::string> ViewState::AppendSamples(std::size_t database, const LogSamples& more) {
     if (database >= databases_.size() || more.size() == 0) return more.error;
-    DatabaseView& view = databases_[database];
-    const std::optional<AxisRange> before = dataTime_;
-    const std::optional<AxisRange> fixedTime = fixed_[std::size_t(Axis::Time)];
-    const bool followEnd = before && (!fixedTime || fixedTime->upper >= before->upper - 1e-9);
-    const bool endLineAtEnd = before && lines_[kEndTime] && *lines_[kEndTime] >= before->upper - 1e-9;
-
+    const DatabaseView& view = databases_[database];
     auto samples = std::make_shared<LogSamples>(*view.samples);
     const std::size_t offset = samples->size();
     samples->x.insert(samples->x.end(), more.x.begin(), more.x.end());
@@ -174,6 +183,42 @@ std::optional<std::string> ViewState::AppendSamples(std::size_t database, const 
         samples->files.push_back(file);
     }
     if (more.error) samples->error = more.error;
+    return Grow(database, std::move(samples));
+}
+
+std::optional<std::string> ViewState::ReadFollowed(std::size_t database) {
+    DatabaseView& view = databases_.at(database);
+    if (!view.follower) return std::nullopt;
+    // A copy: the series of the view share the columns of the samples they were derived from.
+    auto samples = std::make_shared<LogSamples>(*view.samples);
+    LogTailReader::Update update;
+    if (!view.follower->Read(*samples, update)) view.follower.reset();
+    if (update.points == 0 && !samples->error && samples->skippedCount == view.samples->skippedCount)
+        return std::nullopt;
+    return Grow(database, std::move(samples));
+}
+
+std::optional<std::string> ViewState::FollowNextDay(std::size_t database, const std::string& path) {
+    DatabaseView& view = databases_.at(database);
+    if (!view.follower) return std::nullopt;
+    auto samples = std::make_shared<LogSamples>(*view.samples);
+    LogTailReader::Update update;
+    if (view.follower->Read(*samples, update)) {
+        view.paths.push_back(path);
+        view.follower = std::make_shared<LogTailReader>(path, skipBadLines_);
+        if (!view.follower->Read(*samples, update)) view.follower.reset();
+    } else {
+        view.follower.reset();
+    }
+    return Grow(database, std::move(samples));
+}
+
+std::optional<std::string> ViewState::Grow(std::size_t database, std::shared_ptr<const LogSamples> samples) {
+    DatabaseView& view = databases_[database];
+    const std::optional<AxisRange> before = dataTime_;
+    const std::optional<AxisRange> fixedTime = fixed_[std::size_t(Axis::Time)];
+    const bool followEnd = before && (!fixedTime || fixedTime->upper >= before->upper - 1e-9);
+    const bool endLineAtEnd = before && lines_[kEndTime] && *lines_[kEndTime] >= before->upper - 1e-9;
     view.samples = std::move(samples);
     const std::optional<std::string> error = Derive(database);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChartData.h"
+#include "LogTailReader.h"
 #include "ViewMath.h"
 
 namespace mirkal::viewer {
@@ -32,6 +33,8 @@ struct DatabaseView {
     std::vector<std::size_t> breaks;
     std::optional<std::int64_t> nextMove;
     bool sorted = true; // points in time order
+    // Reads what the collector appends to the last log, while it is followed.
+    std::shared_ptr<LogTailReader> follower;
 };
 
 // The texts below the chart; empty where there is nothing to read.
@@ -54,10 +57,21 @@ public:
     // before it stay) and is returned, unless bad lines and files are to be
     // skipped (and listed in LoadNotes). The range lines go to the bounds of
     // what is visible.
-    std::optional<std::string> SetSelection(const std::vector<std::string>& paths, bool skipBadLines = false);
+    // The last log of a database that is of `followDay` (today, a whole
+    // date-time value) is followed: ReadFollowed reads what is appended.
+    std::optional<std::string> SetSelection(const std::vector<std::string>& paths, bool skipBadLines = false,
+                                            std::optional<double> followDay = std::nullopt);
     // Adds samples read later to a database's logs; a view that shows the
     // end of the data moves with it.
     std::optional<std::string> AppendSamples(std::size_t database, const LogSamples& more);
+    // Reads the lines appended to the followed log of `database`, at the
+    // cost of the new lines, and moves the view as AppendSamples does. A
+    // failure ends the following and is returned.
+    std::optional<std::string> ReadFollowed(std::size_t database);
+    // The next day's log of a followed database: the old day is read to its
+    // end, the new one joins the database's logs and is followed.
+    std::optional<std::string> FollowNextDay(std::size_t database, const std::string& path);
+    bool Followed(std::size_t database) const { return databases_.at(database).follower != nullptr; }
 
     // Derives the series of the mode again from the counters; the time lines
     // and the time zoom stay, the transaction lines go to the new bounds.
@@ -114,6 +128,8 @@ public:
 
 private:
     std::optional<std::string> Derive(std::size_t database);
+    // Shows `samples`, the database's samples and more after them.
+    std::optional<std::string> Grow(std::size_t database, std::shared_ptr<const LogSamples> samples);
     void Refit();
     bool ShowsAnyPoint() const;
     bool HasPointIn(AxisRange time) const;
@@ -126,6 +142,7 @@ private:
     void PlaceTransactionLines();
 
     std::vector<DatabaseView> databases_;
+    bool skipBadLines_ = false;
     OffsetMode mode_ = OffsetMode::AutomaticMinimum;
     CurveSet curves_ = CurveSet::Main;
     std::array<bool, kSeriesCount> shown_ = {true, true, true, true, false, false};
