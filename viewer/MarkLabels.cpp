@@ -50,6 +50,10 @@ void MarkLabels::draw(QCPPainter* painter) {
     std::stable_sort(kinds.begin(), kinds.end(), [&counts](const QString& a, const QString& b) { return counts[a] < counts[b]; });
     std::vector<QRectF>& taken = occupied_ ? *occupied_ : drawn;
     const std::size_t takenBefore = taken.size();
+    // Clearly too many to draw each: keep the summary's line free of boxes.
+    const QRectF summaryLine(plot.left(), plot.top(), plot.width(), 4 + (row_ + 1) * (metrics.height() + 6));
+    const bool crowded = inView_ * 40 > plot.width();
+    if (crowded) taken.push_back(summaryLine);
     for (const QString& kind : kinds)
         for (auto it = first; it != end; ++it) {
             if (it->text != kind) continue;
@@ -72,7 +76,7 @@ void MarkLabels::draw(QCPPainter* painter) {
             painter->drawRect(box);
             painter->drawText(box, Qt::AlignCenter, it->text);
         }
-    drawn.resize(taken.size() - takenBefore);
+    drawn.resize(taken.size() - takenBefore - (crowded ? 1 : 0));
     drawn_ = int(drawn.size());
     if (drawn_ == inView_) return;
 

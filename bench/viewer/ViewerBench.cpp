@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TransactionLogLoader.h"
+#include "ViewState.h"
 
 extern char** environ;
 
@@ -103,15 +104,18 @@ void BM_Read(benchmark::State& state) {
     }
 }
 
-// A switch of the offset mode on a loaded year: no file is read again.
+// A switch of the offset mode on a loaded year, as the window's view state
+// does it: no file is read again; the series, marks and visible ranges of
+// the new mode are derived.
 void BM_ModeSwitch(benchmark::State& state) {
-    auto samples = std::make_shared<LogSamples>();
-    ReadLogSamples(g_files, *samples);
-    ChartData data;
+    ViewState view;
+    if (const auto error = view.SetSelection(g_files)) state.SkipWithError(error->c_str());
+    bool relative = false;
     for (auto _ : state) {
-        const LoadOutcome outcome = DeriveChartData(samples, OffsetMode::Relative, data);
-        if (outcome.error) state.SkipWithError(outcome.error->c_str());
-        benchmark::DoNotOptimize(data.x.begin());
+        relative = !relative;
+        const auto error = view.SetMode(relative ? OffsetMode::Relative : OffsetMode::AutomaticMinimum);
+        if (error) state.SkipWithError(error->c_str());
+        benchmark::DoNotOptimize(view.VisibleRange(Axis::Left));
     }
 }
 
