@@ -33,6 +33,7 @@ public:
     int InView() const { return inView_; }
     int Drawn() const { return drawn_; }
     const QString& Summary() const { return summary_; }
+    const std::vector<QRectF>& Boxes() const { return boxes_; }
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
@@ -47,6 +48,7 @@ private:
     int inView_ = 0;
     int drawn_ = 0;
     QString summary_;
+    std::vector<QRectF> boxes_; // of the marks drawn last
     QString owner_;
 };
 

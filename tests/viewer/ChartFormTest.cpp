@@ -781,6 +781,12 @@ TEST_F(ChartFormTest, DenseMarksAreSummedUpAndTheRareOnesDrawn) {
     EXPECT_GT(marks->InView(), marks->Drawn());
     EXPECT_TRUE(marks->Summary().contains("1 RESTORE")) << marks->Summary().toStdString();
     EXPECT_TRUE(marks->Summary().contains("SWEEP")) << marks->Summary().toStdString();
+    // Whole inside the plot, also the first one, at its left edge.
+    ASSERT_FALSE(marks->Boxes().empty());
+    const auto leftmost = std::min_element(marks->Boxes().begin(), marks->Boxes().end(),
+                                           [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    EXPECT_LT(leftmost->left(), chart->axisRect()->left() + 40);
+    for (const QRectF& box : marks->Boxes()) EXPECT_TRUE(QRectF(chart->axisRect()->rect()).contains(box));
     // Zoomed in far enough, each is drawn and no summary is needed.
     for (int i = 0; i < 20; ++i) Press(*form, "tbtnZoomIn");
     chart->replot();
