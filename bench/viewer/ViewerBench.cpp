@@ -17,6 +17,9 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include <QApplication>
+
+#include "TRChart.h"
 #include "TransactionLogLoader.h"
 #include "ViewState.h"
 
@@ -119,6 +122,29 @@ void BM_ModeSwitch(benchmark::State& state) {
     }
 }
 
+// The same switch in the window's chart: the state's series handed over and
+// the chart drawn again, off screen.
+void BM_ModeSwitchDrawn(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "viewer_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    ViewState view;
+    if (const auto error = view.SetSelection(g_files)) state.SkipWithError(error->c_str());
+    TRChart chart;
+    chart.resize(1100, 640);
+    chart.Show(view);
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    bool relative = false;
+    for (auto _ : state) {
+        relative = !relative;
+        view.SetMode(relative ? OffsetMode::Relative : OffsetMode::AutomaticMinimum);
+        chart.Show(view);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+}
+
 void BM_ExportPng(benchmark::State& state) {
     const std::string out = (fs::temp_directory_path() / "mirkal-bench-year.png").string();
     std::vector<std::string> arguments = {MIRKAL_VIEWER_PROGRAM, "--export-png", out};
@@ -137,6 +163,7 @@ BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0
 BENCHMARK(BM_LoaderCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ModeSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ModeSwitchDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ExportPngAlternatingMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
