@@ -337,6 +337,10 @@ void TRChart::PlaceCursor(const ViewState& state) {
 void TRChart::Show(const ViewState& state) {
     MatchDatabases(state);
     SetLegendShown(severalDatabases_);
+    // The room for the pens is in pixels: lay the plot out for the new tick
+    // labels and legend first, then set the ranges by its size.
+    ApplyRanges(state);
+    updateLayout();
     ApplyRanges(state);
     PlaceRangeLines(state);
     PlaceCursor(state);
