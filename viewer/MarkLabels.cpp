@@ -52,7 +52,7 @@ void MarkLabels::draw(QCPPainter* painter) {
     std::vector<QRectF>& taken = occupied_ ? *occupied_ : ownSpace;
     // Clearly too many to draw each: keep the summary's line free of boxes.
     const QRectF summaryLine(plot.left(), plot.top(), plot.width(), 4 + (row_ + 1) * (metrics.height() + 6));
-    const bool crowded = inView_ * 40 > plot.width();
+    const bool crowded = inView_ * 80 > plot.width();
     if (crowded) taken.push_back(summaryLine);
     for (const QString& kind : kinds)
         for (auto it = first; it != end; ++it) {

@@ -273,7 +273,11 @@ void TRChart::MatchDatabases(const ViewState& state) {
 void TRChart::ApplyRanges(const ViewState& state) {
     const bool empty = state.Empty();
     // Nothing to read on an empty chart: no day 0 of the calendar, no 0 and 1.
-    for (QCPAxis* axis : {xAxis, yAxis}) axis->setTickLabels(!empty);
+    for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
+        axis->setTicks(!empty);
+        axis->setTickLabels(!empty);
+        axis->grid()->setVisible(!empty && axis != yAxis2);
+    }
     yAxis2->setTickLabels(!empty && state.AnySeriesShownOn(Axis::Right));
     const int width = axisRect()->width() > 0 ? axisRect()->width() : this->width();
     const int height = axisRect()->height() > 0 ? axisRect()->height() : this->height();

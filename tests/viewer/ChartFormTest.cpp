@@ -808,17 +808,17 @@ TEST_F(ChartFormTest, TheFirstWindowFitsALaptopScreenAndTheUsersSizeComesBack) {
     EXPECT_EQ(again->size(), QSize(1000, 700));
 }
 
-// Pictures of the window to look at by hand, when asked for: a year, a
-// day of it, two databases and the print preview.
+// Pictures of the window to look at by hand, when asked for: the first
+// start, a year, a day of it, two databases and the print preview.
 TEST_F(ChartFormTest, Screenshots) {
     const QString out = qEnvironmentVariable("MIRKAL_SCREENSHOTS_DIR");
     const QString year = qEnvironmentVariable("MIRKAL_SCREENSHOT_YEAR"), two = qEnvironmentVariable("MIRKAL_SCREENSHOT_TWO");
     if (out.isEmpty() || year.isEmpty() || two.isEmpty()) GTEST_SKIP() << "MIRKAL_SCREENSHOTS_DIR not set";
     WriteSettings("DataPath=" + year + "\r\n");
-    auto form = std::make_unique<TChartForm>(home_.path() + "/");
-    form->resize(1180, 740);
+    auto form = std::make_unique<TChartForm>(home_.path() + "/"); // at the size of a first start
     form->show();
     QTest::qWait(200);
+    form->grab().save(out + "/viewer-first-start.png");
     FileList(*form)->selectAll();
     QTest::qWait(200);
     form->grab().save(out + "/viewer-year.png");
