@@ -51,7 +51,7 @@ void MarkLabels::draw(QCPPainter* painter) {
     std::stable_sort(kinds.begin(), kinds.end(), [&counts](const QString& a, const QString& b) { return counts[a] < counts[b]; });
     std::vector<QRectF>& taken = occupied_ ? *occupied_ : ownSpace;
     // Clearly too many to draw each: keep the summary's line free of boxes.
-    const QRectF summaryLine(plot.left(), plot.top(), plot.width(), 4 + (row_ + 1) * (metrics.height() + 6));
+    const QRectF summaryLine(plot.left(), plot.top(), plot.width(), 4 + std::max(rows_, row_ + 1) * (metrics.height() + 6));
     const bool crowded = inView_ * 80 > plot.width();
     if (crowded) taken.push_back(summaryLine);
     for (const QString& kind : kinds)

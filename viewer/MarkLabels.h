@@ -27,6 +27,8 @@ public:
     void ShareSpace(std::vector<QRectF>* occupied);
     // What the summary line starts with: whose marks they are.
     void SetOwner(const QString& owner) { owner_ = owner; }
+    // How many series draw a summary line: the lines of all are kept free.
+    void SetSummaryRows(int rows) { rows_ = rows; }
     const std::vector<Entry>& Entries() const { return entries_; }
     // After a draw: how many marks were in view and how many were drawn, and
     // the summary shown (empty when all were drawn).
@@ -43,6 +45,7 @@ protected:
 private:
     QCPGraph* series_;
     int row_;
+    int rows_ = 1;
     std::vector<Entry> entries_; // in key order
     std::vector<QRectF>* occupied_ = nullptr;
     int inView_ = 0;

@@ -251,6 +251,7 @@ void TRChart::MatchDatabases(const ViewState& state) {
             graph->setVisible(state.SeriesShown(s));
         }
         graphs.marks->SetOwner(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) : QString());
+        graphs.marks->SetSummaryRows(int(views.size()));
         // A series is handed over when it is first shown: a hidden one costs nothing.
         QVector<QCPGraphData> points;
         std::vector<std::int64_t> order;
