@@ -28,6 +28,7 @@ QRect MarkLabels::clipRect() const {
 void MarkLabels::draw(QCPPainter* painter) {
     inView_ = drawn_ = 0;
     summary_.clear();
+    boxes_.clear();
     if (!series_->visible() || entries_.empty()) return;
     QCPAxis* keyAxis = series_->keyAxis();
     QCPAxis* valueAxis = series_->valueAxis();
@@ -35,7 +36,7 @@ void MarkLabels::draw(QCPPainter* painter) {
     const QCPRange range = keyAxis->range();
     const QFontMetrics metrics(painter->font());
     const int lift = 14;
-    std::vector<QRectF> drawn;
+    std::vector<QRectF> ownSpace; // when no space is shared
     std::map<QString, int> counts;
 
     const auto first = std::lower_bound(entries_.begin(), entries_.end(), range.lower,
@@ -48,8 +49,11 @@ void MarkLabels::draw(QCPPainter* painter) {
     std::vector<QString> kinds;
     for (const auto& entry : counts) kinds.push_back(entry.first);
     std::stable_sort(kinds.begin(), kinds.end(), [&counts](const QString& a, const QString& b) { return counts[a] < counts[b]; });
-    std::vector<QRectF>& taken = occupied_ ? *occupied_ : drawn;
-    const std::size_t takenBefore = taken.size();
+    std::vector<QRectF>& taken = occupied_ ? *occupied_ : ownSpace;
+    // Clearly too many to draw each: keep the summary's line free of boxes.
+    const QRectF summaryLine(plot.left(), plot.top(), plot.width(), 4 + std::max(rows_, row_ + 1) * (metrics.height() + 6));
+    const bool crowded = inView_ * 80 > plot.width();
+    if (crowded) taken.push_back(summaryLine);
     for (const QString& kind : kinds)
         for (auto it = first; it != end; ++it) {
             if (it->text != kind) continue;
@@ -66,14 +70,14 @@ void MarkLabels::draw(QCPPainter* painter) {
             if (std::any_of(taken.begin(), taken.end(), [&spaced](const QRectF& r) { return r.intersects(spaced); }))
                 continue;
             taken.push_back(spaced);
+            boxes_.push_back(box);
             painter->setPen(QPen(Qt::black, 1));
             painter->drawLine(point, QPointF(point.x(), box.top() > point.y() ? box.top() : box.bottom()));
             painter->setBrush(QColor(255, 255, 225));
             painter->drawRect(box);
             painter->drawText(box, Qt::AlignCenter, it->text);
         }
-    drawn.resize(taken.size() - takenBefore);
-    drawn_ = int(drawn.size());
+    drawn_ = int(boxes_.size());
     if (drawn_ == inView_) return;
 
     // Too dense to draw each: say what is there.

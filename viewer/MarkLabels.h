@@ -27,12 +27,15 @@ public:
     void ShareSpace(std::vector<QRectF>* occupied);
     // What the summary line starts with: whose marks they are.
     void SetOwner(const QString& owner) { owner_ = owner; }
+    // How many series draw a summary line: the lines of all are kept free.
+    void SetSummaryRows(int rows) { rows_ = rows; }
     const std::vector<Entry>& Entries() const { return entries_; }
     // After a draw: how many marks were in view and how many were drawn, and
     // the summary shown (empty when all were drawn).
     int InView() const { return inView_; }
     int Drawn() const { return drawn_; }
     const QString& Summary() const { return summary_; }
+    const std::vector<QRectF>& Boxes() const { return boxes_; }
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
@@ -42,11 +45,13 @@ protected:
 private:
     QCPGraph* series_;
     int row_;
+    int rows_ = 1;
     std::vector<Entry> entries_; // in key order
     std::vector<QRectF>* occupied_ = nullptr;
     int inView_ = 0;
     int drawn_ = 0;
     QString summary_;
+    std::vector<QRectF> boxes_; // of the marks drawn last
     QString owner_;
 };
 

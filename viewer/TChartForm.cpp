@@ -500,6 +500,7 @@ void TChartForm::PrintButtonClick() {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("CP"));
+    preview.resize(size() * 9 / 10); // a page that can be read, not a stamp
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, &TChartForm::PrintPage);
     preview.exec();
 }

@@ -82,32 +82,44 @@ protected:
     }
 };
 
-// Hands one series over in bulk, with a gap (a point without value) after
-// each break in collection. QCustomPlot keeps its points sorted by key; the
-// logs of one database come in date order, so sorting is the rare case.
-void SetPoints(QCPGraph* graph, const DatabaseView& view, std::size_t series) {
+// The points of one database's time line, with a gap (a point without
+// value) after each break in collection, in time order: QCustomPlot keeps
+// its points sorted by key. The logs of one database come in date order, so
+// sorting is the rare case. `order` gives the point shown at each place,
+// -1 for a gap.
+void LayOut(const DatabaseView& view, QVector<QCPGraphData>& points, std::vector<std::int64_t>& order) {
     const ChartData& d = *view.data;
     const std::size_t n = d.size();
-    const std::span<const std::int64_t> values = d.y[series].Values();
-    QVector<QCPGraphData> points;
+    order.clear();
     if (view.sorted) {
-        points.resize(qsizetype(n + view.breaks.size()));
-        qsizetype out = 0;
+        order.reserve(n + view.breaks.size());
         auto nextBreak = view.breaks.begin();
         for (std::size_t i = 0; i < n; ++i) {
             if (nextBreak != view.breaks.end() && *nextBreak == i) {
-                points[out++] = QCPGraphData((d.x[i - 1] + d.x[i]) / 2, std::numeric_limits<double>::quiet_NaN());
+                order.push_back(-1 - std::int64_t(i)); // the gap before point i
                 ++nextBreak;
             }
-            points[out++] = QCPGraphData(d.x[i], double(values[i]));
+            order.push_back(std::int64_t(i));
         }
     } else {
-        std::vector<std::uint32_t> order(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&d](std::uint32_t a, std::uint32_t b) { return d.x[a] < d.x[b]; });
-        points.resize(qsizetype(n));
-        for (std::size_t i = 0; i < n; ++i) points[qsizetype(i)] = QCPGraphData(d.x[order[i]], double(values[order[i]]));
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&d](std::int64_t a, std::int64_t b) { return d.x[a] < d.x[b]; });
     }
+    points.resize(qsizetype(order.size()));
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::int64_t i = order[k];
+        points[qsizetype(k)].key = i >= 0 ? d.x[i] : (d.x[-i - 2] + d.x[-i - 1]) / 2;
+    }
+}
+
+// Hands one series over in bulk, on the laid-out times.
+void SetPoints(QCPGraph* graph, const ChartData& data, std::size_t series, QVector<QCPGraphData>& points,
+               const std::vector<std::int64_t>& order) {
+    const std::span<const std::int64_t> values = data.y[series].Values();
+    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < order.size(); ++k)
+        points[qsizetype(k)].value = order[k] >= 0 ? double(values[std::size_t(order[k])]) : kGap;
     graph->data()->set(points, true);
 }
 
@@ -240,9 +252,18 @@ void TRChart::MatchDatabases(const ViewState& state) {
             graph->setVisible(state.SeriesShown(s));
         }
         graphs.marks->SetOwner(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) : QString());
+        graphs.marks->SetSummaryRows(int(views.size()));
+        // A series is handed over when it is first shown: a hidden one costs nothing.
+        QVector<QCPGraphData> points;
+        std::vector<std::int64_t> order;
+        for (std::size_t s = 0; s < kSeriesCount; ++s) {
+            if (!state.SeriesShown(s) || graphs.holds[s] == views[d].data) continue;
+            if (points.isEmpty()) LayOut(views[d], points, order);
+            SetPoints(graphs.graphs[s], *views[d].data, s, points, order);
+            graphs.holds[s] = views[d].data;
+        }
         if (graphs.data == views[d].data) continue;
         graphs.data = views[d].data;
-        for (std::size_t s = 0; s < kSeriesCount; ++s) SetPoints(graphs.graphs[s], views[d], s);
         std::vector<MarkLabels::Entry> entries;
         const ChartData& data = *views[d].data;
         for (const auto& [index, mark] : views[d].marks)
@@ -254,7 +275,11 @@ void TRChart::MatchDatabases(const ViewState& state) {
 void TRChart::ApplyRanges(const ViewState& state) {
     const bool empty = state.Empty();
     // Nothing to read on an empty chart: no day 0 of the calendar, no 0 and 1.
-    for (QCPAxis* axis : {xAxis, yAxis}) axis->setTickLabels(!empty);
+    for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
+        axis->setTicks(!empty);
+        axis->setTickLabels(!empty);
+        axis->grid()->setVisible(!empty && axis != yAxis2);
+    }
     yAxis2->setTickLabels(!empty && state.AnySeriesShownOn(Axis::Right));
     const int width = axisRect()->width() > 0 ? axisRect()->width() : this->width();
     const int height = axisRect()->height() > 0 ? axisRect()->height() : this->height();
@@ -318,6 +343,10 @@ void TRChart::PlaceCursor(const ViewState& state) {
 void TRChart::Show(const ViewState& state) {
     MatchDatabases(state);
     SetLegendShown(severalDatabases_);
+    // The room for the pens is in pixels: lay the plot out for the new tick
+    // labels and legend first, then set the ranges by its size.
+    ApplyRanges(state);
+    updateLayout();
     ApplyRanges(state);
     PlaceRangeLines(state);
     PlaceCursor(state);

@@ -848,6 +848,12 @@ TEST_F(ChartFormTest, DenseMarksAreSummedUpAndTheRareOnesDrawn) {
     EXPECT_GT(marks->InView(), marks->Drawn());
     EXPECT_TRUE(marks->Summary().contains("1 RESTORE")) << marks->Summary().toStdString();
     EXPECT_TRUE(marks->Summary().contains("SWEEP")) << marks->Summary().toStdString();
+    // Whole inside the plot, also the first one, at its left edge.
+    ASSERT_FALSE(marks->Boxes().empty());
+    const auto leftmost = std::min_element(marks->Boxes().begin(), marks->Boxes().end(),
+                                           [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    EXPECT_LT(leftmost->left(), chart->axisRect()->left() + 40);
+    for (const QRectF& box : marks->Boxes()) EXPECT_TRUE(QRectF(chart->axisRect()->rect()).contains(box));
     // Zoomed in far enough, each is drawn and no summary is needed.
     for (int i = 0; i < 20; ++i) Press(*form, "tbtnZoomIn");
     chart->replot();
@@ -919,17 +925,17 @@ TEST_F(ChartFormTest, TheFirstWindowFitsALaptopScreenAndTheUsersSizeComesBack) {
     EXPECT_EQ(again->size(), QSize(1000, 700));
 }
 
-// Pictures of the window to look at by hand, when asked for: a year, a
-// day of it, two databases and the print preview.
+// Pictures of the window to look at by hand, when asked for: the first
+// start, a year, a day of it, two databases and the print preview.
 TEST_F(ChartFormTest, Screenshots) {
     const QString out = qEnvironmentVariable("MIRKAL_SCREENSHOTS_DIR");
     const QString year = qEnvironmentVariable("MIRKAL_SCREENSHOT_YEAR"), two = qEnvironmentVariable("MIRKAL_SCREENSHOT_TWO");
     if (out.isEmpty() || year.isEmpty() || two.isEmpty()) GTEST_SKIP() << "MIRKAL_SCREENSHOTS_DIR not set";
     WriteSettings("DataPath=" + year + "\r\n");
-    auto form = std::make_unique<TChartForm>(home_.path() + "/");
-    form->resize(1180, 740);
+    auto form = std::make_unique<TChartForm>(home_.path() + "/"); // at the size of a first start
     form->show();
     QTest::qWait(200);
+    form->grab().save(out + "/viewer-first-start.png");
     ListView(*form)->selectAll();
     QTest::qWait(200);
     form->grab().save(out + "/viewer-year.png");

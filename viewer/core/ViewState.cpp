@@ -238,7 +238,11 @@ std::optional<std::string> ViewState::Derive(std::size_t database) {
     const LoadOutcome outcome = DeriveChartData(view.samples, mode_, *data);
     view.sorted = std::is_sorted(data->x.begin(), data->x.end());
     view.marks = CollectMarks(*data, mode_);
-    view.breaks = CollectionBreaks(*view.samples);
+    // Gaps are of the times alone: the same in every mode.
+    if (view.breaksOf != view.samples.get()) {
+        view.breaks = CollectionBreaks(*view.samples);
+        view.breaksOf = view.samples.get();
+    }
     while (!view.breaks.empty() && view.breaks.back() >= data->size()) view.breaks.pop_back();
     view.nextMove = outcome.nextMove;
     view.data = std::move(data);
@@ -452,6 +456,8 @@ void ViewState::Refit() {
     // A single time still needs a span to be drawn.
     if (time.upper - time.lower < kNarrowestTime) time = {time.lower - kOneMinute, time.upper + kOneMinute};
     visible_[0] = time;
+    // A zoom made on other data that misses this data altogether is dropped.
+    if (fixed_[0] && (fixed_[0]->upper < time.lower || fixed_[0]->lower > time.upper)) fixed_[0].reset();
     if (fixed_[0]) {
         // The bounds of new data apply to a zoom made on the old.
         fixed_[0] = BoundTime(*fixed_[0]);

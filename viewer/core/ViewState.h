@@ -31,6 +31,7 @@ struct DatabaseView {
     // Points that follow a gap in collection: further from the point before
     // than twice the usual step of their file.
     std::vector<std::size_t> breaks;
+    const LogSamples* breaksOf = nullptr; // the samples `breaks` were found in
     std::optional<std::int64_t> nextMove;
     bool sorted = true; // points in time order
     // Reads what the collector appends to the last log, while it is followed.
