@@ -34,6 +34,7 @@
 #include "Settings.h"
 #include "SettingsKeys.h"
 #include "TRChart.h"
+#include "WhatHappenedPanel.h"
 
 namespace mirkal::viewer {
 
@@ -84,6 +85,7 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     chart_->setAccessibleName(QStringLiteral("Chart"));
     selection_ = new SelectionPanel(this);
     readouts_ = new ReadoutBar(this);
+    summary_ = new WhatHappenedPanel(this);
     BuildActions();
     BuildMenus();
     BuildToolBar();
@@ -93,8 +95,9 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     splitter_->setHandleWidth(4);
     splitter_->addWidget(selection_);
     splitter_->addWidget(chart_);
+    splitter_->addWidget(summary_);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({selection_->PreferredListWidth(), 900});
+    splitter_->setSizes({selection_->PreferredListWidth(), 900, 300});
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -133,6 +136,10 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     connect(chart_, &TRChart::cursorMoved, this, &TChartForm::ctMarkerChange);
     connect(readouts_, &ReadoutBar::zoomDirectionChanged, this, &TChartForm::cbZoomScrollChange);
     connect(readouts_, &ReadoutBar::cursorSwitched, this, &TChartForm::cbCursorClick);
+    connect(summary_, &WhatHappenedPanel::spanChosen, this, &TChartForm::SummaryItemClick);
+    connect(summary_, &WhatHappenedPanel::thresholdChanged, this, &TChartForm::ThresholdChange);
+    connect(summary_, &WhatHappenedPanel::thresholdShownChanged, this, &TChartForm::ThresholdLineClick);
+    state_.SetThresholdShown(WindowSettings()->value(QStringLiteral("Threshold/Shown"), false).toBool());
 
     FormCreate(settingsDirectory, logDirectory);
     Refresh();
@@ -347,6 +354,7 @@ void TChartForm::Refresh() {
     chart_->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(state_)));
     chart_->Show(state_);
     readouts_->Show(state_.Texts());
+    summary_->Show(state_);
     std::array<bool, kSeriesCount> shown{};
     for (std::size_t s = 0; s < kSeriesCount; ++s) shown[s] = state_.SeriesShown(s);
     selection_->ShowSeries(shown);
@@ -358,6 +366,7 @@ void TChartForm::FileListClick() {
     const QDate day = today();
     const std::optional<std::string> failure =
         state_.SetSelection(SelectedPaths(), mSkipBadLines->isChecked(), EncodeDate(day.year(), day.month(), day.day()));
+    ApplyThresholds();
     StartFollowing();
     Refresh();
     ShowFailure(failure);
@@ -414,6 +423,51 @@ void TChartForm::ShowLiveState() {
     liveLabel_->setText(last ? QStringLiteral("Live \u2022 last sample %1").arg(DateTimeLabel(*last))
                              : QStringLiteral("Live \u2022 no sample yet"));
     liveLabel_->setToolTip(QStringLiteral("The chart follows today's log as the collector writes it"));
+}
+
+namespace {
+
+QString ThresholdKey(const DatabaseView& view) {
+    // A key per database; '/' would start a group of keys.
+    return QStringLiteral("Threshold/") + QString::fromLocal8Bit(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+} // namespace
+
+void TChartForm::ApplyThresholds() {
+    const auto settings = WindowSettings();
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        bool ok = false;
+        const qlonglong value = settings->value(ThresholdKey(state_.Databases()[d])).toLongLong(&ok);
+        state_.SetThreshold(d, ok && value > 0 ? value : kDefaultGapThreshold);
+    }
+}
+
+void TChartForm::ThresholdChange(std::int64_t value) {
+    const auto settings = WindowSettings();
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        state_.SetThreshold(d, value);
+        settings->setValue(ThresholdKey(state_.Databases()[d]), qlonglong(value));
+    }
+    Refresh();
+}
+
+void TChartForm::ThresholdLineClick(bool shown) {
+    state_.SetThresholdShown(shown);
+    WindowSettings()->setValue(QStringLiteral("Threshold/Shown"), shown);
+    Refresh();
+}
+
+void TChartForm::SummaryItemClick(double from, double to) {
+    const AxisRange visible = state_.VisibleRange(Axis::Time);
+    if (from < visible.lower || to > visible.upper) {
+        // Shown with a margin of a tenth on each side, within the data.
+        const double margin = std::max(to - from, 1.0 / 1440) / 10;
+        state_.SetVisibleRange(Axis::Time, {from - margin, to + margin});
+    }
+    state_.SetRangeLine(kStartTime, from);
+    state_.SetRangeLine(kEndTime, to);
+    Refresh();
 }
 
 void TChartForm::tbtnChangeDirClick() {

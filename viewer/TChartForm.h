@@ -20,6 +20,7 @@ namespace mirkal::viewer {
 class LogFollowWatcher;
 class ReadoutBar;
 class SelectionPanel;
+class WhatHappenedPanel;
 class TRChart;
 struct CompanionProgram;
 
@@ -103,6 +104,12 @@ private:
     // By value: the watcher's own copy changes as it follows the new day.
     void FollowedLogNextDay(std::size_t database, QString path);
     void ShowLiveState();
+    // The range lines to a span the summary names, shown if out of view.
+    void SummaryItemClick(double from, double to);
+    void ThresholdChange(std::int64_t value);
+    void ThresholdLineClick(bool shown);
+    // The remembered threshold of each database of the selection.
+    void ApplyThresholds();
     // Starts the program, or says why it could not.
     void StartCompanion(const CompanionProgram& program);
 
@@ -114,6 +121,7 @@ private:
     SelectionPanel* selection_ = nullptr;
     TRChart* chart_ = nullptr;
     ReadoutBar* readouts_ = nullptr;
+    WhatHappenedPanel* summary_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QLabel* dataDirectoryLabel_ = nullptr;
     QLabel* liveLabel_ = nullptr;

@@ -305,6 +305,33 @@ void TRChart::ApplyRanges(const ViewState& state) {
                                                       : QCPScatterStyle(QCPScatterStyle::ssNone));
 }
 
+void TRChart::PlaceThresholds(const ViewState& state) {
+    const auto& views = state.Databases();
+    while (thresholds_.size() > views.size()) {
+        removeItem(thresholds_.back());
+        thresholds_.pop_back();
+    }
+    while (thresholds_.size() < views.size()) {
+        auto* item = new QCPItemStraightLine(this);
+        item->setPen(QPen(QColor(170, 0, 0), 1.5, Qt::DashLine));
+        item->setClipToAxisRect(true);
+        for (QCPItemPosition* position : {item->point1, item->point2}) position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        item->point1->setCoords(0, 0);
+        item->point2->setCoords(1, 0);
+        thresholds_.push_back(item);
+    }
+    for (std::size_t d = 0; d < views.size(); ++d) {
+        thresholds_[d]->setVisible(state.ThresholdDrawn());
+        thresholds_[d]->point1->setCoords(0, double(views[d].threshold));
+        thresholds_[d]->point2->setCoords(1, double(views[d].threshold));
+    }
+}
+
+std::optional<double> TRChart::DrawnThreshold(std::size_t database) const {
+    if (database >= thresholds_.size() || !thresholds_[database]->visible()) return std::nullopt;
+    return thresholds_[database]->point1->coords().y();
+}
+
 void TRChart::PlaceRangeLines(const ViewState& state) {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         DrawnLine& line = lines_[i];
@@ -349,6 +376,7 @@ void TRChart::Show(const ViewState& state) {
     updateLayout();
     ApplyRanges(state);
     PlaceRangeLines(state);
+    PlaceThresholds(state);
     PlaceCursor(state);
     replot(rpQueuedReplot);
 }

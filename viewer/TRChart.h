@@ -33,6 +33,8 @@ public:
     // Where a range line is drawn (its value, or the end of the range it
     // lies beyond), or nothing when it has no value.
     std::optional<double> DrawnRangeLine(RangeLineId line) const;
+    // The threshold line of a database, when drawn.
+    std::optional<double> DrawnThreshold(std::size_t database) const;
     bool RangeLineBeyondView(RangeLineId line) const;
 
     // The line under the title of a printed or exported chart: server,
@@ -84,6 +86,8 @@ private:
     std::vector<QRectF> markSpace_; // of the mark boxes drawn in this picture
     QSharedPointer<TimeAxisTicker> ticker_;
     std::array<DrawnLine, 4> lines_;
+    std::vector<QCPItemStraightLine*> thresholds_; // by database
+    void PlaceThresholds(const ViewState& state);
     QCPItemTracer* cursor_ = nullptr;
     bool cursorOn_ = false;
     int draggedLine_ = -1;

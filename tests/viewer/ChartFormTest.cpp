@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QSpinBox>
+#include <QTreeView>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -910,6 +912,70 @@ TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 35; }));
     EXPECT_TRUE(live->text().contains("00:01")) << live->text().toStdString();
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+// An item of the summary beside the chart, clicked, moves the range lines
+// to what it names, and the read-outs follow.
+TEST_F(ChartFormTest, ClickingAWhatHappenedItemMovesTheRangeLinesToIt) {
+    QFile log(dataDir_ + "/srv_gap_20080701.tmd");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    for (int minute : {480, 481, 482, 483, 484, 540, 541, 542}) // a pause from 08:04 to 09:00
+        log.write(QStringLiteral("%1:%2,100,100,%3,%4,1\r\n").arg(minute / 60, 2, 10, QChar('0')).arg(minute % 60, 2, 10, QChar('0'))
+                      .arg(100 + minute).arg(200 + 2 * minute).toLatin1());
+    log.close();
+    auto form = MakeForm();
+    Select(*form, {"srv_gap_20080701.tmd"});
+    auto* tree = Find<QTreeView>(*form, "SummaryTree");
+    EXPECT_EQ(tree->accessibleName(), "What happened");
+    QAbstractItemModel* model = tree->model();
+    const auto found = model->match(model->index(0, 0), Qt::DisplayRole, "No samples from", 1,
+                                    Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree->expand(found[0].parent());
+    tree->scrollTo(found[0]);
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(found[0]).center());
+    const ChartData& data = Data(*form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State().RangeLine(kStartTime) == data.x[4]; }));
+    EXPECT_EQ(form->State().RangeLine(kEndTime), data.x[5]);
+    EXPECT_EQ(Text(*form, "lbStartTime"), DateTimeLabel(data.x[4]));
+    EXPECT_EQ(Text(*form, "lbEndTime"), DateTimeLabel(data.x[5]));
+    // The span between the lines is summarized too: the pause alone.
+    const auto between = model->match(model->index(0, 0), Qt::DisplayRole, "Between the range lines", 1,
+                                      Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(between.size(), 1);
+    EXPECT_EQ(model->index(0, 0, between[0]).data().toString().left(10), "2 samples ");
+}
+
+// The threshold is set in the panel, drawn in relative mode when asked, and
+// remembered per database in the user's settings, never in mirkal.ini.
+TEST_F(ChartFormTest, TheThresholdLineIsDrawnInRelativeModeAndRememberedPerDatabase) {
+    const QByteArray ini = [&] { QFile f(home_.path() + "/mirkal.ini"); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        auto form = MakeForm();
+        Select(*form, {"srv_employee_20080619.tmd"});
+        Press(*form, "tbtnRelative");
+        EXPECT_FALSE(Chart(*form)->DrawnThreshold(0)); // off until asked for
+        Find<QCheckBox>(*form, "ThresholdLine")->click();
+        EXPECT_EQ(Chart(*form)->DrawnThreshold(0), 20000.0);
+        auto* box = Find<QSpinBox>(*form, "ThresholdBox");
+        box->selectAll();
+        QTest::keyClicks(box, "150");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(Chart(*form)->DrawnThreshold(0), 150.0);
+        EXPECT_EQ(form->State().Databases()[0].threshold, 150);
+        Press(*form, "tbtnAutoMin");
+        EXPECT_FALSE(Chart(*form)->DrawnThreshold(0)); // relative mode only
+        form->close();
+    }
+    auto form = MakeForm();
+    Press(*form, "tbtnRelative");
+    Select(*form, {"srv_employee_20080620.tmd"}); // another day of the same database
+    EXPECT_EQ(Chart(*form)->DrawnThreshold(0), 150.0);
+    EXPECT_EQ(Find<QSpinBox>(*form, "ThresholdBox")->value(), 150);
+    QFile f(home_.path() + "/mirkal.ini");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ini);
 }
 
 TEST_F(ChartFormTest, TheFirstWindowFitsALaptopScreenAndTheUsersSizeComesBack) {

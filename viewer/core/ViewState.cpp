@@ -186,6 +186,10 @@ std::optional<std::string> ViewState::AppendSamples(std::size_t database, const 
     return Grow(database, std::move(samples));
 }
 
+void ViewState::SetThreshold(std::size_t database, std::int64_t value) {
+    if (database < databases_.size()) databases_[database].threshold = value;
+}
+
 std::optional<std::string> ViewState::ReadFollowed(std::size_t database) {
     DatabaseView& view = databases_.at(database);
     if (!view.follower) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ActivitySummary.h"
 #include "ChartData.h"
 #include "LogTailReader.h"
 #include "ViewMath.h"
@@ -36,6 +37,9 @@ struct DatabaseView {
     bool sorted = true; // points in time order
     // Reads what the collector appends to the last log, while it is followed.
     std::shared_ptr<LogTailReader> follower;
+    // The gap the user watches for (Next - oldest interesting, which the
+    // relative mode draws), and the summary reports crossing.
+    std::int64_t threshold = kDefaultGapThreshold;
 };
 
 // The texts below the chart; empty where there is nothing to read.
@@ -95,6 +99,11 @@ public:
     // As a drag does: kept inside the visible range of its axis.
     void SetRangeLine(RangeLineId line, double value);
     void SetCursorOn(bool on);
+    void SetThreshold(std::size_t database, std::int64_t value);
+    // The threshold lines, drawn in relative mode only.
+    void SetThresholdShown(bool shown) { thresholdShown_ = shown; }
+    bool ThresholdShown() const { return thresholdShown_; }
+    bool ThresholdDrawn() const { return thresholdShown_ && mode_ == OffsetMode::Relative && !Empty(); }
     void MoveCursor(double time);
 
     OffsetMode Mode() const { return mode_; }
@@ -144,6 +153,7 @@ private:
 
     std::vector<DatabaseView> databases_;
     bool skipBadLines_ = false;
+    bool thresholdShown_ = false;
     OffsetMode mode_ = OffsetMode::AutomaticMinimum;
     CurveSet curves_ = CurveSet::Main;
     std::array<bool, kSeriesCount> shown_ = {true, true, true, true, false, false};

@@ -1,0 +1,198 @@
+#include "WhatHappenedPanel.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "SummaryReport.h"
+
+namespace mirkal::viewer {
+
+namespace {
+
+constexpr int kFromRole = Qt::UserRole + 1;
+constexpr int kToRole = Qt::UserRole + 2;
+constexpr double kMinute = 1.0 / 1440;
+
+QString Time(double at) {
+    return QString::fromStdString(DateTimeText(at));
+}
+
+QString Duration(std::int64_t minutes) {
+    return QString::fromStdString(DurationText(minutes));
+}
+
+QStandardItem* Item(const QString& text, std::optional<std::pair<double, double>> span = std::nullopt) {
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setToolTip(text);
+    if (span) {
+        item->setData(span->first, kFromRole);
+        item->setData(span->second, kToRole);
+    }
+    return item;
+}
+
+// The items of one summary under `parent`; `step` is the width given to a
+// point in time (a mark, a peak minute) when the range lines go to it.
+void AddSummary(QStandardItem* parent, const ActivitySummary& s) {
+    if (s.samples == 0) {
+        parent->appendRow(Item(QStringLiteral("No samples")));
+        return;
+    }
+    const double step = std::max<std::int64_t>(1, s.usualStepMinutes) * kMinute;
+    parent->appendRow(Item(QStringLiteral("%1 samples from %2 to %3").arg(s.samples).arg(Time(s.first), Time(s.last)),
+                           std::pair(s.first, s.last)));
+    if (const auto& stall = s.longestStall)
+        parent->appendRow(Item(QStringLiteral("Longest stall of the oldest active: %1 from %2 to %3, %4 started meanwhile")
+                                   .arg(Duration(stall->minutes), Time(stall->from), Time(stall->to))
+                                   .arg(stall->transactionsStarted),
+                               std::pair(stall->from, stall->to)));
+    else
+        parent->appendRow(Item(QStringLiteral("No stall of the oldest active transaction")));
+    const auto largest = [&](const char* what, const std::optional<LargestGap>& gap) {
+        if (gap)
+            parent->appendRow(Item(QStringLiteral("Largest %1: %2 at %3").arg(QLatin1String(what)).arg(gap->value).arg(Time(gap->at)),
+                                   std::pair(gap->at - step, gap->at + step)));
+    };
+    largest("Next \u2212 oldest active", s.largestActiveGap);
+    largest("oldest snapshot \u2212 oldest interesting", s.largestGarbageGap);
+    const StartedTransactions& t = s.started;
+    auto* started = Item(QStringLiteral("Transactions started: %1").arg(t.total), std::pair(s.first, s.last));
+    started->appendRow(Item(QStringLiteral("Peak per minute: %1 at %2, mean %3")
+                                .arg(t.peakPerMinute).arg(Time(t.peakMinute)).arg(t.meanPerMinute, 0, 'f', 1),
+                            std::pair(t.peakMinute, t.peakMinute + kMinute)));
+    started->appendRow(Item(QStringLiteral("Peak per hour: %1 at %2, mean %3")
+                                .arg(t.peakPerHour).arg(Time(t.peakHour)).arg(t.meanPerHour, 0, 'f', 1),
+                            std::pair(t.peakHour, t.peakHour + 60 * kMinute)));
+    parent->appendRow(started);
+    auto* marks = Item(QStringLiteral("Marks: %1").arg(s.marks.size()));
+    for (const SummaryMark& mark : s.marks)
+        marks->appendRow(Item(QStringLiteral("%1 at %2").arg(QLatin1String(MarkText(mark.mark)), Time(mark.at)),
+                              std::pair(mark.at - step, mark.at + step)));
+    parent->appendRow(marks);
+    auto* gaps = Item(QStringLiteral("Collection gaps: %1").arg(s.collectionGaps.size()));
+    for (const CollectionGap& gap : s.collectionGaps)
+        gaps->appendRow(Item(QStringLiteral("No samples from %1 to %2 (%3)").arg(Time(gap.from), Time(gap.to), Duration(gap.minutes)),
+                             std::pair(gap.from, gap.to)));
+    parent->appendRow(gaps);
+    const auto crossing = [&](const char* what, const std::optional<ThresholdCrossing>& c) {
+        if (!c) {
+            parent->appendRow(Item(QStringLiteral("%1 stayed at or below %2").arg(QLatin1String(what)).arg(s.threshold)));
+            return;
+        }
+        parent->appendRow(Item(QStringLiteral("%1 above %2 %3 %4 (%5)")
+                                   .arg(QLatin1String(what)).arg(s.threshold)
+                                   .arg(c->atSpanStart ? QStringLiteral("already at") : QStringLiteral("first at"))
+                                   .arg(Time(c->at)).arg(c->value),
+                               std::pair(c->at - step, c->at + step)));
+    };
+    crossing("Next \u2212 oldest interesting", s.sweepGapCrossing);
+    crossing("Oldest snapshot \u2212 oldest interesting", s.snapshotGapCrossing);
+}
+
+} // namespace
+
+WhatHappenedPanel::WhatHappenedPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("WhatHappened"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* title = new QLabel(QStringLiteral("What happened"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+
+    model_ = new QStandardItemModel(this);
+    tree_ = new QTreeView(this);
+    tree_->setObjectName(QStringLiteral("SummaryTree"));
+    tree_->setAccessibleName(QStringLiteral("What happened"));
+    tree_->setToolTip(QStringLiteral("Click an item to move the range lines to it"));
+    tree_->setModel(model_);
+    tree_->setHeaderHidden(true);
+    tree_->setWordWrap(true);
+    tree_->setUniformRowHeights(false);
+    title->setBuddy(tree_);
+    layout->addWidget(tree_, 1);
+
+    auto* thresholdLabel = new QLabel(QStringLiteral("Gap &threshold:"), this);
+    threshold_ = new QSpinBox(this);
+    threshold_->setObjectName(QStringLiteral("ThresholdBox"));
+    threshold_->setAccessibleName(QStringLiteral("Gap threshold"));
+    threshold_->setRange(1, 2000000000);
+    threshold_->setSingleStep(1000);
+    threshold_->setValue(int(kDefaultGapThreshold));
+    threshold_->setGroupSeparatorShown(true);
+    threshold_->setToolTip(QStringLiteral("The gap Next \u2212 oldest interesting to watch for (the sweep interval)"));
+    thresholdLabel->setBuddy(threshold_);
+    thresholdLine_ = new QCheckBox(QStringLiteral("Threshold &line in relative mode"), this);
+    thresholdLine_->setObjectName(QStringLiteral("ThresholdLine"));
+    thresholdLine_->setAccessibleName(QStringLiteral("Threshold line in relative mode"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(thresholdLabel);
+    row->addWidget(threshold_, 1);
+    layout->addLayout(row);
+    layout->addWidget(thresholdLine_);
+
+    connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        const QVariant from = index.data(kFromRole), to = index.data(kToRole);
+        if (!from.isValid() || !to.isValid()) return;
+        // After the click is done with: the lines moved, the items are built again.
+        QMetaObject::invokeMethod(
+            this, [this, f = from.toDouble(), t = to.toDouble()] { emit spanChosen(f, t); }, Qt::QueuedConnection);
+    });
+    // Told when the editing ends, not at every key: each value is remembered.
+    connect(threshold_, &QSpinBox::editingFinished, this, [this] {
+        if (!syncing_) emit thresholdChanged(threshold_->value());
+    });
+    connect(thresholdLine_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!syncing_) emit thresholdShownChanged(on);
+    });
+}
+
+void WhatHappenedPanel::Show(const ViewState& state) {
+    Shown now;
+    for (const DatabaseView& view : state.Databases()) {
+        now.samples.push_back(view.samples);
+        now.thresholds.push_back(view.threshold);
+    }
+    now.from = state.RangeLine(kStartTime);
+    now.to = state.RangeLine(kEndTime);
+    syncing_ = true;
+    if (!now.thresholds.empty()) threshold_->setValue(int(std::min<std::int64_t>(now.thresholds[0], threshold_->maximum())));
+    thresholdLine_->setChecked(state.ThresholdShown());
+    syncing_ = false;
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    Rebuild(state);
+}
+
+void WhatHappenedPanel::Rebuild(const ViewState& state) {
+    model_->clear();
+    const auto& views = state.Databases();
+    for (const DatabaseView& view : views) {
+        QStandardItem* database = Item(QString::fromLocal8Bit(view.source));
+        QFont bold = database->font();
+        bold.setBold(true);
+        database->setFont(bold);
+        const auto add = [&](const QString& caption, const SummarySpan& span) {
+            QStandardItem* group = Item(caption);
+            const SummaryOutcome outcome = SummarizeActivity(*view.samples, span, view.threshold);
+            if (outcome.error) group->appendRow(Item(QString::fromLocal8Bit(*outcome.error)));
+            else AddSummary(group, outcome.summary);
+            database->appendRow(group);
+        };
+        add(QStringLiteral("Whole selection"), SummarySpan{});
+        if (shown_.from && shown_.to)
+            add(QStringLiteral("Between the range lines (%1 to %2)").arg(Time(*shown_.from), Time(*shown_.to)),
+                SummarySpan{std::min(*shown_.from, *shown_.to), std::max(*shown_.from, *shown_.to)});
+        model_->appendRow(database);
+    }
+    tree_->expandToDepth(1);
+}
+
+} // namespace mirkal::viewer
