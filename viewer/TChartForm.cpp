@@ -97,7 +97,7 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     splitter_->addWidget(chart_);
     splitter_->addWidget(summary_);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({selection_->PreferredListWidth(), 900, 300});
+    splitter_->setSizes({selection_->PreferredListWidth(), 860, 340});
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);

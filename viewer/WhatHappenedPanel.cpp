@@ -18,18 +18,24 @@ constexpr int kFromRole = Qt::UserRole + 1;
 constexpr int kToRole = Qt::UserRole + 2;
 constexpr double kMinute = 1.0 / 1440;
 
+// Date and minute: the log's own resolution.
 QString Time(double at) {
-    return QString::fromStdString(DateTimeText(at));
+    return QString::fromStdString(DateText(at) + " " + TimeText(at));
 }
 
 QString Duration(std::int64_t minutes) {
     return QString::fromStdString(DurationText(minutes));
 }
 
+QString Span(double from, double to) {
+    return QStringLiteral("%1 \u2013 %2").arg(Time(from), Time(to));
+}
+
+// A headline and, on a second line, when; clicked, the range lines go to `span`.
 QStandardItem* Item(const QString& text, std::optional<std::pair<double, double>> span = std::nullopt) {
     auto* item = new QStandardItem(text);
     item->setEditable(false);
-    item->setToolTip(text);
+    item->setToolTip(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     if (span) {
         item->setData(span->first, kFromRole);
         item->setData(span->second, kToRole);
@@ -37,37 +43,37 @@ QStandardItem* Item(const QString& text, std::optional<std::pair<double, double>
     return item;
 }
 
-// The items of one summary under `parent`; `step` is the width given to a
-// point in time (a mark, a peak minute) when the range lines go to it.
+// The items of one summary under `parent`; a point in time (a mark, a
+// largest gap) is given the width of the usual step on each side.
 void AddSummary(QStandardItem* parent, const ActivitySummary& s) {
     if (s.samples == 0) {
         parent->appendRow(Item(QStringLiteral("No samples")));
         return;
     }
-    const double step = std::max<std::int64_t>(1, s.usualStepMinutes) * kMinute;
-    parent->appendRow(Item(QStringLiteral("%1 samples from %2 to %3").arg(s.samples).arg(Time(s.first), Time(s.last)),
+    const double step = double(std::max<std::int64_t>(1, s.usualStepMinutes)) * kMinute;
+    parent->appendRow(Item(QStringLiteral("%1 samples\n%2").arg(s.samples).arg(Span(s.first, s.last)),
                            std::pair(s.first, s.last)));
     if (const auto& stall = s.longestStall)
-        parent->appendRow(Item(QStringLiteral("Longest stall of the oldest active: %1 from %2 to %3, %4 started meanwhile")
-                                   .arg(Duration(stall->minutes), Time(stall->from), Time(stall->to))
-                                   .arg(stall->transactionsStarted),
+        parent->appendRow(Item(QStringLiteral("Oldest active stood still %1, %2 started\n%3")
+                                   .arg(Duration(stall->minutes)).arg(stall->transactionsStarted)
+                                   .arg(Span(stall->from, stall->to)),
                                std::pair(stall->from, stall->to)));
     else
-        parent->appendRow(Item(QStringLiteral("No stall of the oldest active transaction")));
-    const auto largest = [&](const char* what, const std::optional<LargestGap>& gap) {
+        parent->appendRow(Item(QStringLiteral("Oldest active never stood still")));
+    const auto largest = [&](const QString& what, const std::optional<LargestGap>& gap) {
         if (gap)
-            parent->appendRow(Item(QStringLiteral("Largest %1: %2 at %3").arg(QLatin1String(what)).arg(gap->value).arg(Time(gap->at)),
+            parent->appendRow(Item(QStringLiteral("Largest %1: %2\nat %3").arg(what).arg(gap->value).arg(Time(gap->at)),
                                    std::pair(gap->at - step, gap->at + step)));
     };
-    largest("Next \u2212 oldest active", s.largestActiveGap);
-    largest("oldest snapshot \u2212 oldest interesting", s.largestGarbageGap);
+    largest(QStringLiteral("Next \u2212 oldest active"), s.largestActiveGap);
+    largest(QStringLiteral("oldest snapshot \u2212 oldest interesting"), s.largestGarbageGap);
     const StartedTransactions& t = s.started;
-    auto* started = Item(QStringLiteral("Transactions started: %1").arg(t.total), std::pair(s.first, s.last));
-    started->appendRow(Item(QStringLiteral("Peak per minute: %1 at %2, mean %3")
-                                .arg(t.peakPerMinute).arg(Time(t.peakMinute)).arg(t.meanPerMinute, 0, 'f', 1),
+    auto* started = Item(QStringLiteral("%1 transactions started").arg(t.total), std::pair(s.first, s.last));
+    started->appendRow(Item(QStringLiteral("Peak %1 a minute (mean %2)\nat %3")
+                                .arg(t.peakPerMinute).arg(t.meanPerMinute, 0, 'f', 1).arg(Time(t.peakMinute)),
                             std::pair(t.peakMinute, t.peakMinute + kMinute)));
-    started->appendRow(Item(QStringLiteral("Peak per hour: %1 at %2, mean %3")
-                                .arg(t.peakPerHour).arg(Time(t.peakHour)).arg(t.meanPerHour, 0, 'f', 1),
+    started->appendRow(Item(QStringLiteral("Peak %1 an hour (mean %2)\nat %3")
+                                .arg(t.peakPerHour).arg(t.meanPerHour, 0, 'f', 1).arg(Time(t.peakHour)),
                             std::pair(t.peakHour, t.peakHour + 60 * kMinute)));
     parent->appendRow(started);
     auto* marks = Item(QStringLiteral("Marks: %1").arg(s.marks.size()));
@@ -75,24 +81,24 @@ void AddSummary(QStandardItem* parent, const ActivitySummary& s) {
         marks->appendRow(Item(QStringLiteral("%1 at %2").arg(QLatin1String(MarkText(mark.mark)), Time(mark.at)),
                               std::pair(mark.at - step, mark.at + step)));
     parent->appendRow(marks);
-    auto* gaps = Item(QStringLiteral("Collection gaps: %1").arg(s.collectionGaps.size()));
+    auto* gaps = Item(QStringLiteral("Pauses in collection: %1").arg(s.collectionGaps.size()));
     for (const CollectionGap& gap : s.collectionGaps)
-        gaps->appendRow(Item(QStringLiteral("No samples from %1 to %2 (%3)").arg(Time(gap.from), Time(gap.to), Duration(gap.minutes)),
+        gaps->appendRow(Item(QStringLiteral("No samples for %1\n%2").arg(Duration(gap.minutes), Span(gap.from, gap.to)),
                              std::pair(gap.from, gap.to)));
     parent->appendRow(gaps);
-    const auto crossing = [&](const char* what, const std::optional<ThresholdCrossing>& c) {
+    const auto crossing = [&](const QString& what, const std::optional<ThresholdCrossing>& c) {
         if (!c) {
-            parent->appendRow(Item(QStringLiteral("%1 stayed at or below %2").arg(QLatin1String(what)).arg(s.threshold)));
+            parent->appendRow(Item(QStringLiteral("%1 stayed within %2").arg(what).arg(s.threshold)));
             return;
         }
-        parent->appendRow(Item(QStringLiteral("%1 above %2 %3 %4 (%5)")
-                                   .arg(QLatin1String(what)).arg(s.threshold)
+        parent->appendRow(Item(QStringLiteral("%1 above %2\n%3 %4 (%5)")
+                                   .arg(what).arg(s.threshold)
                                    .arg(c->atSpanStart ? QStringLiteral("already at") : QStringLiteral("first at"))
                                    .arg(Time(c->at)).arg(c->value),
                                std::pair(c->at - step, c->at + step)));
     };
-    crossing("Next \u2212 oldest interesting", s.sweepGapCrossing);
-    crossing("Oldest snapshot \u2212 oldest interesting", s.snapshotGapCrossing);
+    crossing(QStringLiteral("Next \u2212 oldest interesting"), s.sweepGapCrossing);
+    crossing(QStringLiteral("Oldest snapshot \u2212 oldest interesting"), s.snapshotGapCrossing);
 }
 
 } // namespace
@@ -115,6 +121,7 @@ WhatHappenedPanel::WhatHappenedPanel(QWidget* parent) : QWidget(parent) {
     tree_->setModel(model_);
     tree_->setHeaderHidden(true);
     tree_->setWordWrap(true);
+    tree_->setTextElideMode(Qt::ElideMiddle);
     tree_->setUniformRowHeights(false);
     title->setBuddy(tree_);
     layout->addWidget(tree_, 1);
@@ -187,9 +194,13 @@ void WhatHappenedPanel::Rebuild(const ViewState& state) {
             database->appendRow(group);
         };
         add(QStringLiteral("Whole selection"), SummarySpan{});
-        if (shown_.from && shown_.to)
-            add(QStringLiteral("Between the range lines (%1 to %2)").arg(Time(*shown_.from), Time(*shown_.to)),
-                SummarySpan{std::min(*shown_.from, *shown_.to), std::max(*shown_.from, *shown_.to)});
+        // Lines at the ends of the data would only repeat the whole.
+        const std::optional<AxisRange> data = state.DataTimeRange();
+        if (shown_.from && shown_.to && data) {
+            const SummarySpan span{std::min(*shown_.from, *shown_.to), std::max(*shown_.from, *shown_.to)};
+            if (span.from > data->lower || span.to < data->upper)
+                add(QStringLiteral("Between the range lines\n%1").arg(Span(span.from, span.to)), span);
+        }
         model_->appendRow(database);
     }
     tree_->expandToDepth(1);

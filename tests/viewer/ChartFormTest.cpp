@@ -928,7 +928,7 @@ TEST_F(ChartFormTest, ClickingAWhatHappenedItemMovesTheRangeLinesToIt) {
     auto* tree = Find<QTreeView>(*form, "SummaryTree");
     EXPECT_EQ(tree->accessibleName(), "What happened");
     QAbstractItemModel* model = tree->model();
-    const auto found = model->match(model->index(0, 0), Qt::DisplayRole, "No samples from", 1,
+    const auto found = model->match(model->index(0, 0), Qt::DisplayRole, "No samples for", 1,
                                     Qt::MatchStartsWith | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1);
     tree->expand(found[0].parent());
@@ -944,7 +944,8 @@ TEST_F(ChartFormTest, ClickingAWhatHappenedItemMovesTheRangeLinesToIt) {
     const auto between = model->match(model->index(0, 0), Qt::DisplayRole, "Between the range lines", 1,
                                       Qt::MatchStartsWith | Qt::MatchRecursive);
     ASSERT_EQ(between.size(), 1);
-    EXPECT_EQ(model->index(0, 0, between[0]).data().toString().left(10), "2 samples ");
+    EXPECT_TRUE(model->index(0, 0, between[0]).data().toString().startsWith("2 samples\n"))
+        << model->index(0, 0, between[0]).data().toString().toStdString();
 }
 
 // The threshold is set in the panel, drawn in relative mode when asked, and
@@ -1023,6 +1024,46 @@ TEST_F(ChartFormTest, Screenshots) {
             }
     });
     Press(*form, "PrintButton");
+}
+
+// With MIRKAL_SCREENSHOTS_DIR set, pictures of the live view and of the
+// "What happened" panel, on two days of the summary fixtures, the second
+// one followed as it grows.
+TEST_F(ChartFormTest, LiveAndSummaryScreenshots) {
+    const QString out = qEnvironmentVariable("MIRKAL_SCREENSHOTS_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "MIRKAL_SCREENSHOTS_DIR not set";
+    const QString fixtures = kData + "/../summary/";
+    for (const char* name : {"srv_orders_20240311.tmd", "srv_orders_20240312.tmd"})
+        QFile::copy(fixtures + name, dataDir_ + "/" + name);
+    auto form = MakeForm();
+    form->resize(1280, 760);
+    form->today = [] { return QDate(2024, 3, 12); };
+    Select(*form, {"srv_orders_20240311.tmd", "srv_orders_20240312.tmd"});
+    QFile log(dataDir_ + "/srv_orders_20240312.tmd");
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    for (int minute = 180; minute < 200; ++minute) // the collector goes on writing
+        log.write(QStringLiteral("%1:%2,%3,%4,%5,%6,3\r\n").arg(minute / 60, 2, 10, QChar('0')).arg(minute % 60, 2, 10, QChar('0'))
+                      .arg(3840 + 70 * (minute - 179)).arg(3843 + 70 * (minute - 179)).arg(3845 + 72 * (minute - 179))
+                      .arg(3850 + 75 * (minute - 179)).toLatin1());
+    log.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 401; }));
+    QTest::qWait(300);
+    form->grab().save(out + "/viewer-live.png");
+
+    Press(*form, "tbtnRelative");
+    auto* box = Find<QSpinBox>(*form, "ThresholdBox");
+    box->selectAll();
+    QTest::keyClicks(box, "15000");
+    QTest::keyClick(box, Qt::Key_Return);
+    Find<QCheckBox>(*form, "ThresholdLine")->click();
+    auto* tree = Find<QTreeView>(*form, "SummaryTree");
+    QAbstractItemModel* model = tree->model();
+    const auto stall = model->match(model->index(0, 0), Qt::DisplayRole, "Oldest active stood still", 1,
+                                    Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(stall.size(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(stall[0]).center());
+    QTest::qWait(300);
+    form->grab().save(out + "/viewer-what-happened.png");
 }
 
 TEST_F(ChartFormTest, CompanionProgramsWithoutRootDirGiveTheirMessage) {
