@@ -87,6 +87,8 @@ int RunViewer(int argc, char** argv) {
         std::cout << ViewerUsage();
         return 0;
     }
+    // The logs hold local times: read and shown by the system's zone.
+    UseSystemZone();
     // The summary is text: no display, no application object.
     if (line.summary.wanted) {
         const int status = RunSummary(line.files, line.summary, std::cout, std::cerr);
@@ -104,8 +106,6 @@ int RunViewer(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("MirkalView"));
     application.setApplicationDisplayName(QStringLiteral("MirkalView"));
-    // The logs hold local times: read and shown by the system's zone.
-    UseSystemZone();
     if (line.exports()) return RunExports(line);
 
     const ProgramDirectories directories = ProgramDirectoriesFor(line.home);

@@ -9,6 +9,7 @@
 #include "ChartData.h"
 #include "CsvExport.h"
 #include "LiveSelection.h"
+#include "SummaryReport.h"
 #include "SystemZone.h"
 #include "TimeTicks.h"
 #include "TransactionLogLoader.h"
@@ -177,6 +178,25 @@ TEST_F(ZoneTest, AFollowedDayEqualsALoadOfTheWholeDay) {
     EXPECT_EQ(live.samples()->x, whole.x);
     EXPECT_EQ(LoadNotesText(*live.samples()), LoadNotesText(whole));
     EXPECT_NE(LoadNotesText(whole).find("line 6 of \"" + day + "\""), std::string::npos) << LoadNotesText(whole);
+}
+
+// The summary counts true elapsed time across the night the clocks go back
+// and names the two passes of the repeated hour by their offsets.
+TEST_F(ZoneTest, TheSummaryCountsTheRepeatedHourOnce) {
+    SetViewerZone(LocalZoneOf(QTimeZone("Europe/Berlin")));
+    const std::string path = (dir_ / "s_d_20261025.tmd").string();
+    std::ofstream(path) << "01:59,1,1,1,100,1\n02:59,1,1,1,160,1\n02:00,1,1,1,220,1\n03:00,1,1,1,280,1\n";
+    std::vector<DatabaseSummary> summaries;
+    std::string error;
+    ASSERT_TRUE(SummarizeLogs({path}, kDefaultGapThreshold, summaries, error)) << error;
+    ASSERT_EQ(summaries.size(), 1u);
+    const ActivitySummary& s = summaries[0].summary;
+    EXPECT_EQ(s.started.spanMinutes, 121); // 01:59 summer time to 03:00 winter time: two hours and a minute
+    EXPECT_EQ(s.started.total, 180);
+    EXPECT_TRUE(s.collectionGaps.empty()); // an hour a step, the repeated one too
+    std::ostringstream text;
+    WriteSummaryText(text, summaries);
+    EXPECT_NE(text.str().find("from 2026-10-25 01:59+02:00 to 2026-10-25 03:00+01:00"), std::string::npos) << text.str();
 }
 
 } // namespace
