@@ -97,7 +97,7 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     splitter_->addWidget(chart_);
     splitter_->addWidget(summary_);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({selection_->PreferredListWidth(), 860, 340});
+    splitter_->setSizes({selection_->PreferredListWidth(), 900, 260});
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -157,6 +157,9 @@ void TChartForm::RestoreWindowState() {
         resize(size.width, size.height);
     }
     splitter_->restoreState(settings->value(QStringLiteral("Window/Splitter")).toByteArray());
+    // A layout saved before the summary part was there leaves it no room.
+    if (const QList<int> sizes = splitter_->sizes(); sizes.size() == 3 && sizes[2] == 0 && sizes[1] > 520)
+        splitter_->setSizes({sizes[0], sizes[1] - 260, 260});
 }
 
 void TChartForm::closeEvent(QCloseEvent* event) {
