@@ -139,7 +139,7 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     connect(summary_, &WhatHappenedPanel::spanChosen, this, &TChartForm::SummaryItemClick);
     connect(summary_, &WhatHappenedPanel::thresholdChanged, this, &TChartForm::ThresholdChange);
     connect(summary_, &WhatHappenedPanel::thresholdShownChanged, this, &TChartForm::ThresholdLineClick);
-    state_.SetThresholdShown(WindowSettings()->value(QStringLiteral("Threshold/Shown"), false).toBool());
+    state_.SetThresholdShown(WindowSettings()->value(QStringLiteral("Window/ThresholdLine"), false).toBool());
 
     FormCreate(settingsDirectory, logDirectory);
     Refresh();
@@ -432,7 +432,7 @@ namespace {
 
 QString ThresholdKey(const DatabaseView& view) {
     // A key per database; '/' would start a group of keys.
-    return QStringLiteral("Threshold/") + QString::fromLocal8Bit(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("Thresholds/") + QString::fromLocal8Bit(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 } // namespace
@@ -457,7 +457,7 @@ void TChartForm::ThresholdChange(std::int64_t value) {
 
 void TChartForm::ThresholdLineClick(bool shown) {
     state_.SetThresholdShown(shown);
-    WindowSettings()->setValue(QStringLiteral("Threshold/Shown"), shown);
+    WindowSettings()->setValue(QStringLiteral("Window/ThresholdLine"), shown);
     Refresh();
 }
 
