@@ -74,13 +74,12 @@ bool SaveWhole(const QString& path, QString& error, Write write) {
 
 } // namespace
 
-bool ExportChart(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& title, const QString& path,
-                 const QSize& size, ChartFormat format, QString& error) {
+bool ExportChart(const ViewState& state, const QString& title, const QString& path, const QSize& size,
+                 ChartFormat format, QString& error) {
     TRChart chart;
     chart.resize(size);
-    chart.SetData(std::move(data), mode);
     chart.SetReportTitle(title);
-    chart.ApplyAutomaticBounds(); // the save itself draws
+    chart.Show(state);
     // Drawn in memory first: the PDF writer does not report a short write,
     // so the bytes go to the file in one checked piece.
     QByteArray bytes;
@@ -109,11 +108,11 @@ bool PrintToFile(TRChart& chart, const QPrinter& printer, QString& error) {
     return SaveWhole(printer.outputFileName(), error, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
-bool ExportCsv(const ChartData& data, OffsetMode mode, const QString& path, QString& error) {
+bool ExportCsv(const ViewState& state, const QString& path, QString& error) {
     return SaveWhole(path, error, [&](QIODevice& file) {
         DeviceBuffer buffer(file);
         std::ostream out(&buffer);
-        WriteCsv(out, data, mode);
+        WriteCsv(out, state.Databases(), state.Mode());
         out.flush();
         return bool(out);
     });

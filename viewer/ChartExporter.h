@@ -4,11 +4,13 @@
 #include <QSize>
 #include <QString>
 
+#include "ViewState.h"
+
 class QPrinter;
 
-#include "ChartData.h"
-
 namespace mirkal::viewer {
+
+class TRChart;
 
 enum class ChartFormat { Png, Pdf };
 
@@ -18,16 +20,14 @@ enum class ChartFormat { Png, Pdf };
 
 // Renders the chart as the window would show it after a load, with its
 // legend and `title` (what the logs belong to), without a window.
-bool ExportChart(std::shared_ptr<const ChartData> data, OffsetMode mode, const QString& title, const QString& path,
-                 const QSize& size, ChartFormat format, QString& error);
-
-class TRChart;
+bool ExportChart(const ViewState& state, const QString& title, const QString& path, const QSize& size,
+                 ChartFormat format, QString& error);
 
 // A page of `chart` laid out for `printer` as printing does, into the PDF
 // file the printer names (printing to a file is an export too).
 bool PrintToFile(TRChart& chart, const QPrinter& printer, QString& error);
 
-// The table of WriteCsv.
-bool ExportCsv(const ChartData& data, OffsetMode mode, const QString& path, QString& error);
+// The table of WriteCsv, one database after the other.
+bool ExportCsv(const ViewState& state, const QString& path, QString& error);
 
 } // namespace mirkal::viewer

@@ -4,42 +4,37 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateTime>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QCloseEvent>
-#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSplitter>
+#include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "AboutBox.h"
 #include "ChartExporter.h"
+#include "ChartTitle.h"
 #include "CompanionLauncher.h"
-#include "DateTime.h"
 #include "ExportTarget.h"
+#include "DateTime.h"
 #include "HelpLinks.h"
-#include "LogFileList.h"
+#include "LogFollowWatcher.h"
 #include "ProfileFile.h"
+#include "ReadoutBar.h"
+#include "SelectionPanel.h"
 #include "Settings.h"
 #include "SettingsKeys.h"
-#include "ChartTitle.h"
 #include "TRChart.h"
-#include "TransactionLogLoader.h"
-#include "ViewMath.h"
+#include "WhatHappenedPanel.h"
 
 namespace mirkal::viewer {
 
@@ -61,16 +56,10 @@ QIcon ToolIcon(const char* themeName, const char* ownName) {
     return themeName ? QIcon::fromTheme(QLatin1String(themeName), own) : own;
 }
 
-QIcon SwatchIcon(const QColor& colour) {
-    QPixmap picture(16, 16);
-    picture.fill(colour);
-    return QIcon(picture);
-}
-
-// Now as a position on the time line (UTC; the labels show it in local time).
-double NowAsDateTime() {
-    constexpr double kUnixEpochDay = 25569; // 1 January 1970
-    return kUnixEpochDay + double(QDateTime::currentMSecsSinceEpoch()) / 86400000.0;
+// Where the window's size and place are kept between runs: the user's own
+// settings, not mirkal.ini, which the viewer never writes.
+std::unique_ptr<QSettings> WindowSettings() {
+    return std::make_unique<QSettings>(QStringLiteral("Velkora"), QStringLiteral("MirkalView"));
 }
 
 } // namespace
@@ -82,7 +71,6 @@ QString DateTimeLabel(double dateTime) {
 TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent)
     : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Transaction state viewer"));
-    resize(632, 510);
 
     showError = [this](const QString& message) {
         QMessageBox::critical(this, kApplicationTitle, message);
@@ -92,57 +80,86 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
         box.exec();
     };
 
-    Chart = new TRChart(this);
-    Chart->setObjectName(QStringLiteral("TRChart"));
+    chart_ = new TRChart(this);
+    chart_->setObjectName(QStringLiteral("TRChart"));
+    chart_->setAccessibleName(QStringLiteral("Chart"));
+    selection_ = new SelectionPanel(this);
+    readouts_ = new ReadoutBar(this);
+    summary_ = new WhatHappenedPanel(this);
     BuildActions();
     BuildMenus();
     BuildToolBar();
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("Splitter1"));
-    splitter->setHandleWidth(4);
-    splitter->addWidget(BuildLeftPanel());
-    splitter->addWidget(Chart);
-    splitter->setStretchFactor(1, 1);
-    // Wide enough for a typical log name; longer ones lose their middle.
-    const int listWidth = FileList->fontMetrics().horizontalAdvance(QStringLiteral("dbserver_employee_20240101.tmd")) +
-                          FileList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
-    splitter->setSizes({listWidth, 632});
-    splitter_ = splitter;
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setHandleWidth(4);
+    splitter_->addWidget(selection_);
+    splitter_->addWidget(chart_);
+    splitter_->addWidget(summary_);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({selection_->PreferredListWidth(), 900, 260});
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(BuildBottomPanel());
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(readouts_);
     setCentralWidget(centre);
     dataDirectoryLabel_ = new QLabel(this);
     dataDirectoryLabel_->setObjectName(QStringLiteral("DataDirectoryLabel"));
     dataDirectoryLabel_->setAccessibleName(QStringLiteral("Data directory"));
     statusBar()->addWidget(dataDirectoryLabel_, 1);
+    liveLabel_ = new QLabel(this);
+    liveLabel_->setObjectName(QStringLiteral("LiveLabel"));
+    liveLabel_->setAccessibleName(QStringLiteral("Live view"));
+    liveLabel_->hide();
+    statusBar()->addPermanentWidget(liveLabel_);
     RestoreWindowState();
 
-    connect(Chart, &TRChart::rangeLineMoved, this, &TChartForm::RangeLineDragged);
-    connect(Chart, &TRChart::cursorChanged, this, &TChartForm::ctMarkerChange);
+    connect(selection_, &SelectionPanel::selectionChanged, this, &TChartForm::FileListClick);
+    connect(selection_, &SelectionPanel::seriesSwitched, this, &TChartForm::clbTransClickCheck);
+    connect(selection_, &SelectionPanel::chooseDirectoryRequested, this, &TChartForm::mChooseDirClick);
+    connect(selection_, &SelectionPanel::refreshRequested, this, &TChartForm::FillFileList);
+    connect(chart_, &TRChart::rangeLineDragged, this, [this](RangeLineId line, double value) {
+        switch (line) {
+        case kStartTime: return ctStartTimeDragLine(value);
+        case kEndTime: return ctEndTimeDragLine(value);
+        case kTranLow: return ctTranLowDragLine(value);
+        case kTranHigh: return ctTranHighDragLine(value);
+        }
+    });
+    connect(chart_, &TRChart::zoomDragged, this, [this](AxisRange time, AxisRange left, AxisRange right) {
+        state_.ZoomTo(time, left, right);
+        Refresh();
+    });
+    connect(chart_, &TRChart::cursorMoved, this, &TChartForm::ctMarkerChange);
+    connect(readouts_, &ReadoutBar::zoomDirectionChanged, this, &TChartForm::cbZoomScrollChange);
+    connect(readouts_, &ReadoutBar::cursorSwitched, this, &TChartForm::cbCursorClick);
+    connect(summary_, &WhatHappenedPanel::spanChosen, this, &TChartForm::SummaryItemClick);
+    connect(summary_, &WhatHappenedPanel::thresholdChanged, this, &TChartForm::ThresholdChange);
+    connect(summary_, &WhatHappenedPanel::thresholdShownChanged, this, &TChartForm::ThresholdLineClick);
+    state_.SetThresholdShown(WindowSettings()->value(QStringLiteral("Window/ThresholdLine"), false).toBool());
 
     FormCreate(settingsDirectory, logDirectory);
+    Refresh();
 }
 
-namespace {
-
-// Where the window's size and place are kept between runs: the user's own
-// settings, not mirkal.ini, which the viewer never writes.
-std::unique_ptr<QSettings> WindowSettings() {
-    return std::make_unique<QSettings>(QStringLiteral("Velkora"), QStringLiteral("MirkalView"));
-}
-
-} // namespace
+TChartForm::~TChartForm() = default;
 
 void TChartForm::RestoreWindowState() {
     const auto settings = WindowSettings();
-    restoreGeometry(settings->value(QStringLiteral("Window/Geometry")).toByteArray());
+    const QByteArray geometry = settings->value(QStringLiteral("Window/Geometry")).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // A first start: room for the chart on a small laptop screen too.
+        const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+        const WindowSize size = FirstWindowSize(available.width(), available.height());
+        resize(size.width, size.height);
+    }
     splitter_->restoreState(settings->value(QStringLiteral("Window/Splitter")).toByteArray());
+    // A layout saved before the summary part was there leaves it no room.
+    if (const QList<int> sizes = splitter_->sizes(); sizes.size() == 3 && sizes[2] == 0 && sizes[1] > 520)
+        splitter_->setSizes({sizes[0], sizes[1] - 260, 260});
 }
 
 void TChartForm::closeEvent(QCloseEvent* event) {
@@ -165,16 +182,7 @@ void TChartForm::FormCreate(const QString& settingsDirectory, const QString& log
 
 void TChartForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
-void TChartForm::FormShow() {
-    const QString now = DateTimeLabel(NowAsDateTime());
-    lbStartTime->setText(now);
-    lbEndTime->setText(now);
+    Refresh(); // the chart's size is known now
 }
 
 void TChartForm::BuildActions() {
@@ -322,171 +330,147 @@ void TChartForm::BuildToolBar() {
     }
 }
 
-QWidget* TChartForm::BuildLeftPanel() {
-    auto* panel = new QWidget(this);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-
-    FileList = new LogFileList(panel);
-    FileList->setObjectName(QStringLiteral("FileList"));
-    FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* chooseDir = new QAction(QStringLiteral("Choose new directory"), FileList);
-    chooseDir->setObjectName(QStringLiteral("mChooseDir"));
-    auto* separator = new QAction(FileList);
-    separator->setSeparator(true);
-    auto* refresh = new QAction(QStringLiteral("Refresh file list"), FileList);
-    refresh->setObjectName(QStringLiteral("Refreshfilelist1"));
-    FileList->addActions({chooseDir, separator, refresh});
-    connect(chooseDir, &QAction::triggered, this, &TChartForm::mChooseDirClick);
-    connect(refresh, &QAction::triggered, this, &TChartForm::FillFileList);
-    connect(FileList, &LogFileList::selectedLogsChanged, this, &TChartForm::FileListClick);
-
-    clbTrans = new QListWidget(panel);
-    clbTrans->setObjectName(QStringLiteral("clbTrans"));
-    clbTrans->setFixedHeight(149);
-    clbTrans->setAccessibleName(QStringLiteral("Series"));
-    for (std::size_t i = 0; i < kSeriesCount; ++i) {
-        auto* entry = new QListWidgetItem(SwatchIcon(Chart->Series(i)->pen().color()),
-                                          QString::fromLatin1(SeriesTitle(i)), clbTrans);
-        entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        entry->setSizeHint(QSize(0, 24));
-    }
-    SyncSeriesList();
-    connect(clbTrans, &QListWidget::itemChanged, this, &TChartForm::SeriesListItemChanged);
-
-    layout->addWidget(FileList, 1);
-    layout->addWidget(clbTrans);
-    panel->setMinimumWidth(100);
-    return panel;
-}
-
-QWidget* TChartForm::BuildBottomPanel() {
-    auto* panel = new QWidget(this);
-    panel->setFixedHeight(54);
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(8, 2, 8, 2);
-    grid->setVerticalSpacing(0);
-    grid->setHorizontalSpacing(24);
-
-    const auto label = [panel](const char* name, const QString& text, const QColor& colour = QColor()) {
-        auto* l = new QLabel(text, panel);
-        l->setObjectName(QString::fromLatin1(name));
-        if (colour.isValid()) {
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, colour);
-            l->setPalette(p);
-        }
-        return l;
-    };
-    const QColor maroon(128, 0, 0), navy(0, 0, 128), desktop(0, 128, 128);
-    LbNextLB = label("LbNextLB", QStringLiteral("Next move"));
-    lbNext = label("lbNext", QStringLiteral("999999999"));
-    lbTranLow = label("lbTranLow", QStringLiteral("tr. number 1"), maroon);
-    lbTranHigh = label("lbTranHigh", QStringLiteral("tr. number 2"), maroon);
-    lbTranDiff = label("lbTranDiff", QStringLiteral("difference"), Qt::black);
-    lbStartTime = label("lbStartTime", QStringLiteral("30.12.2006 23:59:59"), desktop);
-    lbEndTime = label("lbEndTime", QStringLiteral("30.12.2006 23:59:59"), navy);
-    Label5 = label("Label5", QStringLiteral("Mouse Zoom"));
-    cbZoomScroll = new QComboBox(panel);
-    cbZoomScroll->setObjectName(QStringLiteral("cbZoomScroll"));
-    cbZoomScroll->addItems({QStringLiteral("Horizontal"), QStringLiteral("Both"), QStringLiteral("Vertical")});
-    cbCursor = new QCheckBox(QStringLiteral("Cursor"), panel);
-    cbCursor->setObjectName(QStringLiteral("cbCursor"));
-    lbTranMarker = label("lbTranMarker", QStringLiteral("tr. number"));
-    lbTimeMarker = label("lbTimeMarker", QStringLiteral("date/time"));
-
-    grid->addWidget(LbNextLB, 0, 0);
-    grid->addWidget(lbNext, 1, 0);
-    grid->addWidget(lbTranLow, 0, 1);
-    grid->addWidget(lbTranHigh, 1, 1);
-    grid->addWidget(lbTranDiff, 2, 1);
-    grid->addWidget(lbStartTime, 0, 2);
-    grid->addWidget(lbEndTime, 1, 2);
-    grid->addWidget(Label5, 0, 3);
-    grid->addWidget(cbZoomScroll, 1, 3, 2, 1, Qt::AlignTop);
-    grid->addWidget(cbCursor, 0, 4);
-    grid->addWidget(lbTranMarker, 1, 4);
-    grid->addWidget(lbTimeMarker, 2, 4);
-    grid->setColumnStretch(5, 1);
-
-    connect(cbZoomScroll, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Chart->SetZoomDirection(index == 1 ? ZoomDirection::Both
-                                           : index == 2 ? ZoomDirection::Vertical : ZoomDirection::Horizontal);
-    });
-    connect(cbCursor, &QCheckBox::toggled, this, &TChartForm::cbCursorClick);
-    return panel;
-}
-
 void TChartForm::SetDataDirectory(const QString& directory) {
     dataDirectory_ = WithSeparator(directory);
 }
 
 void TChartForm::FillFileList() {
-    FileList->Fill(dataDirectory_, logExtension_);
+    selection_->Fill(dataDirectory_, logExtension_);
     dataDirectoryLabel_->setText(QDir::toNativeSeparators(dataDirectory_));
     dataDirectoryLabel_->setToolTip(dataDirectoryLabel_->text());
 }
 
-OffsetMode TChartForm::CurrentMode() const {
-    if (tbtnRelative->isChecked()) return OffsetMode::Relative;
-    if (tbtnAbs->isChecked()) return OffsetMode::Absolute;
-    return OffsetMode::AutomaticMinimum;
-}
-
-void TChartForm::ShowFailure(const QString& message) {
+void TChartForm::ShowFailure(const std::optional<std::string>& failure) {
+    if (!failure) return;
+    const QString message = QString::fromLocal8Bit(*failure);
     showError(message.endsWith('.') ? message : message + '.');
 }
 
 std::vector<std::string> TChartForm::SelectedPaths() const {
     const std::string directory = QFile::encodeName(dataDirectory_).toStdString();
     std::vector<std::string> paths;
-    for (const std::string& name : FileList->SelectedNames()) paths.push_back(directory + name);
+    for (const std::string& name : selection_->SelectedNames()) paths.push_back(directory + name);
     return paths;
+}
+
+void TChartForm::Refresh() {
+    chart_->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(state_)));
+    chart_->Show(state_);
+    readouts_->Show(state_.Texts());
+    summary_->Show(state_);
+    std::array<bool, kSeriesCount> shown{};
+    for (std::size_t s = 0; s < kSeriesCount; ++s) shown[s] = state_.SeriesShown(s);
+    selection_->ShowSeries(shown);
 }
 
 void TChartForm::FileListClick() {
     // The counters are read once per selection; the offset modes are
     // derived from them without touching the disk again.
-    auto samples = std::make_shared<LogSamples>();
-    ReadLogSamples(SelectedPaths(), *samples, mSkipBadLines->isChecked());
-    samples_ = std::move(samples);
-    ShowSamples();
+    const QDate day = today();
+    const std::optional<std::string> failure =
+        state_.SetSelection(SelectedPaths(), mSkipBadLines->isChecked(), EncodeDate(day.year(), day.month(), day.day()));
+    ApplyThresholds();
+    StartFollowing();
+    Refresh();
+    ShowFailure(failure);
     // Told after the chart shows the rest: lines passed over or placed out of order.
-    if (const std::string notes = LoadNotesText(*samples_); !notes.empty()) {
+    if (const std::string notes = state_.LoadNotes(); !notes.empty()) {
         std::cerr << notes;
-        showMessage(QString::fromLocal8Bit(LoadNotesText(*samples_, kListedInWindow)).trimmed());
+        showMessage(QString::fromLocal8Bit(state_.LoadNotes(kListedInWindow)).trimmed());
     }
 }
 
-void TChartForm::ShowSamples() {
-    const OffsetMode mode = CurrentMode();
-    auto data = std::make_shared<ChartData>();
-    const LoadOutcome outcome = DeriveChartData(samples_, mode, *data);
-    std::vector<std::string> paths;
-    for (const LogSamples::File& file : samples_->files) paths.push_back(file.path);
-    Chart->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(paths, *data)));
-    Chart->SetData(data, mode);
-    if (outcome.nextMove) lbNext->setText(QString::number(*outcome.nextMove));
-    Chart->Repaint();
-    if (outcome.error) {
-        // The points read so far stay; the range lines and their labels keep their values.
-        ShowFailure(QString::fromLocal8Bit(*outcome.error));
-        return;
+void TChartForm::StartFollowing() {
+    watchers_.clear();
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        watchers_.emplace_back();
+        if (!state_.Followed(d)) continue;
+        auto watcher = std::make_unique<LogFollowWatcher>();
+        connect(watcher.get(), &LogFollowWatcher::Grew, this, [this, d] { FollowedLogGrew(d); });
+        connect(watcher.get(), &LogFollowWatcher::NextDayAppeared, this,
+                [this, d](const QString& path) { FollowedLogNextDay(d, path); });
+        watcher->Follow(QFile::decodeName(state_.Databases()[d].paths.back().c_str()));
+        watchers_.back() = std::move(watcher);
     }
+    ShowLiveState();
+}
 
-    const AxisRange time = Chart->VisibleRange(Chart->xAxis);
-    const AxisRange transactions = Chart->VisibleRange(Chart->yAxis);
-    Chart->SetRangeLineValue(TRChart::ctStartTime, time.lower);
-    Chart->SetRangeLineValue(TRChart::ctEndTime, time.upper);
-    Chart->SetRangeLineValue(TRChart::ctTranLow, transactions.lower);
-    Chart->SetRangeLineValue(TRChart::ctTranHigh, transactions.upper);
-    Chart->replot();
-    lbStartTime->setText(DateTimeLabel(time.lower));
-    lbEndTime->setText(DateTimeLabel(time.upper));
-    lbTranLow->setText(QString::fromStdString(FloorText(transactions.lower)));
-    lbTranHigh->setText(QString::fromStdString(FloorText(transactions.upper)));
-    lbTranDiff->setText(QString::fromStdString(DifferenceText(transactions.lower, transactions.upper)));
+void TChartForm::FollowedLogGrew(std::size_t database) {
+    const std::optional<std::string> failure = state_.ReadFollowed(database);
+    if (!state_.Followed(database)) watchers_[database].reset();
+    Refresh();
+    ShowLiveState();
+    ShowFailure(failure);
+}
+
+void TChartForm::FollowedLogNextDay(std::size_t database, QString path) {
+    const std::optional<std::string> failure = state_.FollowNextDay(database, QFile::encodeName(path).toStdString());
+    if (state_.Followed(database)) watchers_[database]->Follow(path);
+    else watchers_[database].reset();
+    Refresh();
+    ShowLiveState();
+    ShowFailure(failure);
+}
+
+void TChartForm::ShowLiveState() {
+    // The newest sample of the followed logs.
+    std::optional<double> last;
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        const DatabaseView& view = state_.Databases()[d];
+        if (!state_.Followed(d) || view.data->empty()) continue;
+        last = std::max(last.value_or(view.data->x.back()), view.data->x.back());
+    }
+    const bool live = std::any_of(watchers_.begin(), watchers_.end(), [](const auto& w) { return w != nullptr; });
+    liveLabel_->setVisible(live);
+    if (!live) return;
+    liveLabel_->setText(last ? QStringLiteral("Live \u2022 last sample %1").arg(DateTimeLabel(*last))
+                             : QStringLiteral("Live \u2022 no sample yet"));
+    liveLabel_->setToolTip(QStringLiteral("The chart follows today's log as the collector writes it"));
+}
+
+namespace {
+
+QString ThresholdKey(const DatabaseView& view) {
+    // A key per database; '/' would start a group of keys.
+    return QStringLiteral("Thresholds/") + QString::fromLocal8Bit(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+} // namespace
+
+void TChartForm::ApplyThresholds() {
+    const auto settings = WindowSettings();
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        bool ok = false;
+        const qlonglong value = settings->value(ThresholdKey(state_.Databases()[d])).toLongLong(&ok);
+        state_.SetThreshold(d, ok && value > 0 ? value : kDefaultGapThreshold);
+    }
+}
+
+void TChartForm::ThresholdChange(std::int64_t value) {
+    const auto settings = WindowSettings();
+    for (std::size_t d = 0; d < state_.Databases().size(); ++d) {
+        state_.SetThreshold(d, value);
+        settings->setValue(ThresholdKey(state_.Databases()[d]), qlonglong(value));
+    }
+    Refresh();
+}
+
+void TChartForm::ThresholdLineClick(bool shown) {
+    state_.SetThresholdShown(shown);
+    WindowSettings()->setValue(QStringLiteral("Window/ThresholdLine"), shown);
+    Refresh();
+}
+
+void TChartForm::SummaryItemClick(double from, double to) {
+    const AxisRange visible = state_.VisibleRange(Axis::Time);
+    if (from < visible.lower || to > visible.upper) {
+        // Shown with a margin of a tenth on each side, within the data.
+        const double margin = std::max(to - from, 1.0 / 1440) / 10;
+        state_.SetVisibleRange(Axis::Time, {from - margin, to + margin});
+    }
+    state_.SetRangeLine(kStartTime, from);
+    state_.SetRangeLine(kEndTime, to);
+    Refresh();
 }
 
 void TChartForm::tbtnChangeDirClick() {
@@ -511,65 +495,89 @@ void TChartForm::mChooseDirClick() {
     FillFileList();
 }
 
-void TChartForm::setRelativeExecute() { ShowSamples(); }
-
-void TChartForm::setAbsExecute() { ShowSamples(); }
-
-void TChartForm::setAutoMinExecute() {
-    ShowSamples();
-    Chart->Bounds(Chart->yAxis).automaticMinimum = tbtnAutoMin->isChecked();
-    QString error;
-    if (!Chart->SetStoredMinimum(Chart->yAxis, 0, error)) ShowFailure(error);
-    Chart->Repaint();
+void TChartForm::SetSkipBadLines(bool skip) {
+    mSkipBadLines->setChecked(skip);
 }
 
+void TChartForm::SetMode(OffsetMode mode) {
+    QAction* button = mode == OffsetMode::Relative ? tbtnRelative : mode == OffsetMode::Absolute ? tbtnAbs : tbtnAutoMin;
+    button->setChecked(true);
+    ApplyMode(mode);
+}
+
+void TChartForm::ApplyMode(OffsetMode mode) {
+    const std::optional<std::string> failure = state_.SetMode(mode);
+    Refresh();
+    ShowFailure(failure);
+}
+
+void TChartForm::setRelativeExecute() { ApplyMode(OffsetMode::Relative); }
+
+void TChartForm::setAbsExecute() { ApplyMode(OffsetMode::Absolute); }
+
+void TChartForm::setAutoMinExecute() { ApplyMode(OffsetMode::AutomaticMinimum); }
+
 void TChartForm::setVisibleTransExecute() {
-    Chart->SetSeriesActive(kNextDynamic, tbtnDynamic->isChecked());
-    for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext}) Chart->SetSeriesActive(s, tbtnFull->isChecked());
-    SyncSeriesList();
-    Chart->Repaint();
+    state_.SetCurves(tbtnDynamic->isChecked() ? CurveSet::Dynamic : CurveSet::Main);
+    Refresh();
+}
+
+void TChartForm::clbTransClickCheck(std::size_t series, bool shown) {
+    state_.SetSeriesShown(series, shown);
+    Refresh();
 }
 
 void TChartForm::setRealMinExecute() {
-    Chart->Bounds(Chart->yAxis2).automaticMinimum = !tbtnRAMin->isChecked();
-    // Reset zoom leaves the right axis as it is; this button is the way
-    // back to a right axis that shows all of its series.
-    Chart->Bounds(Chart->yAxis2).automaticMaximum = true;
-    QString error;
-    if (!Chart->SetStoredMinimum(Chart->yAxis2, 0, error)) ShowFailure(error);
-    Chart->Repaint();
+    const std::optional<std::string> failure = state_.SetRightAxisFromZero(tbtnRAMin->isChecked());
+    Refresh();
+    ShowFailure(failure);
 }
 
-void TChartForm::tbtnZoomInClick() { Chart->ZoomPercent(110); }
+void TChartForm::tbtnZoomInClick() {
+    state_.Zoom(110);
+    Refresh();
+}
 
-void TChartForm::tbtnZoomOutClick() { Chart->ZoomPercent(90); }
+void TChartForm::tbtnZoomOutClick() {
+    state_.Zoom(90);
+    Refresh();
+}
 
-void TChartForm::tbtnResetClick() { Chart->ResetZoom(); }
+void TChartForm::tbtnResetClick() {
+    state_.ResetZoom();
+    Refresh();
+}
+
+void TChartForm::cbZoomScrollChange(ZoomDirection direction) {
+    state_.SetZoomDirection(direction);
+}
 
 void TChartForm::PrintButtonClick() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("CP"));
+    preview.resize(size() * 9 / 10); // a page that can be read, not a stamp
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, &TChartForm::PrintPage);
     preview.exec();
 }
 
 void TChartForm::PrintPage(QPrinter* printer) {
     if (printer->outputFormat() != QPrinter::PdfFormat || printer->outputFileName().isEmpty()) {
-        Chart->PrintTo(printer);
+        chart_->PrintTo(printer);
         return;
     }
     std::vector<std::string> inputs;
-    for (const LogSamples::File& file : samples_->files) inputs.push_back(file.path);
+    for (const DatabaseView& view : state_.Databases())
+        inputs.insert(inputs.end(), view.paths.begin(), view.paths.end());
     const std::string target = QFile::encodeName(printer->outputFileName()).toStdString();
     if (const auto problem =
             ExportTargetProblem("printed page", target, inputs, LogExtensions(inputs, logExtension_.toStdString()))) {
-        ShowFailure(QString::fromLocal8Bit(*problem));
+        ShowFailure(problem);
         return;
     }
     QString error;
-    if (!PrintToFile(*Chart, *printer, error)) ShowFailure(error);
+    if (!PrintToFile(*chart_, *printer, error)) ShowFailure(error.toLocal8Bit().toStdString());
 }
 
 void TChartForm::ShowHelpPage() {
@@ -589,42 +597,35 @@ void TChartForm::OptionsButtonClick() { StartCompanion(ConfiguratorProgram(homeD
 
 void TChartForm::RunDastrelClick() { StartCompanion(DastrelProgram()); }
 
-void TChartForm::cbCursorClick() {
-    Chart->SetCursorActive(cbCursor->isChecked());
-    if (!cbCursor->isChecked()) {
-        lbTranMarker->setText(QString());
-        lbTimeMarker->setText(QString());
-    }
+void TChartForm::cbCursorClick(bool on) {
+    state_.SetCursorOn(on);
+    Refresh();
 }
 
-void TChartForm::ctMarkerChange(double x, double y) {
-    if (!Chart->CursorActive()) return;
-    lbTranMarker->setText(QString::fromStdString(FloorText(y)));
-    lbTimeMarker->setText(DateTimeLabel(x));
+void TChartForm::ctMarkerChange(double time) {
+    if (!state_.CursorOn()) return;
+    state_.MoveCursor(time);
+    Refresh();
 }
 
-void TChartForm::RangeLineDragged(int id, double value) {
-    switch (id) {
-    case TRChart::ctStartTime: lbStartTime->setText(DateTimeLabel(value)); return;
-    case TRChart::ctEndTime: lbEndTime->setText(DateTimeLabel(value)); return;
-    case TRChart::ctTranLow: lbTranLow->setText(QString::fromStdString(FloorText(value))); break;
-    case TRChart::ctTranHigh: lbTranHigh->setText(QString::fromStdString(FloorText(value))); break;
-    }
-    lbTranDiff->setText(QString::fromStdString(DifferenceText(Chart->RangeLineValue(TRChart::ctTranLow),
-                                                              Chart->RangeLineValue(TRChart::ctTranHigh))));
+void TChartForm::ctStartTimeDragLine(double value) {
+    state_.SetRangeLine(kStartTime, value);
+    Refresh();
 }
 
-void TChartForm::SyncSeriesList() {
-    syncingSeriesList_ = true;
-    for (int i = 0; i < clbTrans->count(); ++i)
-        clbTrans->item(i)->setCheckState(Chart->SeriesActive(std::size_t(i)) ? Qt::Checked : Qt::Unchecked);
-    syncingSeriesList_ = false;
+void TChartForm::ctEndTimeDragLine(double value) {
+    state_.SetRangeLine(kEndTime, value);
+    Refresh();
 }
 
-void TChartForm::SeriesListItemChanged(QListWidgetItem* item) {
-    if (syncingSeriesList_) return;
-    Chart->SetSeriesActive(std::size_t(clbTrans->row(item)), item->checkState() == Qt::Checked);
-    Chart->Repaint();
+void TChartForm::ctTranLowDragLine(double value) {
+    state_.SetRangeLine(kTranLow, value);
+    Refresh();
+}
+
+void TChartForm::ctTranHighDragLine(double value) {
+    state_.SetRangeLine(kTranHigh, value);
+    Refresh();
 }
 
 } // namespace mirkal::viewer

@@ -4,30 +4,30 @@
 #include <string>
 #include <vector>
 
+#include <QDate>
 #include <QMainWindow>
 
-#include "ChartData.h"
+#include "ViewState.h"
 
 class QAction;
-class QActionGroup;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
-class QMenu;
 class QPrinter;
 class QSplitter;
 class QToolBar;
 
 namespace mirkal::viewer {
 
-class LogFileList;
+class LogFollowWatcher;
+class ReadoutBar;
+class SelectionPanel;
+class WhatHappenedPanel;
 class TRChart;
 struct CompanionProgram;
 
-// The viewer's main window: the log list, the chart with its tools and the
-// read-outs below it.
+// The viewer's main window: the selection part (log list and series list),
+// the chart and the read-out bar, all drawn from one view state. Each
+// control changes the state through one handler, named after the control
+// and its event, and the parts are then drawn again from the state.
 class TChartForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,18 +37,33 @@ public:
     // The system's layout: mirkal.ini in one directory, the logs (the
     // default DataPath) in another.
     TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent = nullptr);
+    ~TChartForm() override;
 
     // Error and message boxes; tests replace them to see what would be shown.
     std::function<void(const QString&)> showError;
     std::function<void(const QString&)> showMessage;
+    // The local date whose logs are followed as they grow; tests set another.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
+    const ViewState& State() const { return state_; }
     QString DataDirectory() const { return dataDirectory_; }
     QString LogExtension() const { return logExtension_; }
     void SetDataDirectory(const QString& directory);
-    OffsetMode CurrentMode() const;
-
-    // Handlers, named after their control and event.
+    // The offset mode, as its tool button would set it.
+    void SetMode(OffsetMode mode);
+    // As the "Skip bad lines" item would set it, for the next load.
+    void SetSkipBadLines(bool skip);
     void FillFileList();
+    // The preview's page, or the PDF file the print dialog names (refused
+    // over a log, written whole).
+    void PrintPage(QPrinter* printer);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Handlers, named after their control and event.
     void FileListClick();
     void tbtnChangeDirClick();
     void mChooseDirClick();
@@ -60,15 +75,57 @@ public:
     void tbtnZoomInClick();
     void tbtnZoomOutClick();
     void tbtnResetClick();
+    void cbZoomScrollChange(ZoomDirection direction);
     void PrintButtonClick();
-    // The preview's page, or the PDF file the print dialog names (refused
-    // over a log, written whole).
-    void PrintPage(QPrinter* printer);
     void OptionsButtonClick();
     void RunDastrelClick();
-    void cbCursorClick();
-    void ctMarkerChange(double x, double y);
-    void RangeLineDragged(int id, double value);
+    void cbCursorClick(bool on);
+    void ctMarkerChange(double time);
+    void ctStartTimeDragLine(double value);
+    void ctEndTimeDragLine(double value);
+    void ctTranLowDragLine(double value);
+    void ctTranHighDragLine(double value);
+    void clbTransClickCheck(std::size_t series, bool shown);
+
+    void FormCreate(const QString& settingsDirectory, const QString& logDirectory);
+    void RestoreWindowState();
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    std::vector<std::string> SelectedPaths() const;
+    void ApplyMode(OffsetMode mode);
+    // Draws every part from the state.
+    void Refresh();
+    void ShowFailure(const std::optional<std::string>& message);
+    void ShowHelpPage();
+    // Watches the followed logs of the state; stops watching the others.
+    void StartFollowing();
+    void FollowedLogGrew(std::size_t database);
+    // By value: the watcher's own copy changes as it follows the new day.
+    void FollowedLogNextDay(std::size_t database, QString path);
+    void ShowLiveState();
+    // The range lines to a span the summary names, shown if out of view.
+    void SummaryItemClick(double from, double to);
+    void ThresholdChange(std::int64_t value);
+    void ThresholdLineClick(bool shown);
+    // The remembered threshold of each database of the selection.
+    void ApplyThresholds();
+    // Starts the program, or says why it could not.
+    void StartCompanion(const CompanionProgram& program);
+
+    ViewState state_;
+    QString homeDirectory_;
+    QString dataDirectory_;
+    QString logExtension_ = QStringLiteral("tmd");
+
+    SelectionPanel* selection_ = nullptr;
+    TRChart* chart_ = nullptr;
+    ReadoutBar* readouts_ = nullptr;
+    WhatHappenedPanel* summary_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QLabel* dataDirectoryLabel_ = nullptr;
+    QLabel* liveLabel_ = nullptr;
+    std::vector<std::unique_ptr<LogFollowWatcher>> watchers_; // by database; null when not followed
 
     QToolBar* ToolBar1 = nullptr;
     QAction* tbtnReload = nullptr;
@@ -88,55 +145,6 @@ public:
     QAction* HelpButton = nullptr;
     // Checked: a load passes over bad lines and files and lists them.
     QAction* mSkipBadLines = nullptr;
-
-    LogFileList* FileList = nullptr;
-    QListWidget* clbTrans = nullptr;
-    TRChart* Chart = nullptr;
-
-    QLabel* LbNextLB = nullptr;
-    QLabel* lbNext = nullptr;
-    QLabel* lbTranLow = nullptr;
-    QLabel* lbTranHigh = nullptr;
-    QLabel* lbTranDiff = nullptr;
-    QLabel* lbStartTime = nullptr;
-    QLabel* lbEndTime = nullptr;
-    QLabel* Label5 = nullptr;
-    QComboBox* cbZoomScroll = nullptr;
-    QCheckBox* cbCursor = nullptr;
-    QLabel* lbTranMarker = nullptr;
-    QLabel* lbTimeMarker = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void FormCreate(const QString& settingsDirectory, const QString& logDirectory);
-    void FormShow();
-    void RestoreWindowState();
-    void BuildActions();
-    void BuildMenus();
-    void BuildToolBar();
-    QWidget* BuildLeftPanel();
-    QWidget* BuildBottomPanel();
-    std::vector<std::string> SelectedPaths() const;
-    // Shows the counters of the selection in the current offset mode.
-    void ShowSamples();
-    void SyncSeriesList();
-    void SeriesListItemChanged(QListWidgetItem* item);
-    void ShowFailure(const QString& message);
-    void ShowHelpPage();
-    // Starts the program, or says why it could not.
-    void StartCompanion(const CompanionProgram& program);
-
-    std::shared_ptr<const LogSamples> samples_ = std::make_shared<LogSamples>();
-    QString homeDirectory_;
-    QString dataDirectory_;
-    QSplitter* splitter_ = nullptr;
-    QLabel* dataDirectoryLabel_ = nullptr;
-    QString logExtension_ = QStringLiteral("tmd");
-    bool shown_ = false;
-    bool syncingSeriesList_ = false;
 };
 
 // Date-time text of the read-outs: short date and, unless midnight, long time.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include <QPainter>
@@ -36,27 +37,23 @@ private:
 
 namespace {
 
-struct SeriesLook {
-    QColor colour;
-    int width;
-    bool rightAxis;
-    bool activeAtStart;
-};
-
-const SeriesLook kLooks[kSeriesCount] = {
-    {QColor(50, 101, 101), 8, false, true},    // Oldest
-    {QColor(107, 107, 182), 6, false, true},   // Oldest snapshot
-    {QColor(0, 198, 0), 4, false, true},       // Oldest active
-    {QColor(255, 128, 128), 2, false, true},   // Next
-    {QColor(255, 128, 0), 1, true, false},     // Real active
-    {QColor(255, 255, 0), 1, true, false},     // Next dynamic
-};
+constexpr int kWidths[kSeriesCount] = {8, 6, 4, 2, 1, 1};
+// Each further database in a line style of its own as well as its colours.
+constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+const QColor kLineColours[4] = {QColor(128, 128, 255), QColor(128, 0, 255), QColor(128, 0, 0), QColor(128, 64, 0)};
 
 const QString kTitle = QStringLiteral("Transactions State");
 constexpr double kScreenDotsPerInch = 96;
 constexpr double kMaxPrintDotsPerInch = 300;
 constexpr int kGrabDistance = 3; // pixels from a range line that start a drag
-constexpr double kOneMinute = 1.0 / 1440.0;
+// Room between the curves and the plot's edges: half the widest pen and a
+// little more, so no line or point is cut by an axis.
+constexpr int kEdgeRoom = 10;
+
+QColor ColourOf(std::size_t database, std::size_t series) {
+    const Rgb c = SeriesColour(database, series);
+    return QColor(c.r, c.g, c.b);
+}
 
 // A series line drawn in short pieces. The raster engine fills a wide
 // line's outline in one go, and over a zigzag of thousands of points (a
@@ -85,9 +82,59 @@ protected:
     }
 };
 
+// The points of one database's time line, with a gap (a point without
+// value) after each break in collection, in time order: QCustomPlot keeps
+// its points sorted by key. The logs of one database come in date order, so
+// sorting is the rare case. `order` gives the point shown at each place,
+// -1 for a gap.
+void LayOut(const DatabaseView& view, QVector<QCPGraphData>& points, std::vector<std::int64_t>& order) {
+    const ChartData& d = *view.data;
+    const std::size_t n = d.size();
+    order.clear();
+    if (view.sorted) {
+        order.reserve(n + view.breaks.size());
+        auto nextBreak = view.breaks.begin();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (nextBreak != view.breaks.end() && *nextBreak == i) {
+                order.push_back(-1 - std::int64_t(i)); // the gap before point i
+                ++nextBreak;
+            }
+            order.push_back(std::int64_t(i));
+        }
+    } else {
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&d](std::int64_t a, std::int64_t b) { return d.x[a] < d.x[b]; });
+    }
+    points.resize(qsizetype(order.size()));
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::int64_t i = order[k];
+        points[qsizetype(k)].key = i >= 0 ? d.x[i] : (d.x[-i - 2] + d.x[-i - 1]) / 2;
+    }
+}
+
+// Hands one series over in bulk, on the laid-out times.
+void SetPoints(QCPGraph* graph, const ChartData& data, std::size_t series, QVector<QCPGraphData>& points,
+               const std::vector<std::int64_t>& order) {
+    const std::span<const std::int64_t> values = data.y[series].Values();
+    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < order.size(); ++k)
+        points[qsizetype(k)].value = order[k] >= 0 ? double(values[std::size_t(order[k])]) : kGap;
+    graph->data()->set(points, true);
+}
+
+// The visible range as drawn: an automatic end gets room for the pens, a
+// minimum the user fixed stays exact.
+QCPRange Drawn(AxisRange range, bool fixed, bool fixedLower, int pixels) {
+    if (fixed) return QCPRange(range.lower, range.upper);
+    const double span = range.upper - range.lower;
+    const double room = span * kEdgeRoom / std::max(1, pixels - 2 * kEdgeRoom);
+    return QCPRange(fixedLower ? range.lower : range.lower - room, range.upper + room);
+}
+
 } // namespace
 
-TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<ChartData>()) {
+TRChart::TRChart(QWidget* parent) : QCustomPlot(parent) {
     QLocale grouped = locale();
     grouped.setNumberOptions(QLocale::DefaultNumberOptions); // "#,##0"
     setLocale(grouped);
@@ -97,11 +144,12 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<
     titleFont.setBold(true);
     title_ = new QCPTextElement(this, kTitle, titleFont);
     plotLayout()->addElement(0, 0, title_);
+    // The legend sits below the plot, never over the curves.
+    axisRect()->insetLayout()->take(legend);
     legend->setVisible(false);
-    legend->setBrush(QColor(255, 255, 255, 210));
     legend->setFillOrder(QCPLegend::foColumnsFirst);
     legend->setWrap(3);
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    legend->setBorderPen(Qt::NoPen);
 
     xAxis->setLabel(QStringLiteral("Time"));
     xAxis->setTickLabelRotation(90);
@@ -114,263 +162,253 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent), data_(std::make_shared<
     }
     yAxis2->setVisible(true);
 
-    for (std::size_t i = 0; i < kSeriesCount; ++i) {
-        QCPGraph* graph = new SeriesGraph(xAxis, kLooks[i].rightAxis ? yAxis2 : yAxis);
-        graph->setName(QString::fromLatin1(SeriesTitle(i)));
-        graph->setPen(QPen(kLooks[i].colour, kLooks[i].width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        graph->setLineStyle(QCPGraph::lsLine);
-        graph->setScatterStyle(QCPScatterStyle::ssNone);
-        graph->setAdaptiveSampling(true);
-        graph->setVisible(kLooks[i].activeAtStart);
-        graphs_[i] = graph;
-    }
-    marks_ = new MarkLabels(this, graphs_[kOldest]);
-
-    const struct {
-        const char* name;
-        QCPAxis* axis;
-        bool followsMaximum;
-        QColor colour;
-        bool repaintWhileDragging;
-    } lines[4] = {
-        {"ctStartTime", xAxis, false, QColor(128, 128, 255), true},
-        {"ctEndTime", xAxis, true, QColor(128, 0, 255), true},
-        {"ctTranLow", yAxis, false, QColor(128, 0, 0), true},
-        {"ctTranHigh", yAxis, true, QColor(128, 64, 0), false},
-    };
-    for (int i = 0; i < 4; ++i) {
-        RangeLine& line = rangeLines_[i];
-        line.name = QString::fromLatin1(lines[i].name);
-        line.axis = lines[i].axis;
-        line.followsMaximum = lines[i].followsMaximum;
-        line.repaintWhileDragging = lines[i].repaintWhileDragging;
-        line.item = new QCPItemStraightLine(this);
-        line.item->setPen(QPen(lines[i].colour, 1));
-        line.item->setClipToAxisRect(true);
-        const bool vertical = line.axis == xAxis;
-        for (QCPItemPosition* position : {line.item->point1, line.item->point2}) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        auto* item = new QCPItemStraightLine(this);
+        item->setPen(QPen(kLineColours[i], 1));
+        item->setClipToAxisRect(true);
+        item->setVisible(false);
+        const bool vertical = i == kStartTime || i == kEndTime;
+        for (QCPItemPosition* position : {item->point1, item->point2}) {
             if (vertical) position->setTypeY(QCPItemPosition::ptAxisRectRatio);
             else position->setTypeX(QCPItemPosition::ptAxisRectRatio);
         }
+        lines_[i].item = item;
     }
 
     cursor_ = new QCPItemTracer(this);
     cursor_->setStyle(QCPItemTracer::tsCrosshair);
-    cursor_->setInterpolating(false);
     cursor_->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
     cursor_->setVisible(false);
 
     setSelectionRectMode(QCP::srmCustom);
-    connect(selectionRect(), &QCPSelectionRect::accepted, this,
-            [this](const QRect& rect, QMouseEvent*) { ZoomToPixelRect(rect); });
-    connect(this, &QCustomPlot::beforeReplot, this, &TRChart::PlaceRangeLines);
+    connect(selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect& rect, QMouseEvent*) {
+        if (rect.width() < 2 && rect.height() < 2) return;
+        const auto span = [](QCPAxis* axis, double a, double b) {
+            const double u = axis->pixelToCoord(a), v = axis->pixelToCoord(b);
+            return AxisRange{std::min(u, v), std::max(u, v)};
+        };
+        emit zoomDragged(span(xAxis, rect.left(), rect.right()), span(yAxis, rect.bottom(), rect.top()),
+                         span(yAxis2, rect.bottom(), rect.top()));
+    });
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { markSpace_.clear(); });
     setMouseTracking(true);
-    ApplyAutomaticBounds(); // the empty chart looks as after a load of nothing
+    Show(ViewState()); // the empty chart
 }
 
 TRChart::~TRChart() = default;
 
-void TRChart::SetData(std::shared_ptr<const ChartData> data, OffsetMode mode) {
-    data_ = std::move(data);
-    cursor_->setGraph(nullptr);
-    cursor_->setVisible(false);
-    const ChartData& d = *data_;
-    const std::size_t n = d.size();
+QCPAxis* TRChart::AxisOf(Axis axis) const {
+    return axis == Axis::Time ? xAxis : axis == Axis::Left ? yAxis : yAxis2;
+}
 
-    // QCustomPlot keeps its points sorted by key; the logs of one database
-    // come in date order, so sorting is the rare case.
-    std::vector<std::uint32_t> order;
-    if (!std::is_sorted(d.x.begin(), d.x.end())) {
-        order.resize(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&d](std::uint32_t a, std::uint32_t b) { return d.x[a] < d.x[b]; });
+QCPGraph* TRChart::Series(std::size_t database, std::size_t series) const {
+    return databases_.at(database).graphs[series];
+}
+
+const MarkLabels* TRChart::Marks(std::size_t database) const {
+    return databases_.at(database).marks;
+}
+
+std::optional<double> TRChart::DrawnRangeLine(RangeLineId line) const {
+    if (!lines_[line].item->visible()) return std::nullopt;
+    return lines_[line].value;
+}
+
+bool TRChart::RangeLineBeyondView(RangeLineId line) const {
+    return lines_[line].beyond;
+}
+
+void TRChart::MatchDatabases(const ViewState& state) {
+    const auto& views = state.Databases();
+    while (databases_.size() > views.size()) {
+        DatabaseGraphs& last = databases_.back();
+        for (QCPGraph* graph : last.graphs) removeGraph(graph);
+        delete last.marks;
+        databases_.pop_back();
     }
-    const auto source = [&order](std::size_t i) { return order.empty() ? i : order[i]; };
-    keyRange_ = n ? QCPRange(d.x[source(0)], d.x[source(n - 1)]) : QCPRange();
-
-    QVector<QCPGraphData> points(static_cast<qsizetype>(n));
-    for (std::size_t s = 0; s < kSeriesCount; ++s) {
-        const std::span<const std::int64_t> values = d.y[s].Values();
-        double lowest = n ? double(values[0]) : 0, highest = lowest;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t from = source(i);
-            const double value = double(values[from]);
-            points[qsizetype(i)] = QCPGraphData(d.x[from], value);
-            lowest = std::min(lowest, value);
-            highest = std::max(highest, value);
+    while (databases_.size() < views.size()) {
+        const std::size_t d = databases_.size();
+        DatabaseGraphs added;
+        for (std::size_t s = 0; s < kSeriesCount; ++s) {
+            QCPGraph* graph = new SeriesGraph(xAxis, SeriesAxis(s) == Axis::Right ? yAxis2 : yAxis);
+            graph->setPen(QPen(ColourOf(d, s), kWidths[s], kStyles[d % 4], Qt::RoundCap, Qt::RoundJoin));
+            graph->setLineStyle(QCPGraph::lsLine);
+            graph->setAdaptiveSampling(true);
+            added.graphs[s] = graph;
         }
-        valueRanges_[s] = QCPRange(lowest, highest);
-        graphs_[s]->data()->set(points, true);
+        added.marks = new MarkLabels(this, added.graphs[kOldest], int(d));
+        added.marks->ShareSpace(&markSpace_);
+        databases_.push_back(added);
     }
-
-    std::vector<MarkLabels::Entry> entries;
-    for (const auto& [index, mark] : CollectMarks(d, mode))
-        entries.push_back({d.x[index], double(d.y[kOldest][index]), QString::fromLatin1(MarkText(mark))});
-    marks_->SetEntries(std::move(entries));
-}
-
-void TRChart::SetSeriesActive(std::size_t index, bool active) {
-    graphs_[index]->setVisible(active);
-}
-
-bool TRChart::SeriesActive(std::size_t index) const {
-    return graphs_[index]->visible();
-}
-
-AxisBounds& TRChart::Bounds(QCPAxis* axis) {
-    if (axis == yAxis) return bounds_[1];
-    if (axis == yAxis2) return bounds_[2];
-    if (axis == xAxis2) return bounds_[3];
-    return bounds_[0];
-}
-
-AxisRange TRChart::VisibleRange(QCPAxis* axis) const {
-    return {axis->range().lower, axis->range().upper};
-}
-
-void TRChart::SetFixedRange(QCPAxis* axis, AxisRange range) {
-    AxisBounds& bounds = Bounds(axis);
-    bounds.automaticMinimum = false;
-    bounds.automaticMaximum = false;
-    axis->setRange(range.lower, range.upper);
-}
-
-bool TRChart::SetStoredMinimum(QCPAxis* axis, double minimum, QString& error) {
-    if (minimum > axis->range().upper) {
-        error = QStringLiteral("Axis Minimum Value must be <= Maximum");
-        return false;
-    }
-    if (!Bounds(axis).automaticMinimum) axis->setRangeLower(minimum);
-    return true;
-}
-
-void TRChart::UpdateAxisFromData(QCPAxis* axis) {
-    const AxisBounds& bounds = Bounds(axis);
-    if (!bounds.automaticMinimum && !bounds.automaticMaximum) return;
-    double lower = 0, upper = 0;
-    bool found = false;
-    for (std::size_t s = 0; s < kSeriesCount; ++s) {
-        QCPGraph* graph = graphs_[s];
-        if (!graph->visible() || data_->empty()) continue;
-        const bool horizontal = axis->orientation() == Qt::Horizontal;
-        if ((horizontal ? graph->keyAxis() : graph->valueAxis()) != axis) continue;
-        const QCPRange r = horizontal ? keyRange_ : valueRanges_[s];
-        lower = found ? std::min(lower, r.lower) : r.lower;
-        upper = found ? std::max(upper, r.upper) : r.upper;
-        found = true;
-    }
-    if (!found) {
-        lower = 0;
-        upper = 1;
-    } else if (lower == upper) {
-        // A single value still needs a span to be drawn.
-        const double pad = axis->orientation() == Qt::Horizontal ? kOneMinute : 1.0;
-        lower -= pad;
-        upper += pad;
-    }
-    QCPRange range = axis->range();
-    if (bounds.automaticMinimum) range.lower = lower;
-    if (bounds.automaticMaximum) range.upper = upper;
-    if (range.lower < range.upper) axis->setRange(range);
-}
-
-bool TRChart::RightAxisInUse() const {
-    return graphs_[kRealActive]->visible() || graphs_[kNextDynamic]->visible();
-}
-
-void TRChart::ApplyAutomaticBounds() {
-    for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) UpdateAxisFromData(axis);
-    // The right axis has numbers only while one of its series is shown.
-    yAxis2->setTickLabels(RightAxisInUse());
-}
-
-void TRChart::Repaint() {
-    ApplyAutomaticBounds();
-    replot();
-}
-
-QList<QCPAxis*> TRChart::ZoomedAxes() const {
-    QList<QCPAxis*> axes;
-    if (zoomDirection_ != ZoomDirection::Vertical) axes << xAxis << xAxis2;
-    if (zoomDirection_ != ZoomDirection::Horizontal) {
-        axes << yAxis;
-        // A zoom of the right axis while it shows nothing would fix a range
-        // picked blind, in which its series, once shown, need not appear.
-        if (RightAxisInUse()) axes << yAxis2;
-    }
-    return axes;
-}
-
-void TRChart::ZoomPercent(double percent) {
-    for (QCPAxis* axis : ZoomedAxes()) SetFixedRange(axis, ZoomedRange(VisibleRange(axis), percent));
-    replot();
-}
-
-void TRChart::ZoomToPixelRect(const QRect& rect) {
-    if (rect.width() < 2 && rect.height() < 2) return;
-    for (QCPAxis* axis : ZoomedAxes()) {
-        const bool horizontal = axis->orientation() == Qt::Horizontal;
-        const double a = axis->pixelToCoord(horizontal ? rect.left() : rect.bottom());
-        const double b = axis->pixelToCoord(horizontal ? rect.right() : rect.top());
-        if (a != b) SetFixedRange(axis, {std::min(a, b), std::max(a, b)});
-    }
-    replot();
-}
-
-void TRChart::ResetZoom() {
-    for (QCPAxis* axis : {xAxis, yAxis}) Bounds(axis) = AxisBounds{};
-    Repaint();
-}
-
-double TRChart::RangeLineValue(RangeLineId id) const {
-    const RangeLine& line = rangeLines_[id];
-    if (line.hasValue) return line.value;
-    return line.followsMaximum ? line.axis->range().upper : line.axis->range().lower;
-}
-
-void TRChart::SetRangeLineValue(RangeLineId id, double value) {
-    rangeLines_[id].hasValue = true;
-    rangeLines_[id].value = value;
-    PlaceRangeLines();
-}
-
-void TRChart::DragRangeLine(RangeLineId id, double value) {
-    const double clamped = ClampToRange(value, VisibleRange(rangeLines_[id].axis));
-    SetRangeLineValue(id, clamped);
-    replot(rangeLines_[id].repaintWhileDragging ? rpQueuedReplot : rpQueuedRefresh);
-    emit rangeLineMoved(id, clamped);
-}
-
-void TRChart::PlaceRangeLines() {
-    for (std::size_t i = 0; i < rangeLines_.size(); ++i) {
-        RangeLine& line = rangeLines_[i];
-        // A line never leaves the visible range of its axis; its read-out
-        // follows when the range pushes it.
-        if (line.hasValue) {
-            const double clamped = ClampToRange(line.value, VisibleRange(line.axis));
-            if (clamped != line.value) {
-                line.value = clamped;
-                emit rangeLineMoved(int(i), clamped);
-            }
+    severalDatabases_ = views.size() > 1;
+    for (std::size_t d = 0; d < views.size(); ++d) {
+        DatabaseGraphs& graphs = databases_[d];
+        for (std::size_t s = 0; s < kSeriesCount; ++s) {
+            QCPGraph* graph = graphs.graphs[s];
+            // Each database its own legend entries: "server:database" and the curve.
+            graph->setName(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) + QLatin1Char(' ') +
+                                                   QLatin1String(SeriesTitle(s))
+                                             : QLatin1String(SeriesTitle(s)));
+            graph->setVisible(state.SeriesShown(s));
         }
-        const double value = RangeLineValue(RangeLineId(i));
-        if (line.axis == xAxis) {
-            line.item->point1->setCoords(value, 0);
-            line.item->point2->setCoords(value, 1);
+        graphs.marks->SetOwner(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) : QString());
+        graphs.marks->SetSummaryRows(int(views.size()));
+        // A series is handed over when it is first shown: a hidden one costs nothing.
+        QVector<QCPGraphData> points;
+        std::vector<std::int64_t> order;
+        for (std::size_t s = 0; s < kSeriesCount; ++s) {
+            if (!state.SeriesShown(s) || graphs.holds[s] == views[d].data) continue;
+            if (points.isEmpty()) LayOut(views[d], points, order);
+            SetPoints(graphs.graphs[s], *views[d].data, s, points, order);
+            graphs.holds[s] = views[d].data;
+        }
+        if (graphs.data == views[d].data) continue;
+        graphs.data = views[d].data;
+        std::vector<MarkLabels::Entry> entries;
+        const ChartData& data = *views[d].data;
+        for (const auto& [index, mark] : views[d].marks)
+            entries.push_back({data.x[index], double(data.y[kOldest][index]), QString::fromLatin1(MarkText(mark))});
+        graphs.marks->SetEntries(std::move(entries));
+    }
+}
+
+void TRChart::ApplyRanges(const ViewState& state) {
+    const bool empty = state.Empty();
+    // Nothing to read on an empty chart: no day 0 of the calendar, no 0 and 1.
+    for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
+        axis->setTicks(!empty);
+        axis->setTickLabels(!empty);
+        axis->grid()->setVisible(!empty && axis != yAxis2);
+    }
+    yAxis2->setTickLabels(!empty && state.AnySeriesShownOn(Axis::Right));
+    const int width = axisRect()->width() > 0 ? axisRect()->width() : this->width();
+    const int height = axisRect()->height() > 0 ? axisRect()->height() : this->height();
+    for (Axis axis : {Axis::Time, Axis::Left, Axis::Right}) {
+        const bool fromZero = axis == Axis::Right && state.RightAxisFromZero() && state.VisibleRange(axis).lower == 0;
+        AxisOf(axis)->setRange(
+            Drawn(state.VisibleRange(axis), state.Fixed(axis), fromZero, axis == Axis::Time ? width : height));
+    }
+
+    // A line or a few points get symbols: a one-line log is a dot, not nothing.
+    std::size_t inView = 0;
+    const AxisRange time = state.VisibleRange(Axis::Time);
+    for (const DatabaseView& view : state.Databases()) {
+        const auto& x = view.data->x;
+        inView += view.sorted ? std::size_t(std::upper_bound(x.begin(), x.end(), time.upper) -
+                                            std::lower_bound(x.begin(), x.end(), time.lower))
+                              : x.size();
+    }
+    const bool symbols = inView > 0 && inView * 6 <= std::size_t(std::max(width, 1));
+    for (const DatabaseGraphs& graphs : databases_)
+        for (std::size_t s = 0; s < kSeriesCount; ++s)
+            graphs.graphs[s]->setScatterStyle(symbols ? QCPScatterStyle(QCPScatterStyle::ssDisc, kWidths[s] + 4)
+                                                      : QCPScatterStyle(QCPScatterStyle::ssNone));
+}
+
+void TRChart::PlaceThresholds(const ViewState& state) {
+    const auto& views = state.Databases();
+    while (thresholds_.size() > views.size()) {
+        removeItem(thresholds_.back());
+        thresholds_.pop_back();
+    }
+    while (thresholds_.size() < views.size()) {
+        auto* item = new QCPItemStraightLine(this);
+        item->setPen(QPen(QColor(170, 0, 0), 1.5, Qt::DashLine));
+        item->setClipToAxisRect(true);
+        for (QCPItemPosition* position : {item->point1, item->point2}) position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        item->point1->setCoords(0, 0);
+        item->point2->setCoords(1, 0);
+        thresholds_.push_back(item);
+    }
+    for (std::size_t d = 0; d < views.size(); ++d) {
+        thresholds_[d]->setVisible(state.ThresholdDrawn());
+        thresholds_[d]->point1->setCoords(0, double(views[d].threshold));
+        thresholds_[d]->point2->setCoords(1, double(views[d].threshold));
+    }
+}
+
+std::optional<double> TRChart::DrawnThreshold(std::size_t database) const {
+    if (database >= thresholds_.size() || !thresholds_[database]->visible()) return std::nullopt;
+    return thresholds_[database]->point1->coords().y();
+}
+
+void TRChart::PlaceRangeLines(const ViewState& state) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        DrawnLine& line = lines_[i];
+        const bool vertical = i == kStartTime || i == kEndTime;
+        const std::optional<double> value = state.RangeLine(RangeLineId(i));
+        line.item->setVisible(value.has_value() && !state.Empty());
+        if (!value) continue;
+        // A line beyond the visible range keeps its value; it is drawn
+        // dashed at the nearer end, where it can be taken again.
+        const AxisRange visible = state.VisibleRange(vertical ? Axis::Time : Axis::Left);
+        const double drawn = ClampToRange(*value, visible);
+        line.value = drawn;
+        line.beyond = drawn != *value;
+        line.item->setPen(QPen(kLineColours[i], 1, line.beyond ? Qt::DashLine : Qt::SolidLine));
+        if (vertical) {
+            line.item->point1->setCoords(drawn, 0);
+            line.item->point2->setCoords(drawn, 1);
         } else {
-            line.item->point1->setCoords(0, value);
-            line.item->point2->setCoords(1, value);
+            line.item->point1->setCoords(0, drawn);
+            line.item->point2->setCoords(1, drawn);
         }
     }
+}
+
+void TRChart::PlaceCursor(const ViewState& state) {
+    cursorOn_ = state.CursorOn();
+    const auto cursor = state.Cursor();
+    cursor_->setVisible(cursor.has_value());
+    if (!cursor) return;
+    const ChartData& data = *state.Databases()[cursor->database].data;
+    cursor_->setGraph(nullptr);
+    cursor_->position->setAxes(xAxis, SeriesAxis(cursor->series) == Axis::Right ? yAxis2 : yAxis);
+    cursor_->position->setCoords(data.x[cursor->point], double(data.y[cursor->series][cursor->point]));
+}
+
+void TRChart::Show(const ViewState& state) {
+    MatchDatabases(state);
+    SetLegendShown(severalDatabases_);
+    // The room for the pens is in pixels: lay the plot out for the new tick
+    // labels and legend first, then set the ranges by its size.
+    ApplyRanges(state);
+    updateLayout();
+    ApplyRanges(state);
+    PlaceRangeLines(state);
+    PlaceThresholds(state);
+    PlaceCursor(state);
+    replot(rpQueuedReplot);
+}
+
+void TRChart::SetLegendShown(bool shown) {
+    const bool placed = plotLayout()->hasElement(2, 0) && plotLayout()->element(2, 0) == legend;
+    if (shown) {
+        legend->clearItems();
+        for (const DatabaseGraphs& graphs : databases_)
+            for (QCPGraph* graph : graphs.graphs)
+                if (graph->visible()) graph->addToLegend();
+    }
+    if (shown && !placed) {
+        plotLayout()->insertRow(2);
+        plotLayout()->addElement(2, 0, legend);
+        plotLayout()->setRowStretchFactor(2, 0.001);
+    } else if (!shown && placed) {
+        plotLayout()->take(legend);
+        plotLayout()->simplify();
+    }
+    legend->setVisible(shown);
 }
 
 int TRChart::RangeLineNear(const QPoint& position) const {
     if (!axisRect()->rect().contains(position)) return -1;
-    for (int i = 0; i < 4; ++i) {
-        const RangeLine& line = rangeLines_[i];
-        const double pixel = line.axis->coordToPixel(RangeLineValue(RangeLineId(i)));
-        const double along = line.axis == xAxis ? position.x() : position.y();
-        if (std::abs(pixel - along) < kGrabDistance) return i;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const DrawnLine& line = lines_[i];
+        if (!line.item->visible() || !line.value) continue;
+        const bool vertical = i == kStartTime || i == kEndTime;
+        const double pixel = (vertical ? xAxis : yAxis)->coordToPixel(*line.value);
+        const double along = vertical ? position.x() : position.y();
+        if (std::abs(pixel - along) < kGrabDistance) return int(i);
     }
     return -1;
 }
@@ -389,43 +427,23 @@ void TRChart::mousePressEvent(QMouseEvent* event) {
 void TRChart::mouseMoveEvent(QMouseEvent* event) {
     const QPointF position = event->position();
     if (draggedLine_ >= 0) {
-        const RangeLine& line = rangeLines_[draggedLine_];
-        DragRangeLine(RangeLineId(draggedLine_),
-                      line.axis->pixelToCoord(line.axis == xAxis ? position.x() : position.y()));
+        const bool vertical = draggedLine_ == kStartTime || draggedLine_ == kEndTime;
+        emit rangeLineDragged(RangeLineId(draggedLine_),
+                              vertical ? xAxis->pixelToCoord(position.x()) : yAxis->pixelToCoord(position.y()));
         return;
     }
-    if (cursorActive_ && axisRect()->rect().contains(position.toPoint())) {
-        MoveCursorTo(xAxis->pixelToCoord(position.x()));
-        replot(rpQueuedReplot);
-    }
+    if (cursorOn_ && axisRect()->rect().contains(position.toPoint())) emit cursorMoved(xAxis->pixelToCoord(position.x()));
     const int near = RangeLineNear(position.toPoint());
-    setCursor(near < 0 ? Qt::ArrowCursor : (rangeLines_[near].axis == xAxis ? Qt::SizeHorCursor : Qt::SizeVerCursor));
+    setCursor(near < 0 ? Qt::ArrowCursor : (near <= kEndTime ? Qt::SizeHorCursor : Qt::SizeVerCursor));
     QCustomPlot::mouseMoveEvent(event);
 }
 
 void TRChart::mouseReleaseEvent(QMouseEvent* event) {
     if (draggedLine_ >= 0) {
         draggedLine_ = -1;
-        replot();
         return;
     }
     QCustomPlot::mouseReleaseEvent(event);
-}
-
-void TRChart::SetCursorActive(bool active) {
-    cursorActive_ = active;
-    cursor_->setVisible(false); // shown from the first mouse move on
-    replot(rpQueuedReplot);
-}
-
-void TRChart::MoveCursorTo(double key) {
-    if (!cursorActive_ || graphs_[kNext]->data()->isEmpty()) return;
-    cursor_->setGraph(graphs_[kNext]); // bound only while it has points to follow
-    cursor_->setGraphKey(key);
-    cursor_->updatePosition();
-    cursor_->setVisible(true);
-    const QPointF coords = cursor_->position->coords();
-    emit cursorChanged(coords.x(), coords.y());
 }
 
 void TRChart::resizeEvent(QResizeEvent* event) {
@@ -451,11 +469,7 @@ void TRChart::SetReportLook(bool report) {
     // On paper or in a file the chart must stand alone: which line is which,
     // and whose counters over which days.
     title_->setText(report && !reportTitle_.isEmpty() ? kTitle + QLatin1Char('\n') + reportTitle_ : kTitle);
-    legend->clearItems();
-    if (report)
-        for (QCPGraph* graph : graphs_)
-            if (graph->visible()) graph->addToLegend();
-    legend->setVisible(report);
+    SetLegendShown(report || severalDatabases_);
 }
 
 QPixmap TRChart::ReportPixmap(int width, int height, double scale) {

@@ -5,8 +5,7 @@
 
 #include <qcustomplot.h>
 
-#include "ChartData.h"
-#include "ViewMath.h"
+#include "ViewState.h"
 
 class QPrinter;
 
@@ -15,73 +14,32 @@ namespace mirkal::viewer {
 class TimeAxisTicker;
 class MarkLabels;
 
-enum class ZoomDirection { Horizontal, Both, Vertical };
-
-// Fixed or automatic bounds of one axis. Automatic ends follow the visible
-// series at each Repaint; fixed ends stay where zoom or the program put them.
-struct AxisBounds {
-    bool automaticMinimum = true;
-    bool automaticMaximum = true;
-};
-
-// A range line: a draggable vertical (time) or horizontal (transaction) line
-// that follows its axis end until it is given a value.
-struct RangeLine {
-    QString name;
-    QCPAxis* axis = nullptr;
-    bool followsMaximum = false; // before a value is set
-    bool hasValue = false;
-    double value = 0;
-    bool repaintWhileDragging = true;
-    QCPItemStraightLine* item = nullptr;
-};
-
-// The chart of the six series, their marks, the range lines and the cursor.
+// The chart part of the window: draws a view state (its series per
+// database, ranges, range lines, marks and cursor) and tells what the mouse
+// asks for in the values of the axes. It never changes the state itself.
 class TRChart : public QCustomPlot {
     Q_OBJECT
 public:
-    enum RangeLineId { ctStartTime = 0, ctEndTime = 1, ctTranLow = 2, ctTranHigh = 3 };
-
     explicit TRChart(QWidget* parent = nullptr);
     ~TRChart() override;
 
-    // Hands the points over in bulk; marks are shown unless `mode` is relative.
-    void SetData(std::shared_ptr<const ChartData> data, OffsetMode mode);
-    const ChartData& Data() const { return *data_; }
+    void Show(const ViewState& state);
 
-    QCPGraph* Series(std::size_t index) const { return graphs_[index]; }
-    void SetSeriesActive(std::size_t index, bool active);
-    bool SeriesActive(std::size_t index) const;
-
-    // Applies automatic bounds for the points shown, then redraws.
-    void Repaint();
-    void ApplyAutomaticBounds();
-
-    AxisRange VisibleRange(QCPAxis* axis) const;
-    AxisBounds& Bounds(QCPAxis* axis);
-    void SetFixedRange(QCPAxis* axis, AxisRange range);
-    // Stored minimum of an axis; fails when above the axis maximum.
-    bool SetStoredMinimum(QCPAxis* axis, double minimum, QString& error);
-
-    void ZoomPercent(double percent);
-    void ResetZoom();
-    void SetZoomDirection(ZoomDirection direction) { zoomDirection_ = direction; }
-    ZoomDirection zoomDirection() const { return zoomDirection_; }
-
-    double RangeLineValue(RangeLineId id) const;
-    void SetRangeLineValue(RangeLineId id, double value);
-    // As a mouse drag does: clamped to the visible range, then reported.
-    void DragRangeLine(RangeLineId id, double value);
-
-    void SetCursorActive(bool active);
-    bool CursorActive() const { return cursorActive_; }
-    // Moves the cursor to the "Next" point nearest the horizontal value.
-    void MoveCursorTo(double key);
+    // Drawn objects, for the tests that check what is shown.
+    QCPAxis* AxisOf(Axis axis) const;
+    QCPGraph* Series(std::size_t database, std::size_t series) const;
+    std::size_t DatabaseCount() const { return databases_.size(); }
+    const MarkLabels* Marks(std::size_t database) const;
+    // Where a range line is drawn (its value, or the end of the range it
+    // lies beyond), or nothing when it has no value.
+    std::optional<double> DrawnRangeLine(RangeLineId line) const;
+    // The threshold line of a database, when drawn.
+    std::optional<double> DrawnThreshold(std::size_t database) const;
+    bool RangeLineBeyondView(RangeLineId line) const;
 
     // The line under the title of a printed or exported chart: server,
     // database and dates of the logs.
     void SetReportTitle(const QString& title);
-    // The chart with its legend and report title, for a page or a file.
     QPixmap ReportPixmap(int width, int height, double scale);
     // Writes a PNG picture or a PDF page of `size` to `device`.
     bool SaveReport(QIODevice* device, const QSize& size, bool pdf);
@@ -89,12 +47,12 @@ public:
     // `dotsPerInch`.
     void RenderPage(QPainter* painter, const QRectF& page, double dotsPerInch);
     void PrintTo(QPrinter* printer);
-    void ApplyChartMargins(const QSize& size);
 
 signals:
-    // A line was dragged, or pushed to the end of a range that no longer holds it.
-    void rangeLineMoved(int id, double value);
-    void cursorChanged(double x, double y);
+    void rangeLineDragged(mirkal::viewer::RangeLineId line, double value);
+    // A rectangle dragged over the plot, in the values of each axis.
+    void zoomDragged(mirkal::viewer::AxisRange time, mirkal::viewer::AxisRange left, mirkal::viewer::AxisRange right);
+    void cursorMoved(double time);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -103,28 +61,39 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void PlaceRangeLines();
-    void ZoomToPixelRect(const QRect& rect);
-    QList<QCPAxis*> ZoomedAxes() const;
-    void UpdateAxisFromData(QCPAxis* axis);
-    bool RightAxisInUse() const;
+    struct DatabaseGraphs {
+        std::shared_ptr<const ChartData> data; // what the marks show
+        std::array<std::shared_ptr<const ChartData>, kSeriesCount> holds; // what each graph holds
+        std::array<QCPGraph*, kSeriesCount> graphs{};
+        MarkLabels* marks = nullptr;
+    };
+    struct DrawnLine {
+        QCPItemStraightLine* item = nullptr;
+        std::optional<double> value;
+        bool beyond = false;
+    };
+
+    void MatchDatabases(const ViewState& state);
+    void ApplyRanges(const ViewState& state);
+    void PlaceRangeLines(const ViewState& state);
+    void PlaceCursor(const ViewState& state);
+    void ApplyChartMargins(const QSize& size);
+    void SetLegendShown(bool shown);
     void SetReportLook(bool report);
     int RangeLineNear(const QPoint& position) const;
 
-    std::shared_ptr<const ChartData> data_;
-    std::array<QCPGraph*, kSeriesCount> graphs_{};
+    std::vector<DatabaseGraphs> databases_;
+    std::vector<QRectF> markSpace_; // of the mark boxes drawn in this picture
     QSharedPointer<TimeAxisTicker> ticker_;
-    MarkLabels* marks_ = nullptr;
-    std::array<RangeLine, 4> rangeLines_;
-    std::array<AxisBounds, 4> bounds_; // bottom, left, right, top
-    ZoomDirection zoomDirection_ = ZoomDirection::Horizontal;
-    int draggedLine_ = -1;
-    bool cursorActive_ = false;
+    std::array<DrawnLine, 4> lines_;
+    std::vector<QCPItemStraightLine*> thresholds_; // by database
+    void PlaceThresholds(const ViewState& state);
     QCPItemTracer* cursor_ = nullptr;
-    std::array<QCPRange, kSeriesCount> valueRanges_{}; // of each series' points, found while handing them over
+    bool cursorOn_ = false;
+    int draggedLine_ = -1;
+    bool severalDatabases_ = false;
     QCPTextElement* title_ = nullptr;
     QString reportTitle_;
-    QCPRange keyRange_; // of the points' times
 };
 
 } // namespace mirkal::viewer

@@ -51,24 +51,25 @@ int RunExports(const ViewerCommandLine& line) {
         written.push_back(**target);
     }
 
-    auto data = std::make_shared<ChartData>();
+    ViewState state;
     // By date, as the window's list stands: in the order given, the joins
     // between days out of order would read as restores.
     const std::vector<std::string> files = SortedByDate(line.files);
-    const LoadOutcome outcome = LoadChart(files, line.mode, *data, line.skipBadLines);
-    std::cerr << outcome.notes;
-    if (outcome.error) return Fail(*outcome.error);
-    const QString title = QString::fromLocal8Bit(ChartTitleText(files, *data));
+    state.SetMode(line.mode);
+    const std::optional<std::string> failure = state.SetSelection(files, line.skipBadLines);
+    std::cerr << state.LoadNotes();
+    if (failure) return Fail(*failure);
+    const QString title = QString::fromLocal8Bit(ChartTitleText(state));
 
     QString error;
-    if (line.exportCsv && !ExportCsv(*data, line.mode, QFile::decodeName(line.exportCsv->c_str()), error))
+    if (line.exportCsv && !ExportCsv(state, QFile::decodeName(line.exportCsv->c_str()), error))
         return Fail(error.toLocal8Bit().toStdString());
     const QSize size(line.width, line.height);
     if (line.exportPng &&
-        !ExportChart(data, line.mode, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png, error))
+        !ExportChart(state, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png, error))
         return Fail(error.toLocal8Bit().toStdString());
     if (line.exportPdf &&
-        !ExportChart(data, line.mode, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf, error))
+        !ExportChart(state, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf, error))
         return Fail(error.toLocal8Bit().toStdString());
     return 0;
 }
@@ -86,6 +87,8 @@ int RunViewer(int argc, char** argv) {
         std::cout << ViewerUsage();
         return 0;
     }
+    // The logs hold local times: read and shown by the system's zone.
+    UseSystemZone();
     // The summary is text: no display, no application object.
     if (line.summary.wanted) {
         const int status = RunSummary(line.files, line.summary, std::cout, std::cerr);
@@ -103,15 +106,12 @@ int RunViewer(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("MirkalView"));
     application.setApplicationDisplayName(QStringLiteral("MirkalView"));
-    // The logs hold local times: read and shown by the system's zone.
-    UseSystemZone();
     if (line.exports()) return RunExports(line);
 
     const ProgramDirectories directories = ProgramDirectoriesFor(line.home);
     TChartForm ChartForm(QString::fromStdString(directories.settings), QString::fromStdString(directories.logs));
-    if (line.mode == OffsetMode::Relative) ChartForm.tbtnRelative->setChecked(true);
-    if (line.mode == OffsetMode::Absolute) ChartForm.tbtnAbs->setChecked(true);
-    ChartForm.mSkipBadLines->setChecked(line.skipBadLines);
+    ChartForm.SetSkipBadLines(line.skipBadLines);
+    ChartForm.SetMode(line.mode);
     ChartForm.show();
     return application.exec();
 }

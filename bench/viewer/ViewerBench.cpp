@@ -17,7 +17,11 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include <QApplication>
+
+#include "TRChart.h"
 #include "TransactionLogLoader.h"
+#include "ViewState.h"
 
 extern char** environ;
 
@@ -103,15 +107,41 @@ void BM_Read(benchmark::State& state) {
     }
 }
 
-// A switch of the offset mode on a loaded year: no file is read again.
+// A switch of the offset mode on a loaded year, as the window's view state
+// does it: no file is read again; the series, marks and visible ranges of
+// the new mode are derived.
 void BM_ModeSwitch(benchmark::State& state) {
-    auto samples = std::make_shared<LogSamples>();
-    ReadLogSamples(g_files, *samples);
-    ChartData data;
+    ViewState view;
+    if (const auto error = view.SetSelection(g_files)) state.SkipWithError(error->c_str());
+    bool relative = false;
     for (auto _ : state) {
-        const LoadOutcome outcome = DeriveChartData(samples, OffsetMode::Relative, data);
-        if (outcome.error) state.SkipWithError(outcome.error->c_str());
-        benchmark::DoNotOptimize(data.x.begin());
+        relative = !relative;
+        const auto error = view.SetMode(relative ? OffsetMode::Relative : OffsetMode::AutomaticMinimum);
+        if (error) state.SkipWithError(error->c_str());
+        benchmark::DoNotOptimize(view.VisibleRange(Axis::Left));
+    }
+}
+
+// The same switch in the window's chart: the state's series handed over and
+// the chart drawn again, off screen.
+void BM_ModeSwitchDrawn(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "viewer_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    ViewState view;
+    if (const auto error = view.SetSelection(g_files)) state.SkipWithError(error->c_str());
+    TRChart chart;
+    chart.resize(1100, 640);
+    chart.Show(view);
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    bool relative = false;
+    for (auto _ : state) {
+        relative = !relative;
+        view.SetMode(relative ? OffsetMode::Relative : OffsetMode::AutomaticMinimum);
+        chart.Show(view);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
     }
 }
 
@@ -133,6 +163,7 @@ BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0
 BENCHMARK(BM_LoaderCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ModeSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ModeSwitchDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ExportPngAlternatingMarks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

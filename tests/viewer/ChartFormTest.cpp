@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QSpinBox>
+#include <QTreeView>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -24,13 +26,19 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTest>
+#include <QTimer>
+#include <QScreen>
+#include <functional>
+#include <cmath>
 #include <QAbstractItemModelTester>
 
 #include "ChartData.h"
 #include "ViewMath.h"
 #include "LogFileList.h"
 #include "TChartForm.h"
+#include "MarkLabels.h"
 #include "TRChart.h"
+#include "ViewState.h"
 
 using namespace mirkal::viewer;
 
@@ -68,11 +76,12 @@ protected:
         form->showMessage = [this](const QString& m) { messages_ << m; };
         form->resize(900, 600);
         form->show();
+        QApplication::processEvents();
         return form;
     }
 
     // The list of names in the file-list part.
-    static QListView* ListView(const TChartForm& form) { return form.FileList->findChild<QListView*>("FileNames"); }
+    static QListView* ListView(const TChartForm& form) { return FileList(form)->findChild<QListView*>("FileNames"); }
 
     // As a user adds names to the selection with Ctrl+click.
     static void Select(TChartForm& form, const QStringList& names) {
@@ -83,6 +92,39 @@ protected:
             ListView(form)->selectionModel()->select(found[0], QItemSelectionModel::Select);
         }
     }
+
+    // A day of one-minute samples from 08:00: "Next" rises by 5 and by 2
+    // in turn, the oldest ones creep, a few transactions are active.
+    void WriteDay(const QString& name, int lines = 240) {
+        QFile log(dataDir_ + "/" + name);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        long next = 5000;
+        for (int i = 0; i < lines; ++i) {
+            next += i % 2 ? 5 : 2;
+            const int minute = 480 + i;
+            log.write(QStringLiteral("%1:%2,%3,%4,%5,%6,%7\r\n")
+                          .arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'))
+                          .arg(1000 + i).arg(1000 + 2 * i).arg(next - 20).arg(next).arg(i % 9)
+                          .toLatin1());
+        }
+        log.close();
+    }
+
+    template <typename T = QAction>
+    static T* Find(const TChartForm& form, const char* name) {
+        T* found = form.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    static QString Text(const TChartForm& form, const char* label) { return Find<QLabel>(form, label)->text(); }
+    static TRChart* Chart(const TChartForm& form) { return Find<TRChart>(form, "TRChart"); }
+    static LogFileList* FileList(const TChartForm& form) { return Find<LogFileList>(form, "FileList"); }
+    static QListWidgetItem* SeriesItem(const TChartForm& form, std::size_t series) {
+        return Find<QListWidget>(form, "clbTrans")->item(int(series));
+    }
+    static void Press(const TChartForm& form, const char* action) { Find(form, action)->trigger(); }
+    static const ChartData& Data(const TChartForm& form) { return *form.State().Databases().at(0).data; }
+    static std::size_t Points(const TChartForm& form) { return form.State().PointCount(); }
 
     static QStringList Names(const TChartForm& form) {
         QStringList names;
@@ -98,59 +140,66 @@ protected:
     QStringList errors_, messages_;
 };
 
+// Points of a drawn series inside the ranges the chart shows.
+int PointsInView(TRChart* chart, std::size_t database, std::size_t series) {
+    QCPGraph* graph = chart->Series(database, series);
+    int n = 0;
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+        if (!std::isnan(it->value) && chart->xAxis->range().contains(it->key) &&
+            graph->valueAxis()->range().contains(it->value))
+            ++n;
+    return graph->visible() ? n : 0;
+}
+
 TEST_F(ChartFormTest, StartUpState) {
     auto form = MakeForm();
     EXPECT_EQ(form->windowTitle(), "Transaction state viewer");
     EXPECT_EQ(form->DataDirectory(), dataDir_ + "/");
-    EXPECT_EQ(Names(*form).size(), 4);
-    EXPECT_EQ(Names(*form).value(0), "srv_employee_20080619.tmd");
+    EXPECT_EQ(Names(*form), QStringList({"srv_employee_20080619.tmd", "srv_employee_20080620.tmd",
+                                         "srv_employee_20080621.tmd", "srv_employee_20080622.tmd"}));
     EXPECT_TRUE(NothingSelected(*form));
-    EXPECT_TRUE(form->Chart->Data().empty());
-
-    EXPECT_TRUE(form->tbtnAutoMin->isChecked());
-    EXPECT_FALSE(form->tbtnRelative->isChecked() || form->tbtnAbs->isChecked());
-    EXPECT_TRUE(form->tbtnFull->isChecked());
-    EXPECT_FALSE(form->tbtnDynamic->isChecked());
-    EXPECT_FALSE(form->tbtnRAMin->isChecked());
+    EXPECT_TRUE(form->State().Empty());
+    EXPECT_TRUE(Find(*form, "tbtnAutoMin")->isChecked());
+    EXPECT_FALSE(Find(*form, "tbtnRelative")->isChecked() || Find(*form, "tbtnAbs")->isChecked());
+    EXPECT_TRUE(Find(*form, "tbtnFull")->isChecked());
+    EXPECT_FALSE(Find(*form, "tbtnDynamic")->isChecked());
+    EXPECT_FALSE(Find(*form, "tbtnRAMin")->isChecked());
     for (std::size_t s = 0; s < kSeriesCount; ++s) {
         SCOPED_TRACE(SeriesTitle(s));
         const bool activeAtStart = s != kRealActive && s != kNextDynamic;
-        EXPECT_EQ(form->Chart->SeriesActive(s), activeAtStart);
-        EXPECT_EQ(form->clbTrans->item(int(s))->checkState() == Qt::Checked, activeAtStart);
+        EXPECT_EQ(form->State().SeriesShown(s), activeAtStart);
+        EXPECT_EQ(SeriesItem(*form, s)->checkState() == Qt::Checked, activeAtStart);
     }
-
-    const std::pair<QLabel*, const char*> designCaptions[] = {
-        {form->lbNext, "999999999"},       {form->lbTranLow, "tr. number 1"},
-        {form->lbTranHigh, "tr. number 2"}, {form->lbTranDiff, "difference"},
-        {form->lbTranMarker, "tr. number"}, {form->lbTimeMarker, "date/time"},
-    };
-    for (const auto& [label, caption] : designCaptions) EXPECT_EQ(label->text(), caption) << caption;
-    // Both time labels show the moment the window appeared.
-    EXPECT_EQ(form->lbStartTime->text(), form->lbEndTime->text());
-    EXPECT_TRUE(form->lbStartTime->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
-    EXPECT_EQ(form->cbZoomScroll->currentText(), "Horizontal");
-    EXPECT_FALSE(form->cbCursor->isChecked());
+    // Nothing loaded, nothing to read: no placeholders, no day 0 of the calendar.
+    for (const char* label : {"lbNext", "lbTranLow", "lbTranHigh", "lbTranDiff", "lbStartTime", "lbEndTime",
+                              "lbTranMarker", "lbTimeMarker"}) {
+        EXPECT_EQ(Text(*form, label), "") << label;
+        EXPECT_FALSE(Text(*form, (std::string(label) + "Caption").c_str()).isEmpty()) << label;
+    }
+    EXPECT_FALSE(Chart(*form)->xAxis->tickLabels());
+    EXPECT_EQ(Find<QComboBox>(*form, "cbZoomScroll")->currentText(), "Horizontal");
+    EXPECT_FALSE(Find<QCheckBox>(*form, "cbCursor")->isChecked());
 }
 
 TEST_F(ChartFormTest, ToolButtonHints) {
     auto form = MakeForm();
     const std::pair<QAction*, const char*> hints[] = {
-        {form->tbtnReload, "Reload current log file"},
-        {form->tbtnChangeDir, "Open directory with Mirkal log files"},
-        {form->tbtnRelative, "Relative (oldest)"},
-        {form->tbtnAbs, "Absolute"}, // icon-only: a hint of its own
-        {form->tbtnAutoMin, "Automatic mimimum"},
-        {form->tbtnFull, "Main transaction data"},
-        {form->tbtnDynamic, "Next dynamic graph"},
-        {form->tbtnRAMin, "Real Active absolute/relative view"},
-        {form->PrintButton, "Print preview"},
-        {form->OptionsButton, "Options"},
-        {form->RunDastrel, "Run Dastrel"},
-        {form->HelpButton, "Help"},
+        {Find(*form, "tbtnReload"), "Reload current log file"},
+        {Find(*form, "tbtnChangeDir"), "Open directory with Mirkal log files"},
+        {Find(*form, "tbtnRelative"), "Relative (oldest)"},
+        {Find(*form, "tbtnAbs"), "Absolute"}, // icon-only: a hint of its own
+        {Find(*form, "tbtnAutoMin"), "Automatic mimimum"},
+        {Find(*form, "tbtnFull"), "Main transaction data"},
+        {Find(*form, "tbtnDynamic"), "Next dynamic graph"},
+        {Find(*form, "tbtnRAMin"), "Real Active absolute/relative view"},
+        {Find(*form, "PrintButton"), "Print preview"},
+        {Find(*form, "OptionsButton"), "Options"},
+        {Find(*form, "RunDastrel"), "Run Dastrel"},
+        {Find(*form, "HelpButton"), "Help"},
     };
     for (const auto& [action, hint] : hints) {
         SCOPED_TRACE(action->objectName().toStdString());
-        EXPECT_EQ(form->ToolBar1->widgetForAction(action)->toolTip().toStdString(), hint);
+        EXPECT_EQ(Find<QToolBar>(*form, "ToolBar1")->widgetForAction(action)->toolTip().toStdString(), hint);
     }
 }
 
@@ -174,7 +223,7 @@ TEST_F(ChartFormTest, EverydayUse) {
         EXPECT_EQ(uses.value(QKeySequence(key)), 1);
     }
     // Every tool button has an icon and a hint.
-    for (QAction* action : form->ToolBar1->actions())
+    for (QAction* action : Find<QToolBar>(*form, "ToolBar1")->actions())
         if (!action->isSeparator()) {
             EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
             EXPECT_FALSE(action->toolTip().isEmpty()) << action->objectName().toStdString();
@@ -241,7 +290,7 @@ TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
     EXPECT_EQ(Names(*form).value(4), QString::fromLatin1("\xE9t\xE9_db_20080623.tmd"));
     ListView(*form)->selectionModel()->select(ListView(*form)->model()->index(4, 0), QItemSelectionModel::Select);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(' ').toStdString();
-    EXPECT_EQ(form->Chart->Data().size(), 3u);
+    EXPECT_EQ(Points(*form), 3u);
     // Click, then Shift+click: both days and only they.
     const auto click = [&form](int row, Qt::KeyboardModifiers keys) {
         QTest::mouseClick(ListView(*form)->viewport(), Qt::LeftButton, keys,
@@ -250,7 +299,7 @@ TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
     click(0, Qt::NoModifier);
     click(1, Qt::ShiftModifier);
     EXPECT_EQ(ListView(*form)->selectionModel()->selectedRows().size(), 2);
-    EXPECT_EQ(form->Chart->Data().size(), 3u + 2u);
+    EXPECT_EQ(Points(*form), 3u + 2u);
 
     std::filesystem::remove(latin1);
     QFile::remove(dataDir_ + "/srv_employee_20080622.tmd");
@@ -266,15 +315,15 @@ TEST_F(ChartFormTest, TheFileListIsAModelThatFollowsEveryRefill) {
 TEST_F(ChartFormTest, SelectingLoadsAndModeButtonsReload) {
     auto form = MakeForm();
     Select(*form, {"srv_employee_20080619.tmd"});
-    const ChartData* data = &form->Chart->Data();
+    const ChartData* data = &Data(*form);
     ASSERT_EQ(data->size(), 3u);
     EXPECT_EQ(data->y[kOldest][0], 100);
-    EXPECT_EQ(form->lbNext->text(), "60");
-    EXPECT_EQ(form->lbTranLow->text(), "100");
-    EXPECT_EQ(form->lbTranHigh->text(), "360");
-    EXPECT_EQ(form->lbTranDiff->text(), "260");
-    EXPECT_EQ(form->lbStartTime->text(), "2008-06-19 09:05:00");
-    EXPECT_EQ(form->lbEndTime->text(), "2008-06-19 09:07:00");
+    EXPECT_EQ(Text(*form, "lbNext"), "60");
+    EXPECT_EQ(Text(*form, "lbTranLow"), "100");
+    EXPECT_EQ(Text(*form, "lbTranHigh"), "360");
+    EXPECT_EQ(Text(*form, "lbTranDiff"), "260");
+    EXPECT_EQ(Text(*form, "lbStartTime"), "2008-06-19 09:05:00");
+    EXPECT_EQ(Text(*form, "lbEndTime"), "2008-06-19 09:07:00");
 
     struct Case {
         const char* name;
@@ -282,30 +331,30 @@ TEST_F(ChartFormTest, SelectingLoadsAndModeButtonsReload) {
         double oldest, next;
     };
     const Case cases[] = {
-        {"relative", form->tbtnRelative, 0, 200},
-        {"absolute", form->tbtnAbs, 0, 200},
-        {"automatic minimum", form->tbtnAutoMin, 100, 300},
+        {"relative", Find(*form, "tbtnRelative"), 0, 200},
+        {"absolute", Find(*form, "tbtnAbs"), 0, 200},
+        {"automatic minimum", Find(*form, "tbtnAutoMin"), 100, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.button->trigger();
         EXPECT_TRUE(c.button->isChecked());
-        data = &form->Chart->Data();
+        data = &Data(*form);
         ASSERT_EQ(data->size(), 3u);
         EXPECT_EQ(data->y[kOldest][0], c.oldest);
         EXPECT_EQ(data->y[kNext][0], c.next);
-        EXPECT_EQ(form->lbTranLow->text().toDouble(), form->Chart->yAxis->range().lower);
+        EXPECT_EQ(Text(*form, "lbTranLow").toDouble(), form->State().VisibleRange(Axis::Left).lower);
     }
     // Pressing the button that is down keeps it down.
-    form->tbtnAutoMin->trigger();
-    EXPECT_TRUE(form->tbtnAutoMin->isChecked());
+    Press(*form, "tbtnAutoMin");
+    EXPECT_TRUE(Find(*form, "tbtnAutoMin")->isChecked());
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 
     // A mode switch works on the counters already read: the file may be gone.
     ASSERT_TRUE(QFile::remove(dataDir_ + "/srv_employee_20080619.tmd"));
-    form->tbtnRelative->trigger();
-    EXPECT_EQ(form->Chart->Data().size(), 3u);
-    EXPECT_EQ(form->Chart->Data().y[kNext][0], 200);
+    Press(*form, "tbtnRelative");
+    EXPECT_EQ(Points(*form), 3u);
+    EXPECT_EQ(Data(*form).y[kNext][0], 200);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
@@ -317,34 +366,38 @@ void DragZoom(TRChart* chart, QPoint from, QPoint to) {
     QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
 }
 
-bool ShowsAll(TRChart* chart, QCPAxis* axis, std::size_t series) {
-    const auto& values = chart->Data().y[series];
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return axis->range().lower <= double(*low) && double(*high) <= axis->range().upper;
-}
-
-TEST_F(ChartFormTest, NoZoomLeavesTheSelectedDataInvisibleForGood) {
+// The sequences that left an empty chart or a range that reset did not
+// restore, pressed as a user does.
+TEST_F(ChartFormTest, ZoomAndModeSequencesNeverLeaveAnEmptyChart) {
     auto form = MakeForm();
-    TRChart* chart = form->Chart;
-    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"});
+    TRChart* chart = Chart(*form);
+    WriteDay("srv_day_20080701.tmd");
+    form->FillFileList();
+    Select(*form, {"srv_day_20080701.tmd"});
+    const AxisRange fullTime = form->State().VisibleRange(Axis::Time);
+
+    Find<QComboBox>(*form, "cbZoomScroll")->setCurrentIndex(1); // Both
+    Press(*form, "tbtnZoomIn");
+    Press(*form, "tbtnZoomIn");
+    Press(*form, "tbtnRelative");
+    for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext}) EXPECT_GT(PointsInView(chart, 0, s), 0) << s;
+    // The read-outs are of the numbers shown: relative ones.
+    EXPECT_EQ(Text(*form, "lbTranLow").toStdString(), FloorText(form->State().VisibleRange(Axis::Left).lower));
+    Press(*form, "tbtnReset");
+    EXPECT_NE(Text(*form, "lbTranLow"), Text(*form, "lbTranHigh"));
+    EXPECT_EQ(form->State().VisibleRange(Axis::Time), fullTime);
+
+    // "Next dynamic": a rectangle over both axes, then reset: the right axis too is back.
+    Press(*form, "tbtnDynamic");
+    const AxisRange right = form->State().VisibleRange(Axis::Right);
     const QRect plot = chart->axisRect()->rect();
-
-    // Both directions, a rectangle, reset, then the dynamic curve: it shows.
-    form->cbZoomScroll->setCurrentIndex(1);
-    DragZoom(chart, plot.topLeft() + QPoint(40, 40), plot.center());
-    EXPECT_LT(chart->xAxis->range().size(), 1.0);
-    form->tbtnReset->trigger();
-    form->tbtnDynamic->trigger();
-    EXPECT_TRUE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
+    DragZoom(chart, plot.topLeft() + QPoint(40, plot.height() / 2), plot.bottomRight() - QPoint(40, 10));
+    EXPECT_NE(form->State().VisibleRange(Axis::Right), right);
+    EXPECT_GT(PointsInView(chart, 0, kNextDynamic), 0);
+    Press(*form, "tbtnReset");
+    EXPECT_EQ(form->State().VisibleRange(Axis::Right), right);
     EXPECT_TRUE(chart->yAxis2->tickLabels());
-
-    // A zoom of the shown right axis stays after reset; its minimum button brings all back.
-    DragZoom(chart, plot.topLeft() + QPoint(10, plot.height() / 2), plot.bottomRight() - QPoint(10, 10));
-    form->tbtnReset->trigger();
-    EXPECT_FALSE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
-    form->tbtnRAMin->trigger();
-    EXPECT_TRUE(ShowsAll(chart, chart->yAxis2, kNextDynamic));
-    EXPECT_EQ(chart->yAxis2->range().lower, 0);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
 // A landscape A4 page as a printer of `dotsPerInch` gets it.
@@ -364,8 +417,8 @@ QImage PrintedPage(TRChart* chart, double dotsPerInch) {
 TEST_F(ChartFormTest, APrintedPageLooksTheSameAtEveryPrinterResolution) {
     auto form = MakeForm();
     Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"});
-    const QImage screen = PrintedPage(form->Chart, 96);
-    const QImage printer = PrintedPage(form->Chart, 300).scaled(screen.size(), Qt::IgnoreAspectRatio,
+    const QImage screen = PrintedPage(Chart(*form), 96);
+    const QImage printer = PrintedPage(Chart(*form), 300).scaled(screen.size(), Qt::IgnoreAspectRatio,
                                                                  Qt::SmoothTransformation);
     // Text drawn at the printer's resolution and scaled again would cover
     // the page; here the two pages differ only by their sharpness.
@@ -384,25 +437,45 @@ TEST_F(ChartFormTest, APrintedPageLooksTheSameAtEveryPrinterResolution) {
     EXPECT_GT(inked.width(), margins.width() * 9 / 10);
 }
 
-TEST_F(ChartFormTest, RangeLineReadOutsFollowTheLinesThroughZoomAndReset) {
+// The range lines are times and values of the view: a switch of curves or
+// series, a zoom and a reset leave them and their read-outs where they were.
+TEST_F(ChartFormTest, RangeLinesAndTheirReadOutsSurviveCurveSeriesAndZoomChanges) {
     auto form = MakeForm();
-    TRChart* chart = form->Chart;
-    Select(*form, {"srv_employee_20080619.tmd"});
-    form->cbZoomScroll->setCurrentIndex(1);
-    const auto expectReadOutsAtTheLines = [&] {
-        EXPECT_EQ(form->lbStartTime->text(), DateTimeLabel(chart->RangeLineValue(TRChart::ctStartTime)));
-        EXPECT_EQ(form->lbEndTime->text(), DateTimeLabel(chart->RangeLineValue(TRChart::ctEndTime)));
-        EXPECT_EQ(form->lbTranLow->text().toStdString(), FloorText(chart->RangeLineValue(TRChart::ctTranLow)));
-        EXPECT_EQ(form->lbTranHigh->text().toStdString(), FloorText(chart->RangeLineValue(TRChart::ctTranHigh)));
-        EXPECT_EQ(form->lbTranDiff->text().toStdString(),
-                  DifferenceText(chart->RangeLineValue(TRChart::ctTranLow), chart->RangeLineValue(TRChart::ctTranHigh)));
+    TRChart* chart = Chart(*form);
+    WriteDay("srv_day_20080701.tmd");
+    form->FillFileList();
+    Select(*form, {"srv_day_20080701.tmd"});
+    const QStringList labels = {"lbStartTime", "lbEndTime", "lbTranLow", "lbTranHigh", "lbTranDiff"};
+    const auto readOuts = [&] {
+        QStringList texts;
+        for (const QString& label : labels) texts << Text(*form, label.toLatin1().constData());
+        return texts;
     };
-    const double start = chart->RangeLineValue(TRChart::ctStartTime);
-    form->tbtnZoomIn->trigger();
-    EXPECT_GT(chart->RangeLineValue(TRChart::ctStartTime), start); // pushed in by the zoom
-    expectReadOutsAtTheLines();
-    form->tbtnReset->trigger();
-    expectReadOutsAtTheLines();
+    const QStringList before = readOuts();
+    const std::optional<double> start = chart->DrawnRangeLine(kStartTime);
+    ASSERT_TRUE(start);
+    const auto tick = [&](bool on) {
+        for (std::size_t s : {kOldest, kOldestSnapshot, kOldestActive, kNext})
+            SeriesItem(*form, s)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"next dynamic", [&] { Press(*form, "tbtnDynamic"); }},
+        {"main", [&] { Press(*form, "tbtnFull"); }},
+        {"counters unticked", [&] { tick(false); }},
+        {"counters ticked", [&] { tick(true); }},
+        {"zoom in", [&] { Press(*form, "tbtnZoomIn"); }},
+        {"reset", [&] { Press(*form, "tbtnReset"); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        EXPECT_EQ(readOuts(), before);
+    }
+    EXPECT_EQ(chart->DrawnRangeLine(kStartTime), start);
+    // While zoomed, a line beyond the view keeps its value and is drawn at the edge.
+    Press(*form, "tbtnZoomIn");
+    EXPECT_TRUE(chart->RangeLineBeyondView(kStartTime));
+    EXPECT_EQ(Text(*form, "lbStartTime"), before[0]);
 }
 
 TEST_F(ChartFormTest, RefreshingTheListKeepsTheCurvesUntilTheNextReload) {
@@ -416,24 +489,24 @@ TEST_F(ChartFormTest, RefreshingTheListKeepsTheCurvesUntilTheNextReload) {
         refresh->trigger();
         EXPECT_EQ(Names(*form).filter(QString("srv_new_") + item).size(), 1);
         EXPECT_TRUE(NothingSelected(*form));
-        EXPECT_EQ(form->Chart->Data().size(), 3u);
+        EXPECT_EQ(Points(*form), 3u);
     }
-    form->tbtnReload->trigger(); // nothing selected now
-    EXPECT_TRUE(form->Chart->Data().empty());
+    Press(*form, "tbtnReload"); // nothing selected now
+    EXPECT_TRUE(form->State().Empty());
 }
 
 TEST_F(ChartFormTest, BadLineInTheSecondOfThreeFilesShowsAnErrorAndKeepsTheEarlierPoints) {
     auto form = MakeForm();
     Select(*form, {"srv_employee_20080619.tmd"});
-    const QString lowBefore = form->lbTranLow->text();
+    const QString lowBefore = Text(*form, "lbTranLow");
     Select(*form, {"srv_employee_20080621.tmd", "srv_employee_20080622.tmd"});
     ASSERT_FALSE(errors_.isEmpty());
     EXPECT_TRUE(errors_.last().startsWith("'5x0' is not a valid integer value")) << errors_.last().toStdString();
     EXPECT_TRUE(errors_.last().endsWith('.'));
-    EXPECT_EQ(form->Chart->Data().size(), 4u);
-    EXPECT_EQ(form->Chart->Series(kNext)->dataCount(), 4);
-    EXPECT_EQ(form->lbNext->text(), "60");
-    EXPECT_EQ(form->lbTranLow->text(), lowBefore);
+    EXPECT_EQ(Points(*form), 4u);
+    EXPECT_EQ(PointsInView(Chart(*form), 0, kNext), 4);
+    EXPECT_EQ(Text(*form, "lbNext"), "60");
+    EXPECT_EQ(Text(*form, "lbTranLow"), lowBefore);
 }
 
 TEST_F(ChartFormTest, SkipBadLinesShowsTheRestAndListsWhatWasPassedOver) {
@@ -446,11 +519,11 @@ TEST_F(ChartFormTest, SkipBadLinesShowsTheRestAndListsWhatWasPassedOver) {
     Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080621.tmd", "srv_employee_20080622.tmd"});
     ASSERT_FALSE(errors_.isEmpty());
     const auto errorsBefore = errors_.size();
-    EXPECT_EQ(form->Chart->Data().size(), 4u);
+    EXPECT_EQ(Points(*form), 4u);
 
     skip->trigger(); // checks it and loads again
     EXPECT_EQ(errors_.size(), errorsBefore);
-    EXPECT_EQ(form->Chart->Data().size(), 6u); // all but the bad line
+    EXPECT_EQ(Points(*form), 6u); // all but the bad line
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_.last().contains("Skipped 1 bad line or file"));
     EXPECT_TRUE(messages_.last().contains("line 2 of \"" + dataDir_ + "/srv_employee_20080621.tmd\": '5x0' is not a valid integer value"))
@@ -498,21 +571,22 @@ TEST_F(ChartFormTest, HelpWithoutABrowserSaysSo) {
 
 TEST_F(ChartFormTest, CurveSetButtonsSwitchSeries) {
     auto form = MakeForm();
-    form->tbtnDynamic->trigger();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    Press(*form, "tbtnDynamic");
     for (std::size_t s = 0; s < kSeriesCount; ++s)
-        EXPECT_EQ(form->Chart->SeriesActive(s), s == kNextDynamic) << SeriesTitle(s);
-    EXPECT_EQ(form->clbTrans->item(int(kNextDynamic))->checkState(), Qt::Checked);
+        EXPECT_EQ(Chart(*form)->Series(0, s)->visible(), s == kNextDynamic) << SeriesTitle(s);
+    EXPECT_EQ(SeriesItem(*form, kNextDynamic)->checkState(), Qt::Checked);
 
     // "Real active" is only switched by its check box, and stays through the curve sets.
-    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked);
-    form->tbtnFull->trigger();
+    SeriesItem(*form, kRealActive)->setCheckState(Qt::Checked);
+    Press(*form, "tbtnFull");
     for (std::size_t s = 0; s < kSeriesCount; ++s)
-        EXPECT_EQ(form->Chart->SeriesActive(s), s != kNextDynamic) << SeriesTitle(s);
+        EXPECT_EQ(Chart(*form)->Series(0, s)->visible(), s != kNextDynamic) << SeriesTitle(s);
 }
 
 TEST_F(ChartFormTest, ValueAxesShowEachWholeNumberOnce) {
     auto form = MakeForm();
-    TRChart* chart = form->Chart;
+    TRChart* chart = Chart(*form);
     const auto expectDistinct = [chart](QCPAxis* axis, const char* what) {
         SCOPED_TRACE(what);
         chart->replot();
@@ -520,29 +594,27 @@ TEST_F(ChartFormTest, ValueAxesShowEachWholeNumberOnce) {
         EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
             << QStringList(labels.begin(), labels.end()).join(' ').toStdString();
     };
-    // Nothing shown yet, and the right axis has no numbers while its series are off.
-    expectDistinct(chart->yAxis, "empty left axis");
+    // The right axis has no numbers while its series are off.
     EXPECT_FALSE(chart->yAxis2->tickLabels());
 
     Select(*form, {"srv_employee_20080619.tmd"});
-    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked); // counts 0 to 5
+    SeriesItem(*form, kRealActive)->setCheckState(Qt::Checked); // counts 0 to 5
     EXPECT_TRUE(chart->yAxis2->tickLabels());
     expectDistinct(chart->yAxis2, "active counts");
-    form->tbtnDynamic->trigger(); // no left series left
+    Press(*form, "tbtnDynamic"); // no left series left
     expectDistinct(chart->yAxis, "left axis without series");
 }
 
 TEST_F(ChartFormTest, RightAxisMinimumButton) {
     auto form = MakeForm();
-    QCPAxis* right = form->Chart->yAxis2;
     Select(*form, {"srv_employee_20080620.tmd"}); // active counts 1 and 2
-    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked);
-    EXPECT_EQ(right->range().lower, 1);
-    form->tbtnRAMin->trigger(); // down: from 0
-    EXPECT_EQ(right->range().lower, 0);
-    EXPECT_EQ(right->range().upper, 2);
-    form->tbtnRAMin->trigger(); // up: from the smallest value again
-    EXPECT_EQ(right->range().lower, 1);
+    SeriesItem(*form, kRealActive)->setCheckState(Qt::Checked);
+    EXPECT_EQ(form->State().VisibleRange(Axis::Right), (AxisRange{1, 2}));
+    Press(*form, "tbtnRAMin"); // down: from 0
+    EXPECT_EQ(form->State().VisibleRange(Axis::Right), (AxisRange{0, 2}));
+    EXPECT_EQ(Chart(*form)->yAxis2->range().lower, 0); // a fixed minimum gets no room below
+    Press(*form, "tbtnRAMin"); // up: from the smallest value again
+    EXPECT_EQ(form->State().VisibleRange(Axis::Right), (AxisRange{1, 2}));
     EXPECT_TRUE(errors_.isEmpty());
 
     // Counts below 0 only: a minimum of 0 is above the maximum.
@@ -552,106 +624,449 @@ TEST_F(ChartFormTest, RightAxisMinimumButton) {
     bad.close();
     form->FillFileList();
     Select(*form, {"srv_neg_20080701.tmd"});
-    form->tbtnRAMin->trigger();
+    Press(*form, "tbtnRAMin");
     EXPECT_EQ(errors_, QStringList{"Axis Minimum Value must be <= Maximum."});
-    EXPECT_FALSE(form->Chart->Bounds(right).automaticMinimum);
-    EXPECT_EQ(right->range().upper, -2);
+    EXPECT_TRUE(form->State().RightAxisFromZero());
+    EXPECT_EQ(form->State().VisibleRange(Axis::Right), (AxisRange{-3, -2}));
 }
 
-TEST_F(ChartFormTest, ZoomByPercentage) {
+TEST_F(ChartFormTest, ZoomByPercentageWithinTheData) {
     auto form = MakeForm();
-    TRChart* chart = form->Chart;
-    const auto range = [](QCPAxis* axis) { return std::pair(axis->range().lower, axis->range().upper); };
-    using R = std::pair<double, double>;
-    chart->SetFixedRange(chart->xAxis, {0, 1000});
-    chart->SetFixedRange(chart->yAxis, {0, 500});
-    chart->SetFixedRange(chart->yAxis2, {0, 50});
+    WriteDay("srv_day_20080701.tmd");
+    form->FillFileList();
+    Select(*form, {"srv_day_20080701.tmd"});
+    SeriesItem(*form, kRealActive)->setCheckState(Qt::Checked); // the right axis zooms only when in use
+    const ViewState& state = form->State();
+    const AxisRange all = state.VisibleRange(Axis::Time);
+    const AxisRange left = state.VisibleRange(Axis::Left);
 
-    form->tbtnZoomIn->trigger();
-    EXPECT_EQ(range(chart->xAxis), R(100, 900));
-    form->tbtnZoomIn->trigger();
-    EXPECT_EQ(range(chart->xAxis), R(180, 820));
-    EXPECT_EQ(range(chart->yAxis), R(0, 500)); // horizontal only
+    Press(*form, "tbtnZoomIn");
+    EXPECT_EQ(state.VisibleRange(Axis::Time), ZoomedRange(all, 110));
+    Press(*form, "tbtnZoomIn");
+    EXPECT_EQ(state.VisibleRange(Axis::Time), ZoomedRange(ZoomedRange(all, 110), 110));
+    Press(*form, "tbtnZoomOut");
+    Press(*form, "tbtnZoomOut");
+    Press(*form, "tbtnZoomOut");
+    EXPECT_EQ(state.VisibleRange(Axis::Time), all); // never past the data
 
-    chart->SetFixedRange(chart->xAxis, {100, 900});
-    form->tbtnZoomOut->trigger();
-    EXPECT_EQ(range(chart->xAxis), R(20, 980));
+    Find<QComboBox>(*form, "cbZoomScroll")->setCurrentIndex(1); // Both
+    const AxisRange right = state.VisibleRange(Axis::Right);
+    Press(*form, "tbtnZoomIn");
+    EXPECT_EQ(state.VisibleRange(Axis::Left), ZoomedRange(left, 110));
+    EXPECT_EQ(state.VisibleRange(Axis::Right), ZoomedRange(right, 110));
+    EXPECT_TRUE(state.Fixed(Axis::Time));
 
-    form->clbTrans->item(int(kRealActive))->setCheckState(Qt::Checked); // the right axis zooms only when in use
-    form->cbZoomScroll->setCurrentIndex(1); // Both
-    form->tbtnZoomIn->trigger();
-    EXPECT_EQ(range(chart->yAxis), R(50, 450));
-    EXPECT_EQ(range(chart->yAxis2), R(5, 45));
+    Find<QComboBox>(*form, "cbZoomScroll")->setCurrentIndex(2); // Vertical
+    const AxisRange time = state.VisibleRange(Axis::Time);
+    Press(*form, "tbtnZoomIn");
+    EXPECT_EQ(state.VisibleRange(Axis::Time), time);
 
-    form->cbZoomScroll->setCurrentIndex(2); // Vertical
-    const R bottom = range(chart->xAxis);
-    form->tbtnZoomIn->trigger();
-    EXPECT_EQ(range(chart->xAxis), bottom);
-
-    // Reset gives bottom and left their automatic bounds back; the right axis stays zoomed.
-    const R right = range(chart->yAxis2);
-    Select(*form, {"srv_employee_20080619.tmd"});
-    form->tbtnReset->trigger();
-    EXPECT_EQ(range(chart->yAxis), R(100, 360));
-    EXPECT_EQ(range(chart->yAxis2), right);
+    // Reset gives every axis, the right one too, its automatic bounds back.
+    Press(*form, "tbtnReset");
+    EXPECT_EQ(state.VisibleRange(Axis::Time), all);
+    EXPECT_EQ(state.VisibleRange(Axis::Left), left);
+    EXPECT_EQ(state.VisibleRange(Axis::Right), right);
 }
 
 TEST_F(ChartFormTest, RangeLineReadOuts) {
+    QFile log(dataDir_ + "/srv_big_20080701.tmd");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("09:05,900,900,950,1000,1\r\n09:06,900,900,950,1300,1\r\n");
+    log.close();
     auto form = MakeForm();
-    form->Chart->SetFixedRange(form->Chart->yAxis, {900, 1300});
+    Select(*form, {"srv_big_20080701.tmd"});
     struct Case {
         double low, high;
         const char *lowText, *highText, *difference;
     };
     for (const Case& c : {Case{1200.7, 1000.2, "1200", "1000", "200"}, Case{1000.5, 1200.2, "1000", "1200", "200"}}) {
         SCOPED_TRACE(c.lowText);
-        form->Chart->DragRangeLine(TRChart::ctTranLow, c.low);
-        form->Chart->DragRangeLine(TRChart::ctTranHigh, c.high);
-        EXPECT_EQ(form->lbTranLow->text(), c.lowText);
-        EXPECT_EQ(form->lbTranHigh->text(), c.highText);
-        EXPECT_EQ(form->lbTranDiff->text(), c.difference);
+        emit Chart(*form)->rangeLineDragged(kTranLow, c.low);
+        emit Chart(*form)->rangeLineDragged(kTranHigh, c.high);
+        EXPECT_EQ(Text(*form, "lbTranLow"), c.lowText);
+        EXPECT_EQ(Text(*form, "lbTranHigh"), c.highText);
+        EXPECT_EQ(Text(*form, "lbTranDiff"), c.difference);
     }
 }
 
 TEST_F(ChartFormTest, DraggingWithTheMouseStaysInsideTheVisibleRange) {
     auto form = MakeForm();
     Select(*form, {"srv_employee_20080619.tmd"});
-    TRChart* chart = form->Chart;
-    const double end = chart->xAxis->range().upper;
+    TRChart* chart = Chart(*form);
+    const double end = form->State().VisibleRange(Axis::Time).upper;
     const int y = int(chart->yAxis->coordToPixel(200));
-    // The end-time line lies on the right edge; grab it a pixel away and pull it past the end.
+    // Grab the end-time line a pixel away and pull it in, then past the end.
     const QPoint grab(int(chart->xAxis->coordToPixel(end)) - 1, y);
     QTest::mousePress(chart, Qt::LeftButton, {}, grab);
     QMouseEvent move(QEvent::MouseMove, QPointF(grab.x() - 40, y), chart->mapToGlobal(QPointF(grab.x() - 40, y)),
                      Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(chart, &move);
-    const double dragged = chart->RangeLineValue(TRChart::ctEndTime);
+    const double dragged = *form->State().RangeLine(kEndTime);
     EXPECT_LT(dragged, end);
-    EXPECT_EQ(form->lbEndTime->text(), DateTimeLabel(dragged));
+    EXPECT_EQ(Text(*form, "lbEndTime"), DateTimeLabel(dragged));
     QMouseEvent past(QEvent::MouseMove, QPointF(chart->width() + 50, y), chart->mapToGlobal(QPointF(chart->width() + 50, y)),
                      Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(chart, &past);
     QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(chart->width() - 1, y));
-    EXPECT_DOUBLE_EQ(chart->RangeLineValue(TRChart::ctEndTime), end);
+    EXPECT_DOUBLE_EQ(*form->State().RangeLine(kEndTime), end);
 }
 
-TEST_F(ChartFormTest, CursorOnAndOff) {
+// Moves the mouse over the chart to a time.
+void HoverAt(TRChart* chart, double time) {
+    const QPointF at(chart->xAxis->coordToPixel(time), chart->axisRect()->center().y());
+    QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(chart, &move);
+}
+
+TEST_F(ChartFormTest, TheCursorReadsWhatIsDrawnAndIsReadAgainAfterAModeSwitch) {
     auto form = MakeForm();
     Select(*form, {"srv_employee_20080619.tmd"});
-    const double second = form->Chart->Data().x[1];
-    form->Chart->MoveCursorTo(second); // ignored while off
-    EXPECT_EQ(form->lbTranMarker->text(), "tr. number");
+    const double second = Data(*form).x[1];
+    QCheckBox* cursor = Find<QCheckBox>(*form, "cbCursor");
+    HoverAt(Chart(*form), second); // ignored while off
+    EXPECT_EQ(Text(*form, "lbTranMarker"), "");
 
-    form->cbCursor->click();
-    form->Chart->MoveCursorTo(second);
-    EXPECT_EQ(form->lbTranMarker->text(), "350");
-    EXPECT_EQ(form->lbTimeMarker->text(), "2008-06-19 09:06:00");
+    cursor->click();
+    HoverAt(Chart(*form), second);
+    EXPECT_EQ(Text(*form, "lbTranMarkerCaption"), "Next:");
+    EXPECT_EQ(Text(*form, "lbTranMarker"), "350");
+    EXPECT_EQ(Text(*form, "lbTimeMarker"), "2008-06-19 09:06:00");
+    // Without another move of the mouse: the numbers of the new mode, the curve now drawn.
+    Press(*form, "tbtnRelative");
+    EXPECT_EQ(Text(*form, "lbTranMarker"), "250");
+    Press(*form, "tbtnDynamic");
+    EXPECT_EQ(Text(*form, "lbTranMarkerCaption"), "Next dynamic:");
+    EXPECT_EQ(Text(*form, "lbTranMarker"), "50");
 
-    form->cbCursor->click();
-    EXPECT_EQ(form->lbTranMarker->text(), "");
-    EXPECT_EQ(form->lbTimeMarker->text(), "");
-    form->cbCursor->click();
-    EXPECT_EQ(form->lbTranMarker->text(), ""); // until the mouse moves
+    cursor->click();
+    EXPECT_EQ(Text(*form, "lbTranMarker"), "");
+    EXPECT_EQ(Text(*form, "lbTimeMarker"), "");
+    cursor->click();
+    EXPECT_EQ(Text(*form, "lbTranMarker"), ""); // until the mouse moves
+}
+
+TEST_F(ChartFormTest, ALogOfOneLineIsDrawnAsAPointInsideThePlot) {
+    QFile log(dataDir_ + "/srv_one_20080701.tmd");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("09:05,100,105,120,300,4\r\n");
+    log.close();
+    auto form = MakeForm();
+    Select(*form, {"srv_one_20080701.tmd"});
+    TRChart* chart = Chart(*form);
+    QApplication::processEvents();
+    chart->replot();
+    for (std::size_t s : {kOldest, kNext}) {
+        SCOPED_TRACE(SeriesTitle(s));
+        QCPGraph* graph = chart->Series(0, s);
+        ASSERT_EQ(graph->dataCount(), 1);
+        EXPECT_NE(graph->scatterStyle().shape(), QCPScatterStyle::ssNone);
+        // Inside the plot with room for the widest pen.
+        const QRect plot = chart->axisRect()->rect();
+        const QPointF at(chart->xAxis->coordToPixel(graph->data()->begin()->key),
+                         chart->yAxis->coordToPixel(graph->data()->begin()->value));
+        EXPECT_TRUE(plot.adjusted(6, 6, -6, -6).contains(at.toPoint())) << at.x() << "," << at.y();
+    }
+    // Many points: lines only, the lowest and highest still clear of the edges.
+    Select(*form, {"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"});
+    chart->replot();
+    const QRect plot = chart->axisRect()->rect();
+    EXPECT_GE(plot.bottom() - chart->yAxis->coordToPixel(form->State().VisibleRange(Axis::Left).lower), 6);
+    EXPECT_GE(chart->yAxis->coordToPixel(form->State().VisibleRange(Axis::Left).upper) - plot.top(), 6);
+}
+
+TEST_F(ChartFormTest, OpeningAnotherDirectoryLeavesAnEmptyChartAndNothingStale) {
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd"});
+    Find<QCheckBox>(*form, "cbCursor")->click();
+    HoverAt(Chart(*form), Data(*form).x[1]);
+    EXPECT_FALSE(Text(*form, "lbTranMarker").isEmpty());
+    QDir().mkpath(home_.path() + "/other");
+    // What a directory chosen in the open dialog does.
+    form->SetDataDirectory(home_.path() + "/other");
+    form->FillFileList();
+    Press(*form, "tbtnReload");
+    EXPECT_TRUE(form->State().Empty());
+    EXPECT_EQ(Chart(*form)->DatabaseCount(), 0u);
+    EXPECT_FALSE(Chart(*form)->xAxis->tickLabels()); // no 1899-12-30
+    for (const char* label : {"lbNext", "lbTranLow", "lbTranHigh", "lbTranDiff", "lbStartTime", "lbEndTime",
+                              "lbTranMarker", "lbTimeMarker"})
+        EXPECT_EQ(Text(*form, label), "") << label;
+}
+
+TEST_F(ChartFormTest, TwoDatabasesAreTwoSetsOfCurvesWithALegend) {
+    QFile log(dataDir_ + "/srv_sales_20080619.tmd");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("09:05,5000,5000,5001,5100,2\r\n09:06,5000,5000,5002,5150,2\r\n");
+    log.close();
+    auto form = MakeForm();
+    Select(*form, {"srv_employee_20080619.tmd", "srv_sales_20080619.tmd"});
+    TRChart* chart = Chart(*form);
+    ASSERT_EQ(chart->DatabaseCount(), 2u);
+    EXPECT_EQ(chart->Series(0, kOldest)->dataCount(), 3);
+    EXPECT_EQ(chart->Series(1, kOldest)->dataCount(), 2);
+    EXPECT_EQ(chart->Series(1, kOldest)->name(), "srv:sales Oldest");
+    EXPECT_NE(chart->Series(0, kNext)->pen().color(), chart->Series(1, kNext)->pen().color());
+    EXPECT_TRUE(chart->legend->visible());
+    // Below the plot, not over it.
+    chart->replot();
+    EXPECT_FALSE(chart->legend->outerRect().intersects(chart->axisRect()->rect()));
+    EXPECT_EQ(Text(*form, "lbNext"), "srv:employee 60, srv:sales 50");
+}
+
+TEST_F(ChartFormTest, AGapInCollectionIsABreakInTheCurves) {
+    QFile log(dataDir_ + "/srv_gap_20080701.tmd");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("09:00,1,1,1,10,1\r\n09:01,1,1,1,11,1\r\n09:02,1,1,1,12,1\r\n09:30,1,1,1,40,1\r\n09:31,1,1,1,41,1\r\n");
+    log.close();
+    auto form = MakeForm();
+    Select(*form, {"srv_gap_20080701.tmd"});
+    QCPGraph* next = Chart(*form)->Series(0, kNext);
+    ASSERT_EQ(next->dataCount(), 6); // five points and one gap
+    int gaps = 0;
+    for (auto it = next->data()->constBegin(); it != next->data()->constEnd(); ++it) gaps += std::isnan(it->value);
+    EXPECT_EQ(gaps, 1);
+}
+
+TEST_F(ChartFormTest, DenseMarksAreSummedUpAndTheRareOnesDrawn) {
+    // "Oldest" stands, then jumps: a sweep on every other line, and one restore.
+    QByteArray text;
+    long oldest = 100;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 2 == 1) oldest += 20000;
+        if (i == 300) oldest = 50;
+        text += QStringLiteral("%1:%2,%3,%3,%3,%4,1\r\n")
+                    .arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(oldest).arg(oldest + 10).toLatin1();
+    }
+    QFile log(dataDir_ + "/srv_marks_20080701.tmd");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(text);
+    log.close();
+    auto form = MakeForm();
+    Select(*form, {"srv_marks_20080701.tmd"});
+    TRChart* chart = Chart(*form);
+    chart->replot();
+    const MarkLabels* marks = chart->Marks(0);
+    EXPECT_GT(marks->InView(), marks->Drawn());
+    EXPECT_TRUE(marks->Summary().contains("1 RESTORE")) << marks->Summary().toStdString();
+    EXPECT_TRUE(marks->Summary().contains("SWEEP")) << marks->Summary().toStdString();
+    // Whole inside the plot, also the first one, at its left edge.
+    ASSERT_FALSE(marks->Boxes().empty());
+    const auto leftmost = std::min_element(marks->Boxes().begin(), marks->Boxes().end(),
+                                           [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    EXPECT_LT(leftmost->left(), chart->axisRect()->left() + 40);
+    for (const QRectF& box : marks->Boxes()) EXPECT_TRUE(QRectF(chart->axisRect()->rect()).contains(box));
+    // Zoomed in far enough, each is drawn and no summary is needed.
+    for (int i = 0; i < 20; ++i) Press(*form, "tbtnZoomIn");
+    chart->replot();
+    EXPECT_GT(marks->Drawn(), 0);
+    EXPECT_EQ(marks->Drawn(), marks->InView());
+    EXPECT_TRUE(marks->Summary().isEmpty());
+}
+
+// Today's log grows while the window shows it: the new lines arrive without
+// a reload, the view's end moves with the data while a zoom elsewhere stays,
+// and the next day's log joins at midnight.
+TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
+    auto form = MakeForm();
+    form->today = [] { return QDate(2008, 7, 1); };
+    QLabel* live = Find<QLabel>(*form, "LiveLabel");
+    Select(*form, {"srv_employee_20080619.tmd"});
+    EXPECT_FALSE(live->isVisible()); // an old day is not followed
+
+    WriteDay("srv_live_20080701.tmd", 30); // 08:00 to 08:29
+    form->FillFileList();
+    QTest::qWaitFor([&] { return !FileList(*form)->Reading(); });
+    Select(*form, {"srv_live_20080701.tmd"});
+    ASSERT_EQ(Points(*form), 30u);
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_TRUE(live->text().contains("08:29")) << live->text().toStdString();
+
+    const auto append = [&](const QString& name, const QByteArray& lines) {
+        QFile log(dataDir_ + "/" + name);
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(lines);
+    };
+    const auto dataEnd = [&] { return form->State().DataTimeRange()->upper; };
+    append("srv_live_20080701.tmd", "08:30,1030,1060,1100,1200,3\r\n08:31,1031,1062,1101,1210,");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 31; }));
+    append("srv_live_20080701.tmd", "2\r\n"); // the torn line is read once whole
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 32; }));
+    EXPECT_TRUE(live->text().contains("08:31")) << live->text().toStdString();
+    EXPECT_DOUBLE_EQ(form->State().VisibleRange(Axis::Time).upper, dataEnd());
+    EXPECT_EQ(Text(*form, "lbEndTime"), DateTimeLabel(dataEnd())); // the end line moves with the end
+
+    Press(*form, "tbtnZoomIn"); // a window inside the day: it stays
+    const AxisRange zoomed = form->State().VisibleRange(Axis::Time);
+    append("srv_live_20080701.tmd", "08:32,1032,1064,1102,1220,2\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 33; }));
+    EXPECT_EQ(form->State().VisibleRange(Axis::Time), zoomed);
+
+    QFile next(dataDir_ + "/srv_live_20080702.tmd");
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+    next.write("00:00,1040,1070,1110,1300,1\r\n");
+    next.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 34; }));
+    EXPECT_EQ(form->State().Databases().at(0).paths.size(), 2u);
+    append("srv_live_20080702.tmd", "00:01,1041,1071,1111,1310,1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 35; }));
+    EXPECT_TRUE(live->text().contains("00:01")) << live->text().toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+// An item of the summary beside the chart, clicked, moves the range lines
+// to what it names, and the read-outs follow.
+TEST_F(ChartFormTest, ClickingAWhatHappenedItemMovesTheRangeLinesToIt) {
+    QFile log(dataDir_ + "/srv_gap_20080701.tmd");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    for (int minute : {480, 481, 482, 483, 484, 540, 541, 542}) // a pause from 08:04 to 09:00
+        log.write(QStringLiteral("%1:%2,100,100,%3,%4,1\r\n").arg(minute / 60, 2, 10, QChar('0')).arg(minute % 60, 2, 10, QChar('0'))
+                      .arg(100 + minute).arg(200 + 2 * minute).toLatin1());
+    log.close();
+    auto form = MakeForm();
+    Select(*form, {"srv_gap_20080701.tmd"});
+    auto* tree = Find<QTreeView>(*form, "SummaryTree");
+    EXPECT_EQ(tree->accessibleName(), "What happened");
+    QAbstractItemModel* model = tree->model();
+    const auto found = model->match(model->index(0, 0), Qt::DisplayRole, "No samples for", 1,
+                                    Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree->expand(found[0].parent());
+    tree->scrollTo(found[0]);
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(found[0]).center());
+    const ChartData& data = Data(*form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State().RangeLine(kStartTime) == data.x[4]; }));
+    EXPECT_EQ(form->State().RangeLine(kEndTime), data.x[5]);
+    EXPECT_EQ(Text(*form, "lbStartTime"), DateTimeLabel(data.x[4]));
+    EXPECT_EQ(Text(*form, "lbEndTime"), DateTimeLabel(data.x[5]));
+    // The span between the lines is summarized too: the pause alone.
+    const auto between = model->match(model->index(0, 0), Qt::DisplayRole, "Between the range lines", 1,
+                                      Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(between.size(), 1);
+    EXPECT_TRUE(model->index(0, 0, between[0]).data().toString().startsWith("2 samples\n"))
+        << model->index(0, 0, between[0]).data().toString().toStdString();
+}
+
+// The threshold is set in the panel, drawn in relative mode when asked, and
+// remembered per database in the user's settings, never in mirkal.ini.
+TEST_F(ChartFormTest, TheThresholdLineIsDrawnInRelativeModeAndRememberedPerDatabase) {
+    const QByteArray ini = [&] { QFile f(home_.path() + "/mirkal.ini"); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        auto form = MakeForm();
+        Select(*form, {"srv_employee_20080619.tmd"});
+        Press(*form, "tbtnRelative");
+        EXPECT_FALSE(Chart(*form)->DrawnThreshold(0)); // off until asked for
+        Find<QCheckBox>(*form, "ThresholdLine")->click();
+        EXPECT_EQ(Chart(*form)->DrawnThreshold(0), 20000.0);
+        auto* box = Find<QSpinBox>(*form, "ThresholdBox");
+        box->selectAll();
+        QTest::keyClicks(box, "150");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(Chart(*form)->DrawnThreshold(0), 150.0);
+        EXPECT_EQ(form->State().Databases()[0].threshold, 150);
+        Press(*form, "tbtnAutoMin");
+        EXPECT_FALSE(Chart(*form)->DrawnThreshold(0)); // relative mode only
+        form->close();
+    }
+    auto form = MakeForm();
+    Press(*form, "tbtnRelative");
+    Select(*form, {"srv_employee_20080620.tmd"}); // another day of the same database
+    EXPECT_EQ(Chart(*form)->DrawnThreshold(0), 150.0);
+    EXPECT_EQ(Find<QSpinBox>(*form, "ThresholdBox")->value(), 150);
+    QFile f(home_.path() + "/mirkal.ini");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ini);
+}
+
+TEST_F(ChartFormTest, TheFirstWindowFitsALaptopScreenAndTheUsersSizeComesBack) {
+    auto form = std::make_unique<TChartForm>(home_.path() + "/");
+    const QRect available = form->screen()->availableGeometry();
+    const WindowSize expected = FirstWindowSize(available.width(), available.height());
+    EXPECT_EQ(form->size(), QSize(expected.width, expected.height));
+    form->show();
+    form->resize(1000, 700);
+    form->close();
+    auto again = std::make_unique<TChartForm>(home_.path() + "/");
+    again->show();
+    EXPECT_EQ(again->size(), QSize(1000, 700));
+}
+
+// Pictures of the window to look at by hand, when asked for: the first
+// start, a year, a day of it, two databases and the print preview.
+TEST_F(ChartFormTest, Screenshots) {
+    const QString out = qEnvironmentVariable("MIRKAL_SCREENSHOTS_DIR");
+    const QString year = qEnvironmentVariable("MIRKAL_SCREENSHOT_YEAR"), two = qEnvironmentVariable("MIRKAL_SCREENSHOT_TWO");
+    if (out.isEmpty() || year.isEmpty() || two.isEmpty()) GTEST_SKIP() << "MIRKAL_SCREENSHOTS_DIR not set";
+    WriteSettings("DataPath=" + year + "\r\n");
+    auto form = std::make_unique<TChartForm>(home_.path() + "/"); // at the size of a first start
+    form->show();
+    QTest::qWait(200);
+    form->grab().save(out + "/viewer-first-start.png");
+    ListView(*form)->selectAll();
+    QTest::qWait(200);
+    form->grab().save(out + "/viewer-year.png");
+    const AxisRange all = form->State().VisibleRange(Axis::Time);
+    const double day = std::floor(all.lower) + 200;
+    emit Chart(*form)->zoomDragged({day, day + 1}, {}, {});
+    QTest::qWait(200);
+    form->grab().save(out + "/viewer-day.png");
+    form->SetDataDirectory(two);
+    form->FillFileList();
+    ListView(*form)->selectAll();
+    QTest::qWait(200);
+    form->grab().save(out + "/viewer-two-databases.png");
+    QTimer::singleShot(1500, [&out] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "CP" && window->isVisible()) {
+                window->grab().save(out + "/viewer-print-preview.png");
+                window->close();
+            }
+    });
+    Press(*form, "PrintButton");
+}
+
+// With MIRKAL_SCREENSHOTS_DIR set, pictures of the live view and of the
+// "What happened" panel, on two days of the summary fixtures, the second
+// one followed as it grows.
+TEST_F(ChartFormTest, LiveAndSummaryScreenshots) {
+    const QString out = qEnvironmentVariable("MIRKAL_SCREENSHOTS_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "MIRKAL_SCREENSHOTS_DIR not set";
+    const QString fixtures = kData + "/../summary/";
+    for (const char* name : {"srv_orders_20240311.tmd", "srv_orders_20240312.tmd"})
+        QFile::copy(fixtures + name, dataDir_ + "/" + name);
+    auto form = MakeForm();
+    form->resize(1280, 760);
+    form->today = [] { return QDate(2024, 3, 12); };
+    Select(*form, {"srv_orders_20240311.tmd", "srv_orders_20240312.tmd"});
+    QFile log(dataDir_ + "/srv_orders_20240312.tmd");
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    for (int minute = 180; minute < 200; ++minute) // the collector goes on writing
+        log.write(QStringLiteral("%1:%2,%3,%4,%5,%6,3\r\n").arg(minute / 60, 2, 10, QChar('0')).arg(minute % 60, 2, 10, QChar('0'))
+                      .arg(3840 + 70 * (minute - 179)).arg(3843 + 70 * (minute - 179)).arg(3845 + 72 * (minute - 179))
+                      .arg(3850 + 75 * (minute - 179)).toLatin1());
+    log.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 401; }));
+    auto* splitter = Find<QSplitter>(*form, "Splitter1");
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({sizes[0], sizes[1] + sizes[2] - 360, 360}); // room for the summary's lines
+    QTest::qWait(300);
+    form->grab().save(out + "/viewer-live.png");
+
+    Press(*form, "tbtnRelative");
+    auto* box = Find<QSpinBox>(*form, "ThresholdBox");
+    box->selectAll();
+    QTest::keyClicks(box, "15000");
+    QTest::keyClick(box, Qt::Key_Return);
+    Find<QCheckBox>(*form, "ThresholdLine")->click();
+    auto* tree = Find<QTreeView>(*form, "SummaryTree");
+    QAbstractItemModel* model = tree->model();
+    const auto stall = model->match(model->index(0, 0), Qt::DisplayRole, "Oldest active stood still", 1,
+                                    Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(stall.size(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(stall[0]).center());
+    QTest::qWait(300);
+    form->grab().save(out + "/viewer-what-happened.png");
 }
 
 TEST_F(ChartFormTest, CompanionProgramsWithoutRootDirGiveTheirMessage) {
@@ -661,8 +1076,8 @@ TEST_F(ChartFormTest, CompanionProgramsWithoutRootDirGiveTheirMessage) {
     QSettings(QSettings::SystemScope, "Velkora", "Dastrel").setValue("RootDir", home_.path());
     QSettings("Velkora").setValue("RootDir", home_.path());
     auto form = MakeForm();
-    form->OptionsButton->trigger();
-    form->RunDastrel->trigger();
+    Press(*form, "OptionsButton");
+    Press(*form, "RunDastrel");
     ASSERT_EQ(messages_.size(), 2);
     EXPECT_EQ(messages_[0], "Mirkal is not installed correctly. Please, reinstall the product.");
     EXPECT_TRUE(messages_[1].contains("not installed")) << messages_[1].toStdString();
@@ -677,7 +1092,7 @@ TEST_F(ChartFormTest, RootDirThatIsNoTextIsAnErrorNotAMissingProgram) {
     conf.write("[General]\nRootDir=/opt/velkora, dastrel\n");
     conf.close();
     auto form = MakeForm();
-    form->RunDastrel->trigger();
+    Press(*form, "RunDastrel");
     EXPECT_TRUE(messages_.isEmpty());
     EXPECT_EQ(errors_, QStringList{"Invalid data type for 'RootDir'."});
 }
@@ -698,7 +1113,7 @@ TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
     QSettings("Velkora", "Mirkal").setValue("RootDir", root);
 
     auto form = MakeForm();
-    form->OptionsButton->trigger();
+    Press(*form, "OptionsButton");
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
     for (int waited = 0; waited < 5000 && !QFile::exists(home_.path() + "/started"); waited += 20) QTest::qWait(20);
     EXPECT_TRUE(QFile::exists(home_.path() + "/started"));
@@ -710,7 +1125,7 @@ TEST_F(ChartFormTest, CompanionStartsByItsPathEvenWithBlanksInTheDirectory) {
     EXPECT_EQ(arguments.readAll(), ("--home\n" + home_.path() + "/\n").toUtf8());
 
     QSettings("Velkora", "Dastrel").setValue("RootDir", root); // no dastrel there
-    form->RunDastrel->trigger();
+    Press(*form, "RunDastrel");
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_EQ(errors_[0], "System Error.  Code: 2.\r\nNo such file or directory.");
 }

@@ -8,6 +8,8 @@
 
 #include "ChartData.h"
 #include "CsvExport.h"
+#include "LiveSelection.h"
+#include "SummaryReport.h"
 #include "SystemZone.h"
 #include "TimeTicks.h"
 #include "TransactionLogLoader.h"
@@ -150,6 +152,51 @@ TEST_F(ZoneTest, AClockSetBackBeforeMidnightDoesNotRunBackIntoTheNextDay) {
     // 23:50 follows 23:59, so the day ends at 00:08; the next day's first
     // lines wait there, and from 00:10 on its times are its own.
     EXPECT_EQ(Elapsed(data), (std::vector<long>{0, 1, 1, 10, 10, 11, 12, 2}));
+}
+
+// A day followed while it is written places every line where a load of the
+// finished day does: the repeated hour, a clock set back, and the floor of
+// the day before.
+TEST_F(ZoneTest, AFollowedDayEqualsALoadOfTheWholeDay) {
+    SetViewerZone(LocalZoneOf(QTimeZone("Europe/Berlin")));
+    const std::string counters = ",1,1,1,1,1\n";
+    const std::string before = (dir_ / "s_d_20261024.tmd").string(), day = (dir_ / "s_d_20261025.tmd").string();
+    std::ofstream(before) << "23:58" << counters << "23:59" << counters << "23:50" << counters;
+    const std::vector<std::string> lines = {"00:00", "02:58", "02:59", "02:00", "02:30", "02:10", "03:00", "04:00"};
+    std::ofstream(day, std::ios::trunc).close();
+    LiveSelection live;
+    ASSERT_FALSE(live.Load({before, day}, OffsetMode::AutomaticMinimum).outcome.error);
+    for (const std::string& time : lines) {
+        std::ofstream(day, std::ios::app) << time << counters;
+        const LiveSelection::Step step = live.Poll();
+        ASSERT_FALSE(step.outcome.error) << *step.outcome.error;
+        EXPECT_EQ(step.points, 1u);
+    }
+    LogSamples whole;
+    ReadLogSamples({before, day}, whole);
+    ASSERT_FALSE(whole.error) << *whole.error;
+    EXPECT_EQ(live.samples()->x, whole.x);
+    EXPECT_EQ(LoadNotesText(*live.samples()), LoadNotesText(whole));
+    EXPECT_NE(LoadNotesText(whole).find("line 6 of \"" + day + "\""), std::string::npos) << LoadNotesText(whole);
+}
+
+// The summary counts true elapsed time across the night the clocks go back
+// and names the two passes of the repeated hour by their offsets.
+TEST_F(ZoneTest, TheSummaryCountsTheRepeatedHourOnce) {
+    SetViewerZone(LocalZoneOf(QTimeZone("Europe/Berlin")));
+    const std::string path = (dir_ / "s_d_20261025.tmd").string();
+    std::ofstream(path) << "01:59,1,1,1,100,1\n02:59,1,1,1,160,1\n02:00,1,1,1,220,1\n03:00,1,1,1,280,1\n";
+    std::vector<DatabaseSummary> summaries;
+    std::string error;
+    ASSERT_TRUE(SummarizeLogs({path}, kDefaultGapThreshold, summaries, error)) << error;
+    ASSERT_EQ(summaries.size(), 1u);
+    const ActivitySummary& s = summaries[0].summary;
+    EXPECT_EQ(s.started.spanMinutes, 121); // 01:59 summer time to 03:00 winter time: two hours and a minute
+    EXPECT_EQ(s.started.total, 180);
+    EXPECT_TRUE(s.collectionGaps.empty()); // an hour a step, the repeated one too
+    std::ostringstream text;
+    WriteSummaryText(text, summaries);
+    EXPECT_NE(text.str().find("from 2026-10-25 01:59+02:00 to 2026-10-25 03:00+01:00"), std::string::npos) << text.str();
 }
 
 } // namespace

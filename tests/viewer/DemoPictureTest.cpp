@@ -52,7 +52,8 @@ TEST(DemoPicture, WritesTheChartOfTheLogAndPrintsWhereItIsAndTheSummary) {
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 20u);
-    for (const QColor series : {QColor(50, 101, 101), QColor(0, 198, 0), QColor(255, 128, 128)}) {
+    // "Oldest", "Oldest active" and "Next" in the first database's colours.
+    for (const QColor series : {QColor(50, 101, 101), QColor(0, 140, 0), QColor(214, 64, 64)}) {
         SCOPED_TRACE(series.name().toStdString());
         EXPECT_GT(PixelsNear(image, series), image.width() / 2);
     }

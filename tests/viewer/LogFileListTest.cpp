@@ -104,11 +104,13 @@ protected:
         auto form = std::make_unique<TChartForm>(home_.path() + "/");
         form->showError = [this](const QString& m) { errors_ << m; };
         // The fleet is read aside: today is set before the remembered days come back.
-        form->FileList->SetToday([] { return kLastDay; });
+        FileListOf(*form).SetToday([] { return kLastDay; });
         form->resize(900, 600);
         form->show();
         return form;
     }
+
+    static LogFileList& FileListOf(const TChartForm& form) { return *form.findChild<LogFileList*>("FileList"); }
 
     static QTemporaryDir* fleet_;
     QTemporaryDir home_;
@@ -158,27 +160,27 @@ TEST_F(LogFileListTest, LastSevenDaysOfOneDatabaseLoadExactlyItsSevenFilesAndCom
     const QStringList week = Names(sales, kLastDay - 6, kLastDay);
     {
         auto form = MakeForm(FleetDirectory());
-        ASSERT_TRUE(Listed(*form->FileList));
-        form->FileList->ChooseDatabase(sales);
-        EXPECT_TRUE(form->Chart->Data().empty()); // choosing alone loads nothing
-        QTest::mouseClick(RangeButton(*form->FileList, "Last7days"), Qt::LeftButton);
-        EXPECT_EQ(Selected(*form->FileList), week);
-        const ChartData& data = form->Chart->Data();
+        ASSERT_TRUE(Listed(FileListOf(*form)));
+        FileListOf(*form).ChooseDatabase(sales);
+        EXPECT_TRUE((form->State().PointCount() == 0)); // choosing alone loads nothing
+        QTest::mouseClick(RangeButton(FileListOf(*form), "Last7days"), Qt::LeftButton);
+        EXPECT_EQ(Selected(FileListOf(*form)), week);
+        const ChartData& data = *form->State().Databases().at(0).data;
         ASSERT_EQ(data.size(), 7u);
         for (std::size_t point = 0; point < data.size(); ++point)
             EXPECT_EQ(int(data.x[point]), kLastDay - 6 + int(point));
         form->close();
     }
     auto form = MakeForm(FleetDirectory());
-    ASSERT_TRUE(Listed(*form->FileList));
-    EXPECT_EQ(form->FileList->ChosenDatabase(), sales);
-    EXPECT_EQ(Chooser(*form->FileList)->currentText().left(int(sales.size()) + 1), QString::fromStdString(sales + " "));
-    EXPECT_EQ(Selected(*form->FileList), week);
-    EXPECT_EQ(form->Chart->Data().size(), 7u);
+    ASSERT_TRUE(Listed(FileListOf(*form)));
+    EXPECT_EQ(FileListOf(*form).ChosenDatabase(), sales);
+    EXPECT_EQ(Chooser(FileListOf(*form))->currentText().left(int(sales.size()) + 1), QString::fromStdString(sales + " "));
+    EXPECT_EQ(Selected(FileListOf(*form)), week);
+    EXPECT_EQ(form->State().PointCount(), 7u);
 
     // Another database comes with the same choice of days.
-    form->FileList->ChooseDatabase(DatabaseName(8));
-    EXPECT_EQ(Selected(*form->FileList), Names(DatabaseName(8), kLastDay - 6, kLastDay));
+    FileListOf(*form).ChooseDatabase(DatabaseName(8));
+    EXPECT_EQ(Selected(FileListOf(*form)), Names(DatabaseName(8), kLastDay - 6, kLastDay));
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(' ').toStdString();
 }
 

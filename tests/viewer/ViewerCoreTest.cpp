@@ -214,6 +214,8 @@ TEST(TimeTicks, StepByTheVisibleSpanAndTheDateWhereverTheDayChanges) {
          {"2024-01-01", "2024-02-01", "2024-03-01"}, 12},
         {"a year in a small window", EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31) + 0.99, 5,
          {"2024-01-01", "2024-04-01", "2024-07-01", "2024-10-01"}, 4},
+        {"half a minute", day + EncodeTime(9, 0, 0), day + EncodeTime(9, 0, 30), 10,
+         {"2024-06-19 09:00:00", "09:00:05", "09:00:10"}, 7},
         {"an empty range", day, day, 10, {}, 0},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,9 @@ std::string SourceOf(const std::string& path) {
 
 } // namespace
 
-std::string ChartTitleText(const std::vector<std::string>& paths, const ChartData& data) {
+namespace {
+
+std::string TitleOf(const std::vector<std::string>& paths, std::optional<AxisRange> time) {
     std::vector<std::string> sources;
     for (const std::string& path : paths)
         if (std::string source = SourceOf(path); std::find(sources.begin(), sources.end(), source) == sources.end())
@@ -31,11 +33,24 @@ std::string ChartTitleText(const std::vector<std::string>& paths, const ChartDat
     std::string title;
     for (std::size_t i = 0; i < sources.size() && i < 3; ++i) title += (i ? "; " : "") + sources[i];
     if (sources.size() > 3) title += "; ...";
-    if (data.empty()) return title;
-    const auto [first, last] = std::minmax_element(data.x.begin(), data.x.end());
-    const std::string from = DateText(*first), to = DateText(*last);
+    if (!time) return title;
+    const std::string from = DateText(time->lower), to = DateText(time->upper);
     title += (title.empty() ? "" : ": ") + (from == to ? from : from + " - " + to);
     return title;
+}
+
+} // namespace
+
+std::string ChartTitleText(const std::vector<std::string>& paths, const ChartData& data) {
+    if (data.empty()) return TitleOf(paths, std::nullopt);
+    const auto [first, last] = std::minmax_element(data.x.begin(), data.x.end());
+    return TitleOf(paths, AxisRange{*first, *last});
+}
+
+std::string ChartTitleText(const ViewState& state) {
+    std::vector<std::string> paths;
+    for (const DatabaseView& view : state.Databases()) paths.insert(paths.end(), view.paths.begin(), view.paths.end());
+    return TitleOf(paths, state.DataTimeRange());
 }
 
 } // namespace mirkal::viewer

@@ -1,6 +1,7 @@
 #include "CsvExport.h"
 
 #include <charconv>
+#include <sstream>
 
 #include "DateTime.h"
 #include "LocalZone.h"
@@ -38,16 +39,12 @@ std::string IsoDateTime(double value) {
     return local.changeDay ? text + OffsetText(local.offset) : text;
 }
 
-} // namespace
-
-void WriteCsv(std::ostream& out, const ChartData& data, OffsetMode mode) {
-    out << "DateTime,Label";
-    for (std::size_t s = 0; s < kSeriesCount; ++s) out << ',' << SeriesTitle(s);
-    out << ",Mark\n";
+// The rows of one database, each after `prefix` (its column, if any).
+void WriteRows(std::ostream& out, const std::string& prefix, const ChartData& data, OffsetMode mode) {
     const auto marks = CollectMarks(data, mode);
     auto nextMark = marks.begin();
     for (std::size_t i = 0; i < data.size(); ++i) {
-        out << IsoDateTime(data.x[i]) << ',';
+        out << prefix << IsoDateTime(data.x[i]) << ',';
         WriteField(out, data.Label(i));
         for (std::size_t s = 0; s < kSeriesCount; ++s) {
             out << ',';
@@ -56,6 +53,30 @@ void WriteCsv(std::ostream& out, const ChartData& data, OffsetMode mode) {
         out << ',';
         if (nextMark != marks.end() && nextMark->first == i) out << MarkText((nextMark++)->second);
         out << '\n';
+    }
+}
+
+void WriteHeader(std::ostream& out, bool databaseColumn) {
+    out << (databaseColumn ? "Database,DateTime,Label" : "DateTime,Label");
+    for (std::size_t s = 0; s < kSeriesCount; ++s) out << ',' << SeriesTitle(s);
+    out << ",Mark\n";
+}
+
+} // namespace
+
+void WriteCsv(std::ostream& out, const ChartData& data, OffsetMode mode) {
+    WriteHeader(out, false);
+    WriteRows(out, std::string(), data, mode);
+}
+
+void WriteCsv(std::ostream& out, const std::vector<DatabaseView>& databases, OffsetMode mode) {
+    if (databases.size() == 1) return WriteCsv(out, *databases.front().data, mode);
+    WriteHeader(out, true);
+    for (const DatabaseView& database : databases) {
+        std::ostringstream prefix;
+        WriteField(prefix, database.source);
+        prefix << ',';
+        WriteRows(out, prefix.str(), *database.data, mode);
     }
 }
 

@@ -268,6 +268,13 @@ double LinePlacer::PlaceOther(int minutes, bool& setBack) {
     return std::max(x, floor_);
 }
 
+double FollowingFloor(const LogSamples& samples, const std::string& path) {
+    // Follows the last line of the day before of the same database.
+    if (!samples.files.empty() && !samples.x.empty() && SourcePart(samples.files.back().path) == SourcePart(path))
+        return samples.x.back();
+    return -std::numeric_limits<double>::infinity();
+}
+
 bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
     std::string error;
     double fileDate = 0;
@@ -279,12 +286,8 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
     if (!text_.Read(path, error)) return FileFailed(path, error, samples);
     if (const std::size_t needed = samples.size() + EstimatedPoints(text_.size()); needed > samples.x.capacity())
         samples.reserve(std::max(needed, 2 * samples.x.capacity()));
-    // Follows the last line of the day before of the same database.
-    double floor = -std::numeric_limits<double>::infinity();
-    if (!samples.files.empty() && !samples.x.empty() && SourcePart(samples.files.back().path) == SourcePart(path))
-        floor = samples.x.back();
+    LinePlacer placer(zone_, fileDate, FollowingFloor(samples, path));
     samples.files.push_back({path, samples.size(), false});
-    LinePlacer placer(zone_, fileDate, floor);
     bool setBackNoted = false;
 
     TCounterSample current;
@@ -311,8 +314,7 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
         samples.x.push_back(placer.Place(minutes, setBack));
         if (setBack && !setBackNoted) {
             setBackNoted = true;
-            samples.clockSetBack.push_back(
-                {path, lineIndex + 1, "the time runs back (a clock set back); placed after the line above"});
+            samples.clockSetBack.push_back({path, lineIndex + 1, kClockSetBackNote});
         }
         samples.counters[kCounterOldest].push_back(current.OldestInteresting);
         samples.counters[kCounterOldestSnapshot].push_back(current.OldestSnapshot);

@@ -48,6 +48,13 @@ private:
     double shift_ = 0;
 };
 
+// Where the lines of `path` may start: after the last point of `samples`
+// when that is the day before of the same database, else anywhere.
+double FollowingFloor(const LogSamples& samples, const std::string& path);
+
+// The note of a file whose time ran back without a clock change.
+inline constexpr const char* kClockSetBackNote = "the time runs back (a clock set back); placed after the line above";
+
 // Reads one daily log after another and appends their counters. Each line
 // "hh:mm,oit,ost,oat,next[,active]" becomes one point at the file's date
 // plus the line's time, placed by LinePlacer.

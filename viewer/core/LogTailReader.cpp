@@ -26,7 +26,8 @@ struct Descriptor {
 
 } // namespace
 
-LogTailReader::LogTailReader(std::string path) : path_(std::move(path)) {}
+LogTailReader::LogTailReader(std::string path, bool skipBadLines, const LocalZone& zone)
+    : path_(std::move(path)), skipBadLines_(skipBadLines), zone_(zone) {}
 
 bool LogTailReader::Read(LogSamples& samples, Update& update) {
     update = {};
@@ -38,7 +39,9 @@ bool LogTailReader::Read(LogSamples& samples, Update& update) {
     if (failed_) return false;
     std::string error;
     if (!started_) {
-        if (!LogFileDate(path_, fileDate_, error)) return fail(error + " (file \"" + path_ + "\")");
+        double fileDate = 0;
+        if (!LogFileDate(path_, fileDate, error)) return fail(error + " (file \"" + path_ + "\")");
+        placer_.emplace(zone_, fileDate, FollowingFloor(samples, path_));
         samples.files.push_back({path_, samples.size(), false});
         started_ = true;
     }
@@ -95,10 +98,21 @@ bool LogTailReader::Read(LogSamples& samples, Update& update) {
         }
         int minutes = 0;
         const char* next = ParseLogLine(p, complete, minutes, sample, error);
-        if (!next)
+        if (!next && !skipBadLines_)
             return fail(error + " (line " + std::to_string(std::size_t(nextLine_) + 1) + " of \"" + path_ + "\")");
+        if (!next) {
+            samples.Skip({path_, std::size_t(nextLine_++) + 1, error});
+            while (p < complete && *p != '\r' && *p != '\n') ++p;
+            if (p < complete) p += (*p == '\r' && p + 1 < complete && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
         p = next;
-        samples.x.push_back(fileDate_ + minutes / 1440.0);
+        bool setBack = false;
+        samples.x.push_back(placer_->Place(minutes, setBack));
+        if (setBack && !setBackNoted_) {
+            setBackNoted_ = true;
+            samples.clockSetBack.push_back({path_, std::size_t(nextLine_) + 1, kClockSetBackNote});
+        }
         samples.counters[kCounterOldest].push_back(sample.OldestInteresting);
         samples.counters[kCounterOldestSnapshot].push_back(sample.OldestSnapshot);
         samples.counters[kCounterOldestActive].push_back(sample.OldestActive);

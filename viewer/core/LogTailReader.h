@@ -1,8 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "LocalZone.h"
+#include "LogFileReader.h"
 #include "LogSamples.h"
 
 namespace mirkal::viewer {
@@ -12,10 +15,11 @@ namespace mirkal::viewer {
 // lines as points. A last line without its line end yet (being written) is
 // kept back and read once it is whole. The first Read reads the file from
 // its start, so the followed day is loaded through this reader and never
-// half a line is read as a sample.
+// half a line is read as a sample. Lines are placed as the loader places
+// them (LinePlacer), so a followed day equals a load of the whole day.
 class LogTailReader {
 public:
-    explicit LogTailReader(std::string path);
+    explicit LogTailReader(std::string path, bool skipBadLines = false, const LocalZone& zone = ViewerZone());
 
     struct Update {
         std::size_t points = 0;    // appended by this Read
@@ -23,7 +27,8 @@ public:
     };
 
     // Appends the new complete lines to `samples`, whose last file must be
-    // this one (the first Read adds it). On a bad line sets samples.error
+    // this one (the first Read adds it). Unless bad lines are skipped (and
+    // listed in the samples), on a bad line sets samples.error
     // naming the file and the line and returns false; the points before it
     // stay and later Reads stop there. A file shorter than what was read
     // (replaced, not appended to) is an error too: it needs a reload.
@@ -35,7 +40,10 @@ public:
 
 private:
     std::string path_;
-    double fileDate_ = 0;
+    bool skipBadLines_;
+    const LocalZone& zone_;
+    std::optional<LinePlacer> placer_;
+    bool setBackNoted_ = false;
     bool started_ = false;
     bool failed_ = false;
     std::uint64_t offset_ = 0;

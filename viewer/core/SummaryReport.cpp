@@ -5,17 +5,21 @@
 #include <map>
 
 #include "DateTime.h"
+#include "LocalZone.h"
 #include "TransactionLogLoader.h"
 
 namespace mirkal::viewer {
 
 namespace {
 
+// The local time of a position, as the log wrote it; on a day the clocks
+// change, with the offset, which tells the two passes of a repeated hour apart.
 std::string IsoTime(double value) {
-    const LocalDateTime t = FromDateTimeValue(value);
-    char text[32];
+    const LocalTime local = ToLocalTime(value);
+    const LocalDateTime& t = local.time;
+    char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
-    return text;
+    return local.changeDay ? text + OffsetText(local.offset) : text;
 }
 
 std::string Decimal(double value) {

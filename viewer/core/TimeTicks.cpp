@@ -12,28 +12,31 @@ namespace mirkal::viewer {
 
 namespace {
 
-constexpr std::int64_t kMinutesPerDay = 1440;
+constexpr std::int64_t kMinute = 60;
+constexpr std::int64_t kDay = kSecondsPerDay;
 // 1 January 1900, day 2 of the date-time values, was a Monday.
 constexpr std::int64_t kFirstMonday = 2;
 
-enum class Unit { Minute, Month };
+enum class Unit { Second, Month };
 struct Step {
     Unit unit;
-    std::int64_t count; // minutes or months
+    std::int64_t count; // seconds or months
 };
 
-// Steps that divide a day, then a day, a week, months and years.
+// Steps that divide a minute and a day, then a day, a week, months and years.
 constexpr Step kSteps[] = {
-    {Unit::Minute, 1},          {Unit::Minute, 2},          {Unit::Minute, 5},           {Unit::Minute, 10},
-    {Unit::Minute, 15},         {Unit::Minute, 30},         {Unit::Minute, 60},          {Unit::Minute, 120},
-    {Unit::Minute, 180},        {Unit::Minute, 360},        {Unit::Minute, 720},         {Unit::Minute, kMinutesPerDay},
-    {Unit::Minute, 2 * kMinutesPerDay}, {Unit::Minute, 7 * kMinutesPerDay}, {Unit::Month, 1}, {Unit::Month, 2},
-    {Unit::Month, 3},           {Unit::Month, 6},           {Unit::Month, 12},           {Unit::Month, 24},
-    {Unit::Month, 60},          {Unit::Month, 120},         {Unit::Month, 600},
+    {Unit::Second, 1},           {Unit::Second, 2},           {Unit::Second, 5},            {Unit::Second, 10},
+    {Unit::Second, 15},          {Unit::Second, 30},          {Unit::Second, kMinute},      {Unit::Second, 2 * kMinute},
+    {Unit::Second, 5 * kMinute}, {Unit::Second, 10 * kMinute}, {Unit::Second, 15 * kMinute}, {Unit::Second, 30 * kMinute},
+    {Unit::Second, 60 * kMinute}, {Unit::Second, 120 * kMinute}, {Unit::Second, 180 * kMinute},
+    {Unit::Second, 360 * kMinute}, {Unit::Second, 720 * kMinute}, {Unit::Second, kDay}, {Unit::Second, 2 * kDay},
+    {Unit::Second, 7 * kDay},    {Unit::Month, 1},            {Unit::Month, 2},             {Unit::Month, 3},
+    {Unit::Month, 6},            {Unit::Month, 12},           {Unit::Month, 24},            {Unit::Month, 60},
+    {Unit::Month, 120},          {Unit::Month, 600},
 };
 
-double ApproximateMinutes(const Step& step) {
-    return step.unit == Unit::Minute ? double(step.count) : double(step.count) * 30.44 * kMinutesPerDay;
+double ApproximateSeconds(const Step& step) {
+    return step.unit == Unit::Second ? double(step.count) : double(step.count) * 30.44 * kSecondsPerDay;
 }
 
 std::string DateText(const LocalDateTime& t) {
@@ -42,16 +45,19 @@ std::string DateText(const LocalDateTime& t) {
     return FormatLocalDateTime(date, ShortDatePattern());
 }
 
-std::string TimeText(int minuteOfDay) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60, minuteOfDay % 60);
+std::string TimeText(int secondOfDay, bool withSeconds) {
+    char text[24];
+    if (withSeconds)
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d", secondOfDay / 3600, secondOfDay / 60 % 60);
     return text;
 }
 
-// Whole minutes since the epoch of the date-time values; the rounding keeps
-// 09:00 from reading as 08:59.99.
-std::int64_t ToMinutes(double value) {
-    return static_cast<std::int64_t>(std::llround(value * kMinutesPerDay));
+// Whole seconds since the epoch of the date-time values; the rounding keeps
+// 09:00 from reading as 08:59:59.99.
+std::int64_t ToSeconds(double value) {
+    return static_cast<std::int64_t>(std::llround(value * kSecondsPerDay));
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -65,10 +71,10 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
     if (!(upper > lower) || capacity < 1 || !std::isfinite(lower) || !std::isfinite(upper)) return ticks;
     // Far outside the calendar there is nothing sensible to label.
     if (lower < -693593 || upper > 2958466) return ticks;
-    const double span = (upper - lower) * kMinutesPerDay;
+    const double span = (upper - lower) * kSecondsPerDay;
     const Step* step = &kSteps[std::size(kSteps) - 1];
     for (const Step& candidate : kSteps)
-        if (span / ApproximateMinutes(candidate) <= capacity) {
+        if (span / ApproximateSeconds(candidate) <= capacity) {
             step = &candidate;
             break;
         }
@@ -76,15 +82,15 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
     // Round local times, in pieces of one offset each: on the night the
     // clocks go back the repeated hour gets its ticks twice, on the night
     // they go forward the skipped one none.
-    const auto localMinutes = [step](double localLower, double localUpper) {
-        std::vector<std::int64_t> minutes;
-        if (step->unit == Unit::Minute) {
-            const std::int64_t first = ToMinutes(localLower), last = ToMinutes(localUpper);
+    const auto localSeconds = [step](double localLower, double localUpper) {
+        std::vector<std::int64_t> seconds;
+        if (step->unit == Unit::Second) {
+            const std::int64_t first = ToSeconds(localLower), last = ToSeconds(localUpper);
             // Weeks start on Mondays, shorter steps at midnight.
-            const std::int64_t origin = step->count == 7 * kMinutesPerDay ? kFirstMonday * kMinutesPerDay : 0;
+            const std::int64_t origin = step->count == 7 * kDay ? kFirstMonday * kDay : 0;
             std::int64_t m = origin + FloorDiv(first - origin + step->count - 1, step->count) * step->count;
-            for (; m <= last; m += step->count) minutes.push_back(m);
-            return minutes;
+            for (; m <= last; m += step->count) seconds.push_back(m);
+            return seconds;
         }
         const LocalDateTime start = FromDateTimeValue(localLower);
         // The first month boundary at or after the start whose index is a multiple of the step.
@@ -96,13 +102,13 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
             if (year > 9999) break;
             const double at = EncodeDate(year, monthOfYear, 1);
             if (at > localUpper) break;
-            minutes.push_back(ToMinutes(at));
+            seconds.push_back(ToSeconds(at));
         }
-        return minutes;
+        return seconds;
     };
     struct Tick {
         double at;
-        std::int64_t minute; // local
+        std::int64_t second; // local
     };
     std::vector<Tick> placed;
     const LocalZone& zone = ViewerZone();
@@ -110,31 +116,29 @@ std::vector<TimeTick> TimeTicks(double lower, double upper, int capacity) {
     std::vector<LocalZone::Change> changes = zone.ChangesBetween(PositionSeconds(lower) + 1, PositionSeconds(upper));
     for (std::size_t piece = 0; piece <= changes.size(); ++piece) {
         const bool last = piece == changes.size();
-        const double to = last ? upper : double(changes[piece].at) / 86400.0;
-        const double offset = double(zone.OffsetAt(PositionSeconds(from))) / 86400.0;
-        for (std::int64_t m : localMinutes(from + offset, to + offset)) {
-            const double at = offset == 0 ? double(m) / kMinutesPerDay : double(m) / kMinutesPerDay - offset;
-            if ((piece == 0 || at >= from) && (last || at < to)) placed.push_back({at, m});
+        const double to = last ? upper : double(changes[piece].at) / kSecondsPerDay;
+        const double offset = double(zone.OffsetAt(PositionSeconds(from))) / kSecondsPerDay;
+        for (std::int64_t s : localSeconds(from + offset, to + offset)) {
+            const double at = offset == 0 ? double(s) / kSecondsPerDay : double(s) / kSecondsPerDay - offset;
+            if ((piece == 0 || at >= from) && (last || at < to)) placed.push_back({at, s});
         }
         from = to;
     }
-    std::vector<std::int64_t> minutes;
-    for (const Tick& tick : placed) minutes.push_back(tick.minute);
 
     std::int64_t previousDay = 0;
-    for (std::size_t i = 0; i < minutes.size(); ++i) {
-        const std::int64_t day = FloorDiv(minutes[i], kMinutesPerDay);
-        const int minuteOfDay = int(minutes[i] - day * kMinutesPerDay);
-        const double at = placed[i].at;
+    const bool withSeconds = step->unit == Unit::Second && step->count < kMinute;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const std::int64_t day = FloorDiv(placed[i].second, kSecondsPerDay);
+        const int secondOfDay = int(placed[i].second - day * kSecondsPerDay);
         std::string label;
         if (i == 0 || day != previousDay) {
             label = DateText(FromDateTimeValue(double(day)));
-            if (step->unit == Unit::Minute && step->count < kMinutesPerDay) label += " " + TimeText(minuteOfDay);
+            if (step->unit == Unit::Second && step->count < kDay) label += " " + TimeText(secondOfDay, withSeconds);
         } else {
-            label = TimeText(minuteOfDay);
+            label = TimeText(secondOfDay, withSeconds);
         }
         previousDay = day;
-        ticks.push_back({at, std::move(label)});
+        ticks.push_back({placed[i].at, std::move(label)});
     }
     return ticks;
 }
