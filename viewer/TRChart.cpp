@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include "ColumnEnvelope.h"
 #include "MarkLabels.h"
 #include "TimeTicks.h"
 
@@ -60,17 +61,77 @@ QColor ColourOf(std::size_t database, std::size_t series) {
 // counter that jumps up and down every sample) that costs time growing with
 // the square of the points; pieces keep it linear. The pieces share their
 // end points and round joins hide the seams.
+// It holds only what the pixel columns of the plot can show of its series
+// (ColumnEnvelope), fitted again when the time range or the plot's width in
+// device pixels changes: a year is half a million points per series.
 class SeriesGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
 
+    // Draws `series` of the database's points from now on.
+    void SetSource(const DatabaseView& view) {
+        const std::vector<std::size_t> breaks = view.sorted ? view.breaks : std::vector<std::size_t>();
+        if (data_ == view.data && breaks_ == breaks) return;
+        data_ = view.data;
+        breaks_ = breaks;
+        sortedX_.clear();
+        sortedY_.clear();
+        fitted_ = false;
+        if (view.sorted) return;
+        // The logs of one database come in date order, so a copy in time
+        // order is the rare case.
+        const ChartData& d = *view.data;
+        std::vector<std::size_t> order(d.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&d](std::size_t a, std::size_t b) { return d.x[a] < d.x[b]; });
+        for (std::size_t i : order) {
+            sortedX_.push_back(d.x[i]);
+            sortedY_.push_back(d.y[series_][i]);
+        }
+    }
+
+    // Keeps what `columns` pixel columns over `keys` can show.
+    void Fit(const QCPRange& keys, std::size_t columns) {
+        if (!data_ || (fitted_ && keys == keys_ && columns == columns_)) return;
+        const bool copied = !sortedX_.empty() || data_->empty();
+        ColumnEnvelope(copied ? std::span<const double>(sortedX_) : data_->x.Values(),
+                       copied ? std::span<const std::int64_t>(sortedY_) : data_->y[series_].Values(), breaks_,
+                       AxisRange{keys.lower, keys.upper}, columns, envelope_);
+        QVector<QCPGraphData> points(qsizetype(envelope_.size()));
+        for (std::size_t i = 0; i < envelope_.size(); ++i) points[qsizetype(i)] = {envelope_[i].key, envelope_[i].value};
+        data()->set(points, true);
+        fitted_ = true;
+        keys_ = keys;
+        columns_ = columns;
+    }
+    // Which of the database's series it draws; set once.
+    void SetSeries(std::size_t series) { series_ = series; }
+
 protected:
+    void draw(QCPPainter* painter) override {
+        // A picture of a larger scale (a print, a PDF page) shows more detail.
+        const double scale = std::max({1.0, std::abs(painter->deviceTransform().m11()),
+                                       painter->device() ? painter->device()->devicePixelRatioF() : 1.0});
+        Fit(keyAxis()->range(), std::size_t(std::ceil(keyAxis()->axisRect()->width() * scale)));
+        QCPGraph::draw(painter);
+    }
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
         constexpr qsizetype kPiece = 8;
         if (lines.size() <= kPiece) return QCPGraph::drawLinePlot(painter, lines);
         for (qsizetype start = 0; start + 1 < lines.size(); start += kPiece - 1)
             QCPGraph::drawLinePlot(painter, lines.mid(start, kPiece));
     }
+
+private:
+    std::shared_ptr<const ChartData> data_;
+    std::size_t series_ = 0;
+    std::vector<std::size_t> breaks_;
+    std::vector<double> sortedX_; // the points in time order, when they were not
+    std::vector<std::int64_t> sortedY_;
+    std::vector<PlotPoint> envelope_;
+    bool fitted_ = false;
+    QCPRange keys_;
+    std::size_t columns_ = 0;
 };
 
 // Transaction numbers and counts are whole: a step below one would print
@@ -81,47 +142,6 @@ protected:
         return std::max(1.0, std::ceil(QCPAxisTicker::getTickStep(range)));
     }
 };
-
-// The points of one database's time line, with a gap (a point without
-// value) after each break in collection, in time order: QCustomPlot keeps
-// its points sorted by key. The logs of one database come in date order, so
-// sorting is the rare case. `order` gives the point shown at each place,
-// -1 for a gap.
-void LayOut(const DatabaseView& view, QVector<QCPGraphData>& points, std::vector<std::int64_t>& order) {
-    const ChartData& d = *view.data;
-    const std::size_t n = d.size();
-    order.clear();
-    if (view.sorted) {
-        order.reserve(n + view.breaks.size());
-        auto nextBreak = view.breaks.begin();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (nextBreak != view.breaks.end() && *nextBreak == i) {
-                order.push_back(-1 - std::int64_t(i)); // the gap before point i
-                ++nextBreak;
-            }
-            order.push_back(std::int64_t(i));
-        }
-    } else {
-        order.resize(n);
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&d](std::int64_t a, std::int64_t b) { return d.x[a] < d.x[b]; });
-    }
-    points.resize(qsizetype(order.size()));
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::int64_t i = order[k];
-        points[qsizetype(k)].key = i >= 0 ? d.x[i] : (d.x[-i - 2] + d.x[-i - 1]) / 2;
-    }
-}
-
-// Hands one series over in bulk, on the laid-out times.
-void SetPoints(QCPGraph* graph, const ChartData& data, std::size_t series, QVector<QCPGraphData>& points,
-               const std::vector<std::int64_t>& order) {
-    const std::span<const std::int64_t> values = data.y[series].Values();
-    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t k = 0; k < order.size(); ++k)
-        points[qsizetype(k)].value = order[k] >= 0 ? double(values[std::size_t(order[k])]) : kGap;
-    graph->data()->set(points, true);
-}
 
 // The visible range as drawn: an automatic end gets room for the pens, a
 // minimum the user fixed stays exact.
@@ -230,7 +250,8 @@ void TRChart::MatchDatabases(const ViewState& state) {
         const std::size_t d = databases_.size();
         DatabaseGraphs added;
         for (std::size_t s = 0; s < kSeriesCount; ++s) {
-            QCPGraph* graph = new SeriesGraph(xAxis, SeriesAxis(s) == Axis::Right ? yAxis2 : yAxis);
+            auto* graph = new SeriesGraph(xAxis, SeriesAxis(s) == Axis::Right ? yAxis2 : yAxis);
+            graph->SetSeries(s);
             graph->setPen(QPen(ColourOf(d, s), kWidths[s], kStyles[d % 4], Qt::RoundCap, Qt::RoundJoin));
             graph->setLineStyle(QCPGraph::lsLine);
             graph->setAdaptiveSampling(true);
@@ -253,15 +274,7 @@ void TRChart::MatchDatabases(const ViewState& state) {
         }
         graphs.marks->SetOwner(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) : QString());
         graphs.marks->SetSummaryRows(int(views.size()));
-        // A series is handed over when it is first shown: a hidden one costs nothing.
-        QVector<QCPGraphData> points;
-        std::vector<std::int64_t> order;
-        for (std::size_t s = 0; s < kSeriesCount; ++s) {
-            if (!state.SeriesShown(s) || graphs.holds[s] == views[d].data) continue;
-            if (points.isEmpty()) LayOut(views[d], points, order);
-            SetPoints(graphs.graphs[s], *views[d].data, s, points, order);
-            graphs.holds[s] = views[d].data;
-        }
+        for (QCPGraph* graph : graphs.graphs) static_cast<SeriesGraph*>(graph)->SetSource(views[d]);
         if (graphs.data == views[d].data) continue;
         graphs.data = views[d].data;
         std::vector<MarkLabels::Entry> entries;
@@ -375,6 +388,12 @@ void TRChart::Show(const ViewState& state) {
     ApplyRanges(state);
     updateLayout();
     ApplyRanges(state);
+    // What the graphs hold is fitted to the plot now, for whoever reads
+    // them before the next picture.
+    const auto columns = std::size_t(std::ceil(axisRect()->width() * devicePixelRatioF()));
+    for (const DatabaseGraphs& graphs : databases_)
+        for (QCPGraph* graph : graphs.graphs)
+            if (graph->visible()) static_cast<SeriesGraph*>(graph)->Fit(xAxis->range(), columns);
     PlaceRangeLines(state);
     PlaceThresholds(state);
     PlaceCursor(state);
