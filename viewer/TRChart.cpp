@@ -56,14 +56,10 @@ QColor ColourOf(std::size_t database, std::size_t series) {
     return QColor(c.r, c.g, c.b);
 }
 
-// A series line drawn in short pieces. The raster engine fills a wide
-// line's outline in one go, and over a zigzag of thousands of points (a
-// counter that jumps up and down every sample) that costs time growing with
-// the square of the points; pieces keep it linear. The pieces share their
-// end points and round joins hide the seams.
-// It holds only what the pixel columns of the plot can show of its series
-// (ColumnEnvelope), fitted again when the time range or the plot's width in
-// device pixels changes: a year is half a million points per series.
+// One series of a database. It holds only what the pixel columns of the
+// plot can show of it (ColumnEnvelope), fitted again when the time range or
+// the plot's width in device pixels changes: a year is half a million
+// points per series, and the view state keeps every one of them.
 class SeriesGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
@@ -116,13 +112,104 @@ protected:
         QCPGraph::draw(painter);
     }
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
-        constexpr qsizetype kPiece = 8;
-        if (lines.size() <= kPiece) return QCPGraph::drawLinePlot(painter, lines);
-        for (qsizetype start = 0; start + 1 < lines.size(); start += kPiece - 1)
-            QCPGraph::drawLinePlot(painter, lines.mid(start, kPiece));
+        const QPen pen = painter->pen();
+        if (lines.size() < 2 || pen.style() == Qt::NoPen) return;
+        // Each unbroken run on its own. A dense one of a wide solid pen on a
+        // picture of pixels is the area the pen sweeps, filled once:
+        // stroked, a zigzag of tall strokes paints each pixel many times.
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= lines.size(); ++i) {
+            if (i < lines.size() && !std::isnan(lines[i].y()) && !std::isnan(lines[i].x())) continue;
+            const std::span<const QPointF> run(lines.data() + start, std::size_t(i - start));
+            start = i + 1;
+            if (run.empty()) continue;
+            const double span = std::abs(run.back().x() - run.front().x());
+            const bool dense = double(run.size()) > span + 16;
+            if (dense && pen.style() == Qt::SolidLine && pen.widthF() > 2 &&
+                !painter->modes().testFlag(QCPPainter::pmVectorized))
+                FillSweep(painter, run);
+            else
+                DrawPieces(painter, run);
+        }
     }
 
 private:
+    // A line drawn in short pieces. The raster engine fills a wide line's
+    // outline in one go, and over a zigzag of thousands of points that
+    // costs time growing with the square of the points; pieces keep it
+    // linear. The pieces share their end points and round joins hide the
+    // seams.
+    void DrawPieces(QCPPainter* painter, std::span<const QPointF> run) const {
+        constexpr qsizetype kPiece = 8;
+        const QVector<QPointF> all(run.begin(), run.end());
+        if (all.size() <= kPiece) return QCPGraph::drawLinePlot(painter, all);
+        for (qsizetype start = 0; start + 1 < all.size(); start += kPiece - 1)
+            QCPGraph::drawLinePlot(painter, all.mid(start, kPiece));
+    }
+
+    // The area a round pen sweeps along a run in time order, at a quarter
+    // of a pixel across: the span of the line within each slice, widened
+    // by the pen's disc.
+    void FillSweep(QCPPainter* painter, std::span<const QPointF> run) const {
+        constexpr int kSlices = 4; // per pixel
+        const QPen pen = painter->pen();
+        const double radius = std::max(0.5, pen.widthF() / 2);
+        const int reach = int(std::ceil(radius * kSlices));
+        // Beyond the plot by more than the pen, nothing shows: the points
+        // there fall into the outermost slices.
+        const QRect plot = clipRect();
+        const double margin = std::ceil(radius) + 2;
+        const double left = std::max(std::min(run.front().x(), run.back().x()) - margin, plot.left() - margin);
+        const double right = std::min(std::max(run.front().x(), run.back().x()) + margin, plot.right() + 1 + margin);
+        if (right <= left) return;
+        const double origin = std::floor(left);
+        const int count = int(std::ceil((right - origin) * kSlices)) + 1;
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        std::vector<double> top(std::size_t(count), kNone), bottom(std::size_t(count), -kNone);
+        const auto sliceOf = [&](double x) { return std::clamp(int(std::floor((x - origin) * kSlices)), 0, count - 1); };
+        const auto cover = [&](int slice, double y) {
+            top[std::size_t(slice)] = std::min(top[std::size_t(slice)], y);
+            bottom[std::size_t(slice)] = std::max(bottom[std::size_t(slice)], y);
+        };
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            cover(sliceOf(run[i].x()), run[i].y());
+            if (i == 0) continue;
+            // Where a segment crosses from slice to slice, the line is in both.
+            QPointF a = run[i - 1], b = run[i];
+            if (a.x() > b.x()) std::swap(a, b);
+            for (int slice = sliceOf(a.x()) + 1; slice <= sliceOf(b.x()); ++slice) {
+                const double edge = origin + double(slice) / kSlices;
+                const double y = a.y() + (b.y() - a.y()) * (edge - a.x()) / (b.x() - a.x());
+                cover(slice - 1, y);
+                cover(slice, y);
+            }
+        }
+        std::vector<double> upper(std::size_t(count), kNone), lower(std::size_t(count), -kNone);
+        std::vector<double> rise(std::size_t(2 * reach + 1));
+        for (int d = -reach; d <= reach; ++d)
+            rise[std::size_t(d + reach)] = std::sqrt(std::max(0.0, radius * radius - double(d * d) / (kSlices * kSlices)));
+        for (int c = 0; c < count; ++c) {
+            if (top[std::size_t(c)] == kNone) continue;
+            for (int d = std::max(-reach, -c); d <= reach && c + d < count; ++d) {
+                const std::size_t to = std::size_t(c + d);
+                upper[to] = std::min(upper[to], top[std::size_t(c)] - rise[std::size_t(d + reach)]);
+                lower[to] = std::max(lower[to], bottom[std::size_t(c)] + rise[std::size_t(d + reach)]);
+            }
+        }
+        QPolygonF outline;
+        for (int c = 0; c < count; ++c)
+            if (upper[std::size_t(c)] != kNone) outline << QPointF(origin + (c + 0.5) / kSlices, upper[std::size_t(c)]);
+        for (int c = count - 1; c >= 0; --c)
+            if (upper[std::size_t(c)] != kNone) outline << QPointF(origin + (c + 0.5) / kSlices, lower[std::size_t(c)]);
+        applyDefaultAntialiasingHint(painter);
+        const QBrush brush = painter->brush();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pen.color());
+        painter->drawPolygon(outline);
+        painter->setBrush(brush);
+        painter->setPen(pen);
+    }
+
     std::shared_ptr<const ChartData> data_;
     std::size_t series_ = 0;
     std::vector<std::size_t> breaks_;
