@@ -11,6 +11,7 @@
 
 #include "ColumnEnvelope.h"
 #include "MarkLabels.h"
+#include "PngWriter.h"
 #include "TimeTicks.h"
 
 namespace mirkal::viewer {
@@ -607,7 +608,7 @@ bool TRChart::SaveReport(QIODevice* device, const QSize& size, bool pdf) {
             saved = painter.end();
         }
     } else {
-        saved = toPixmap(size.width(), size.height()).save(device, "PNG");
+        saved = WritePng(toPixmap(size.width(), size.height()).toImage(), *device);
     }
     ApplyChartMargins(this->size());
     SetReportLook(false);
