@@ -126,7 +126,7 @@ protected:
             if (run.empty()) continue;
             const double span = std::abs(run.back().x() - run.front().x());
             const bool dense = double(run.size()) > span + 16;
-            if (dense && pen.style() == Qt::SolidLine && pen.widthF() > 2 &&
+            if (dense && pen.style() == Qt::SolidLine && pen.widthF() > 1.5 &&
                 !painter->modes().testFlag(QCPPainter::pmVectorized))
                 FillSweep(painter, run);
             else
