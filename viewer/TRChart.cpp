@@ -310,7 +310,10 @@ QCPAxis* TRChart::AxisOf(Axis axis) const {
 }
 
 QCPGraph* TRChart::Series(std::size_t database, std::size_t series) const {
-    return databases_.at(database).graphs[series];
+    // Fitted when drawn; for a reader before that, fitted to the plot now.
+    auto* graph = static_cast<SeriesGraph*>(databases_.at(database).graphs[series]);
+    graph->Fit(xAxis->range(), std::size_t(std::ceil(axisRect()->width() * devicePixelRatioF())));
+    return graph;
 }
 
 const MarkLabels* TRChart::Marks(std::size_t database) const {
@@ -476,12 +479,6 @@ void TRChart::Show(const ViewState& state) {
     ApplyRanges(state);
     updateLayout();
     ApplyRanges(state);
-    // What the graphs hold is fitted to the plot now, for whoever reads
-    // them before the next picture.
-    const auto columns = std::size_t(std::ceil(axisRect()->width() * devicePixelRatioF()));
-    for (const DatabaseGraphs& graphs : databases_)
-        for (QCPGraph* graph : graphs.graphs)
-            if (graph->visible()) static_cast<SeriesGraph*>(graph)->Fit(xAxis->range(), columns);
     PlaceRangeLines(state);
     PlaceThresholds(state);
     PlaceCursor(state);
