@@ -26,37 +26,41 @@ void ColumnEnvelope(std::span<const double> x, std::span<const std::int64_t> y, 
     auto nextBreak = std::upper_bound(breaks.begin(), breaks.end(), first);
     out.reserve(whole ? end - first + std::size_t(breaks.end() - nextBreak) : 4 * (columns + 2) + 64);
 
-    // The run of points in one column since the last break.
-    std::size_t runFirst = first, low = first, high = first, last = first;
-    std::int64_t runColumn = columnOf(first);
-    const auto flush = [&] {
-        std::size_t kept[4] = {runFirst, low, high, last};
+    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    if (whole) {
+        out.push_back({x[first], double(y[first])});
+        for (std::size_t i = first + 1; i < end; ++i) {
+            if (nextBreak != breaks.end() && *nextBreak == i) {
+                out.push_back({(x[i - 1] + x[i]) / 2, kGap});
+                ++nextBreak;
+            }
+            out.push_back({x[i], double(y[i])});
+        }
+        return;
+    }
+    const std::int64_t lastColumn = std::int64_t(columns) - 1;
+    for (std::size_t i = first; i < end;) {
+        // A run: the points of one column up to the next break.
+        const std::int64_t column = columnOf(i);
+        std::size_t low = i, high = i, j = i + 1;
+        if (i >= inFirst && i < inEnd) {
+            const std::size_t stop = std::min(nextBreak != breaks.end() ? *nextBreak : end, inEnd);
+            for (; j < stop; ++j) {
+                if (std::min(lastColumn, std::int64_t((x[j] - keys.lower) * perColumn)) != column) break;
+                if (y[j] < y[low]) low = j;
+                else if (y[j] > y[high]) high = j;
+            }
+        }
+        std::size_t kept[4] = {i, low, high, j - 1};
         std::sort(kept, kept + 4);
         for (std::size_t k = 0; k < 4; ++k)
             if (k == 0 || kept[k] != kept[k - 1]) out.push_back({x[kept[k]], double(y[kept[k]])});
-    };
-    if (whole) out.push_back({x[first], double(y[first])});
-    for (std::size_t i = first + 1; i < end; ++i) {
-        const bool broken = nextBreak != breaks.end() && *nextBreak == i;
-        if (broken) ++nextBreak;
-        if (whole) {
-            if (broken) out.push_back({(x[i - 1] + x[i]) / 2, std::numeric_limits<double>::quiet_NaN()});
-            out.push_back({x[i], double(y[i])});
-            continue;
+        if (j < end && nextBreak != breaks.end() && *nextBreak == j) {
+            out.push_back({(x[j - 1] + x[j]) / 2, kGap});
+            ++nextBreak;
         }
-        const std::int64_t column = columnOf(i);
-        if (broken || column != runColumn) {
-            flush();
-            if (broken) out.push_back({(x[i - 1] + x[i]) / 2, std::numeric_limits<double>::quiet_NaN()});
-            runFirst = low = high = last = i;
-            runColumn = column;
-            continue;
-        }
-        if (y[i] < y[low]) low = i;
-        if (y[i] > y[high]) high = i;
-        last = i;
+        i = j;
     }
-    if (!whole) flush();
 }
 
 } // namespace mirkal::viewer
