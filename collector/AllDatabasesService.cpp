@@ -14,9 +14,27 @@ namespace mirkal {
 
 namespace {
 
+// Each database reads [Common] too: its fallbacks are named once.
+SettingFallbacks UniqueFallbacks(const std::vector<SettingFallbacks>& each) {
+    SettingFallbacks unique;
+    std::set<std::string> seen;
+    for (const SettingFallbacks& fallbacks : each)
+        for (const SettingFallback& fallback : fallbacks)
+            if (seen.insert(fallback.Message()).second) unique.push_back(fallback);
+    return unique;
+}
+
 std::vector<MonitoredDatabase> EnabledDatabases(const ProgramDirectories& directories) {
     const ProfileFile ini = ProfileFile::LoadOrEmpty(directories.settings + std::string(keys::kSettingsFileName));
     return FindEnabledDatabases(ini, ReadCommonSettings(ini, Program::Collector, directories.logs));
+}
+
+// Two enabled databases never write one daily log.
+std::vector<LogNameChoice> LogNames(const std::vector<MonitoredDatabase>& enabled) {
+    std::vector<LoggedDatabase> logged;
+    for (const MonitoredDatabase& db : enabled)
+        logged.push_back({DatabaseSectionName(db.sectionNumber), db.settings.ServerName, db.settings.DatabaseName});
+    return DistinctLogNameStems(logged);
 }
 
 } // namespace
@@ -45,6 +63,7 @@ void AllDatabasesService::ServiceStart() {
     leftBehind_ = false;
     const auto enabledDatabases = EnabledDatabases(directories_);
     const size_t enabledCount = enabledDatabases.size();
+    const std::vector<LogNameChoice> logNames = LogNames(enabledDatabases);
     for (const MonitoredDatabase& enabled : enabledDatabases) {
         auto db = std::make_unique<Database>();
         db->source = factory_.source();
@@ -52,6 +71,7 @@ void AllDatabasesService::ServiceStart() {
         db->timer = factory_.timer([d = db.get()] { d->service->TMTimer(); });
         db->service = std::make_unique<TMirkalSvc>(clock_, *db->timer, *db->source, *db->runner, directories_, stampFormat_);
         db->service->MonitorSection(enabled.sectionNumber);
+        db->service->SetLogName(logNames[databases_.size()]);
         db->service->SetIntervalOverride(intervalOverride_);
         db->service->SetMetrics(metrics_);
         db->service->SetJournal(journal_);
@@ -97,8 +117,11 @@ EachOnceResult AllDatabasesService::SampleEachOnce(const Clock& clock, const Dat
                                                    const ProgramDirectories& directories, StampFormat& stampFormat) {
     RequireProgramDirectories(directories);
     const std::vector<MonitoredDatabase> enabled = EnabledDatabases(directories);
+    const std::vector<LogNameChoice> logNames = LogNames(enabled);
     EachOnceResult result;
     result.results.resize(enabled.size());
+    result.databases.resize(enabled.size());
+    std::vector<SettingFallbacks> fallbacks(enabled.size());
     std::vector<char> leftBehind(enabled.size(), 0);
     // Each database on a thread of its own: one silent server delays no other line.
     std::vector<std::thread> threads;
@@ -109,8 +132,14 @@ EachOnceResult AllDatabasesService::SampleEachOnce(const Clock& clock, const Dat
             InertTimer timer;
             TMirkalSvc service(clock, timer, *source, *runner, directories, stampFormat);
             service.MonitorSection(enabled[i].sectionNumber);
+            service.SetLogName(logNames[i]);
+            ConnectionSettings named;
+            named.ServerName = enabled[i].settings.ServerName;
+            named.DatabaseName = enabled[i].settings.DatabaseName;
+            result.databases[i] = "[" + DatabaseSectionName(enabled[i].sectionNumber) + "] " + named.Title();
             try {
                 service.ServiceStart();
+                fallbacks[i] = service.Fallbacks();
                 result.results[i] = service.SampleNow();
                 service.ServiceStop();
             } catch (const std::exception& e) {
@@ -124,18 +153,24 @@ EachOnceResult AllDatabasesService::SampleEachOnce(const Clock& clock, const Dat
         });
     }
     for (auto& t : threads) t.join();
+    for (const SettingFallback& fallback : UniqueFallbacks(fallbacks)) result.notes.push_back(fallback.Message());
+    for (const LogNameChoice& name : logNames)
+        if (!name.note.empty()) result.notes.push_back(name.note);
     result.leftSamplingsBehind = std::any_of(leftBehind.begin(), leftBehind.end(), [](char c) { return c != 0; });
     return result;
 }
 
 SettingFallbacks AllDatabasesService::Fallbacks() const {
-    // Each database reads [Common] too: report its fallbacks once.
-    SettingFallbacks all;
-    std::set<std::string> seen;
+    std::vector<SettingFallbacks> each;
+    for (const auto& db : databases_) each.push_back(db->service->Fallbacks());
+    return UniqueFallbacks(each);
+}
+
+std::vector<std::string> AllDatabasesService::StartNotes() const {
+    std::vector<std::string> notes;
     for (const auto& db : databases_)
-        for (const SettingFallback& fallback : db->service->Fallbacks())
-            if (seen.insert(fallback.Message()).second) all.push_back(fallback);
-    return all;
+        for (std::string& note : db->service->StartNotes()) notes.push_back(std::move(note));
+    return notes;
 }
 
 } // namespace mirkal

@@ -33,6 +33,10 @@ struct DatabasePartsFactory {
 // order.
 struct EachOnceResult {
     std::vector<SampleNowResult> results;
+    // "[DB3] server, database" of each result.
+    std::vector<std::string> databases;
+    // The settings that fell back and the daily logs named otherwise, each once.
+    std::vector<std::string> notes;
     // A sampling still hangs: end the process without running destructors
     // under it.
     bool leftSamplingsBehind = false;
@@ -64,6 +68,8 @@ public:
     void SetJournal(Journal* journal) { journal_ = journal; }
     // The settings that fell back, each once, after ServiceStart.
     SettingFallbacks Fallbacks() const;
+    // The daily logs named otherwise, after ServiceStart.
+    std::vector<std::string> StartNotes() const;
 
     // One sampling of each enabled database, all at once.
     static EachOnceResult SampleEachOnce(const Clock& clock, const DatabasePartsFactory& factory,

@@ -26,12 +26,15 @@ int RunInstaller(const CollectorPlatform& platform, const CollectorOptions& opti
 int RunOnceForAll(const Clock& clock, const DatabasePartsFactory& parts, const ProgramDirectories& directories,
                   StampFormat& stampFormat) {
     const EachOnceResult each = AllDatabasesService::SampleEachOnce(clock, parts, directories, stampFormat);
+    for (const std::string& note : each.notes) std::fprintf(stderr, "%s\n", note.c_str());
     bool all = !each.results.empty();
-    for (const SampleNowResult& result : each.results) {
+    // Each line names its database: "[DB3] server, database: 09:05,...".
+    for (size_t i = 0; i < each.results.size(); ++i) {
+        const SampleNowResult& result = each.results[i];
         if (result.line)
-            std::printf("%s\n", result.line->c_str());
+            std::printf("%s: %s\n", each.databases[i].c_str(), result.line->c_str());
         else
-            std::fprintf(stderr, "mirkal: %s\n", ForTerminal(result.whyNot).c_str());
+            std::fprintf(stderr, "mirkal: %s: %s\n", each.databases[i].c_str(), ForTerminal(result.whyNot).c_str());
         all = all && result.line.has_value();
     }
     if (each.results.empty())

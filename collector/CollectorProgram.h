@@ -37,10 +37,12 @@ CommonSettings ReadCollectorCommonSettings(const ProgramDirectories& directories
 // is non-zero unless every database wrote its line.
 int RunOnce(const Clock& clock, const DatabasePartsFactory& parts, const ProgramDirectories& directories);
 
-// Once at start, to `report`: each setting that fell back to its default.
+// Once at start, to `report`: each setting that fell back to its default,
+// and each daily log named otherwise.
 template <class Service>
 void ReportFallbacks(const Service& service, const std::function<void(const std::string&)>& report) {
     for (const SettingFallback& fallback : service.Fallbacks()) report(fallback.Message());
+    for (const std::string& note : service.StartNotes()) report(note);
 }
 
 // Entries hold CR LF line ends; a terminal wants LF.

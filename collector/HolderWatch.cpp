@@ -3,10 +3,9 @@
 namespace mirkal {
 namespace {
 
-// The monitoring tables pad CHAR columns with blanks.
 std::string Field(const std::string& value) {
-    const auto end = value.find_last_not_of(' ');
-    return end == std::string::npos ? "none" : value.substr(0, end + 1);
+    const std::string text = WithoutTrailingBlanks(value);
+    return text.empty() ? "none" : text;
 }
 
 } // namespace

@@ -25,4 +25,16 @@ OldestActiveEpisode::Step OldestActiveEpisode::Observe(const TCounterSample& sam
     return Step::Starts;
 }
 
+double OldestActiveStall::Observe(const TCounterSample& sample, double seconds) {
+    if (!seen_ || sample.OldestActive != oldestActive_) {
+        seen_ = true;
+        oldestActive_ = sample.OldestActive;
+        nextWhenMoved_ = sample.NextTransaction;
+        movedAt_ = seconds;
+        return 0.0;
+    }
+    if (sample.NextTransaction == nextWhenMoved_) return 0.0;
+    return seconds > movedAt_ ? seconds - movedAt_ : 0.0;
+}
+
 } // namespace mirkal

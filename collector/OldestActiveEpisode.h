@@ -33,4 +33,20 @@ private:
     int32_t standing_ = 0;
 };
 
+// How long the oldest active transaction has stood still while the next
+// transaction moved on, in seconds of the samplings' own clock: 0 while it
+// moves, and 0 while nothing has started since it last moved (an idle
+// database). A stall seen at the first sampling counts from there.
+class OldestActiveStall {
+public:
+    // A good sample taken at `seconds`; returns the stall's length then.
+    double Observe(const TCounterSample& sample, double seconds);
+
+private:
+    bool seen_ = false;
+    int64_t oldestActive_ = 0;
+    int64_t nextWhenMoved_ = 0;
+    double movedAt_ = 0.0;
+};
+
 } // namespace mirkal

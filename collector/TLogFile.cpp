@@ -4,10 +4,10 @@
 
 namespace mirkal {
 
-TLogFile::TLogFile(std::string serverName, std::string databaseName, std::string dataPath, std::string logExtention,
+TLogFile::TLogFile(const std::string& serverName, const std::string& databaseName, std::string dataPath,
+                   std::string logExtention,
                    bool keepLogOpen, const Clock& clock)
-    : ServerName_(std::move(serverName)),
-      DatabaseName_(std::move(databaseName)),
+    : stem_(LogNameStem(serverName, databaseName)),
       DataPath_(WithTrailingSeparator(dataPath)),
       LogExtention_(std::move(logExtention)),
       KeepLogOpen_(keepLogOpen),
@@ -16,8 +16,7 @@ TLogFile::TLogFile(std::string serverName, std::string databaseName, std::string
 TLogFile::~TLogFile() { Close(); }
 
 std::string TLogFile::FileNameFor(const LocalDateTime& date) const {
-    return TransactionLogFileName(DataPath_, ServerName_, DatabaseName_, date.year, date.month, date.day,
-                                  LogExtention_);
+    return TransactionLogFileName(DataPath_, stem_, date.year, date.month, date.day, LogExtention_);
 }
 
 void TLogFile::Open() {

@@ -12,7 +12,7 @@ namespace mirkal {
 // appended to, each line flushed at once.
 class TLogFile {
 public:
-    TLogFile(std::string serverName, std::string databaseName, std::string dataPath, std::string logExtention,
+    TLogFile(const std::string& serverName, const std::string& databaseName, std::string dataPath, std::string logExtention,
              bool keepLogOpen, const Clock& clock);
     ~TLogFile();
     TLogFile(const TLogFile&) = delete;
@@ -24,6 +24,9 @@ public:
     void WriteLine(const std::string& line);
     void Close();
 
+    // Names the files stem_YYYYMMDD.ext instead of server_database_YYYYMMDD.ext.
+    void SetNameStem(std::string stem) { stem_ = std::move(stem); }
+
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& DataPath() const { return DataPath_; }
     // Name of today's file as Open would build it.
@@ -32,8 +35,7 @@ public:
 private:
     void Open();
 
-    std::string ServerName_;
-    std::string DatabaseName_;
+    std::string stem_;
     std::string DataPath_;
     std::string LogExtention_;
     bool KeepLogOpen_;

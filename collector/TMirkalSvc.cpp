@@ -73,6 +73,7 @@ void TMirkalSvc::ServiceStart() {
 
     connection_ = {};
     holderWatch_.reset();
+    stall_ = {};
     connection_.ConnectTimeout = common.ConnectTimeout;
     const auto monitored = monitoredSection_
                                ? std::optional(ReadMonitoredDatabase(*ini, *monitoredSection_, common, &fallbacks_))
@@ -89,7 +90,7 @@ void TMirkalSvc::ServiceStart() {
         StartTime_ = db.StartTime;
         EndTime_ = db.EndTime;
         UseTimeLimit_ = db.UseTimeLimit;
-        if (metrics_) metrics_->DatabaseMonitored(connection_);
+        if (metrics_) metrics_->DatabaseMonitored(connection_, LogInterval_);
         // InterBase's temporary tables name no attachments: no look-up there.
         if (db.HolderLookupAfter > 0 && AccessMethod_ != kAccessTempTables)
             holderWatch_ = std::make_shared<HolderWatch>(db.HolderLookupAfter);
@@ -98,6 +99,7 @@ void TMirkalSvc::ServiceStart() {
     ErrorFile_ = std::make_unique<TErrorFile>(ErrorFileName(), clock_, stampFormat_);
     LogFile_ = std::make_unique<TLogFile>(connection_.ServerName, connection_.DatabaseName, common.DataPath,
                                           common.LogExtention, common.KeepLogOpen, clock_);
+    if (logName_) LogFile_->SetNameStem(logName_->stem);
     TM_.SetEnabled(true);
     ErrorCount_ = 0;
 }
@@ -146,14 +148,10 @@ TMirkalSvc::Sampling TMirkalSvc::SamplingFor(int32_t accessMethod) {
 bool TMirkalSvc::StartSampling() {
     const Sampling sampling = SamplingFor(AccessMethod_);
     if (!MonitorEnabled_ || !LogFile_ || !sampling) return false;
-    if (runner_.Running()) {
-        // One sampling per database at a time: a server that holds the
-        // last one is not asked again, and the lost sample is an error.
-        SamplingFailed(SamplingFailureMessage(
-            connection_, "The sampling started at " + FormatLocalDateTime(samplingStartedAt_, "%H:%M:%S") +
-                             " has not ended; no sampling at this tick"));
-        return false;
-    }
+    // One sampling per database at a time: a server that holds the last one
+    // is not asked again. That sampling is one failure, when it ends or is
+    // abandoned, however many ticks it holds.
+    if (runner_.Running()) return false;
     samplingStartedAt_ = clock_.Now();
     samplingStartedSteady_ = std::chrono::steady_clock::now();
     // The work gets its own copy of the connection: it may outlive a stop.
@@ -170,22 +168,50 @@ bool TMirkalSvc::StartSampling() {
     return true;
 }
 
+namespace {
+
+// "127.0.0.1:3071": a colon habit the client library answers with its own
+// text only.
+std::string ServerNameHint(const std::string& serverName) {
+    const auto colon = serverName.find(':');
+    if (colon == std::string::npos || serverName.find_first_of("[/") != std::string::npos ||
+        serverName.find(':', colon + 1) != std::string::npos)
+        return "";
+    std::string slashed = serverName;
+    slashed[colon] = '/';
+    return "\r\nServerName " + serverName + " holds a \":\"; the port goes after \"/\": ServerName=" + slashed;
+}
+
+} // namespace
+
+std::vector<std::string> TMirkalSvc::StartNotes() const {
+    if (!logName_ || logName_->note.empty()) return {};
+    return {logName_->note};
+}
+
 void TMirkalSvc::SamplingDone(SamplingOutcome outcome) {
     if (!ErrorFile_) return;
-    for (const std::string& failure : outcome.failures) SamplingFailed(failure);
+    const std::string hint = ServerNameHint(connection_.ServerName);
+    for (const std::string& failure : outcome.failures) SamplingFailed(failure + hint);
     if (outcome.abandoned) {
         const auto limit = SamplingLimit().count();
         SamplingFailed(SamplingFailureMessage(
             connection_, "No answer from the server within the time limit of " + std::to_string(limit) +
                              " seconds (ConnectTimeout " + std::to_string(connection_.ConnectTimeout) + " and " +
-                             std::to_string(kSamplingMarginSeconds) + " more); the sampling was abandoned"));
+                             std::to_string(kSamplingMarginSeconds) + " more); the sampling started at " +
+                             FormatLocalDateTime(samplingStartedAt_, "%H:%M:%S") +
+                             " was abandoned, and no other starts until it ends"));
     }
     LastSample_ = outcome.sample;
     const bool written = !LastSample_.IsEmpty() && WriteSampleLine();
     if (metrics_) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - samplingStartedSteady_;
         const bool succeeded = written && outcome.failures.empty() && !outcome.abandoned;
-        metrics_->SamplingEnded(connection_, {succeeded, LastSample_, took.count()});
+        SamplingReport report{succeeded, LastSample_, took.count()};
+        if (succeeded)
+            report.oldestActiveStuckSeconds = stall_.Observe(
+                LastSample_, std::chrono::duration<double>(samplingStartedSteady_.time_since_epoch()).count());
+        metrics_->SamplingEnded(connection_, report);
     }
     // After the line: a holder entry that cannot be written loses no sample.
     PublishHolderEvents();

@@ -13,12 +13,14 @@
 #include "SamplingMetrics.h"
 #include "HolderWatch.h"
 #include "Journal.h"
+#include "OldestActiveEpisode.h"
 #include "SamplingRunner.h"
 #include "ServiceTimer.h"
 #include "Settings.h"
 #include "StampFormat.h"
 #include "TErrorFile.h"
 #include "TLogFile.h"
+#include "TransactionLog.h"
 
 namespace mirkal {
 
@@ -60,6 +62,9 @@ public:
     void SetMetrics(SamplingMetrics* metrics) { metrics_ = metrics; }
     // Where holder entries go besides mirkal.log and the metrics; none by default.
     void SetJournal(Journal* journal) { journal_ = journal; }
+    // The daily logs' name before the date, instead of server_database, and
+    // the note that says why; applied by ServiceStart.
+    void SetLogName(LogNameChoice choice) { logName_ = std::move(choice); }
 
     void ServiceStart() override;
     // Disables the timer, gives a running sampling kStopGrace to end (its
@@ -81,6 +86,8 @@ public:
 
     // The settings that fell back to their defaults at the last start.
     const SettingFallbacks& Fallbacks() const { return fallbacks_; }
+    // What else the start has to say once: another name of the daily logs.
+    std::vector<std::string> StartNotes() const;
     bool MonitorEnabled() const { return MonitorEnabled_; }
     int32_t ErrorCount() const { return ErrorCount_; }
     int32_t LogInterval() const { return LogInterval_; }
@@ -120,6 +127,8 @@ private:
     Journal* journal_ = nullptr;
     // Shared with the sampling's work, which may outlive a stop.
     std::shared_ptr<HolderWatch> holderWatch_;
+    OldestActiveStall stall_;
+    std::optional<LogNameChoice> logName_;
 
     std::unique_ptr<TErrorFile> ErrorFile_;
     std::unique_ptr<TLogFile> LogFile_;

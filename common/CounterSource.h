@@ -4,6 +4,7 @@
 
 #include "CounterSample.h"
 #include "HolderLookup.h"
+#include "TransactionLog.h"
 
 namespace mirkal {
 
@@ -24,8 +25,9 @@ struct ConnectionSettings {
     std::string ConnectionString() const {
         return ServerName.empty() ? DatabaseName : ServerName + ":" + DatabaseName;
     }
-    // The "server, database" head of every error entry.
-    std::string Title() const { return ServerName + ", " + DatabaseName; }
+    // The "server, database" head of every error entry; "local" for a local attachment.
+    std::string Title() const { return ServerTitle() + ", " + DatabaseName; }
+    std::string ServerTitle() const { return ServerName.empty() ? std::string(kLocalServerTitle) : ServerName; }
 };
 
 // Takes each sampling failure: the service writes the error entry and runs

@@ -23,6 +23,13 @@ struct TransactionHolder {
     bool operator==(const TransactionHolder&) const = default;
 };
 
+// The monitoring tables pad CHAR columns with blanks; entries and labels
+// show the text without them.
+inline std::string WithoutTrailingBlanks(const std::string& value) {
+    const auto end = value.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : value.substr(0, end + 1);
+}
+
 struct HolderLookupResult {
     enum class Outcome {
         Found,        // Holder is filled

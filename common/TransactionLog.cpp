@@ -1,6 +1,8 @@
 #include "TransactionLog.h"
 
 #include <charconv>
+#include <cstdint>
+#include <map>
 
 namespace mirkal {
 
@@ -12,6 +14,7 @@ std::string WithTrailingSeparator(std::string_view directory) {
 
 std::string ServerPart(std::string_view serverName) {
     const auto slash = serverName.find('/');
+    if (serverName.empty()) return std::string(kLocalServerTitle);
     if (slash == std::string_view::npos || slash == 0) return std::string(serverName);
     return std::string(serverName.substr(0, slash));
 }
@@ -38,13 +41,58 @@ std::string DatabasePart(std::string_view databaseName) {
     return dot == std::string::npos ? f : f.substr(0, dot);
 }
 
-std::string TransactionLogFileName(std::string_view dataDirWithSeparator, std::string_view serverName,
-                                   std::string_view databaseName, int year, int month, int day,
-                                   std::string_view extension) {
+std::string LogNameStem(std::string_view serverName, std::string_view databaseName) {
+    return ServerPart(serverName) + "_" + DatabasePart(databaseName);
+}
+
+namespace {
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// FNV-1a: the same on every system and in every run.
+std::string Hex32Of(std::string_view bytes) {
+    uint32_t hash = 2166136261u;
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    static const char digits[] = "0123456789abcdef";
+    std::string hex(8, '0');
+    for (int i = 7; i >= 0; --i, hash >>= 4) hex[static_cast<size_t>(i)] = digits[hash & 15];
+    return hex;
+}
+
+} // namespace
+
+std::vector<LogNameChoice> DistinctLogNameStems(const std::vector<LoggedDatabase>& databases) {
+    std::map<std::string, int> stemUses;
+    std::map<std::pair<std::string, std::string>, int> nameUses;
+    for (const LoggedDatabase& db : databases) {
+        ++stemUses[LowerAscii(LogNameStem(db.serverName, db.databaseName))];
+        ++nameUses[{db.serverName, db.databaseName}];
+    }
+    std::vector<LogNameChoice> choices;
+    for (const LoggedDatabase& db : databases) {
+        const std::string usual = LogNameStem(db.serverName, db.databaseName);
+        if (stemUses[LowerAscii(usual)] < 2) {
+            choices.push_back({usual, ""});
+            continue;
+        }
+        std::string key = db.serverName + '\n' + db.databaseName;
+        if (nameUses[{db.serverName, db.databaseName}] > 1) key += '\n' + db.section;
+        const std::string stem = usual + "-" + Hex32Of(key);
+        choices.push_back({stem, "[" + db.section + "] " + (db.serverName.empty() ? std::string(kLocalServerTitle) : db.serverName) +
+                                     ", " + db.databaseName + ": another enabled database would share its daily logs " +
+                                     usual + "_YYYYMMDD; it writes " + stem + "_YYYYMMDD instead"});
+    }
+    return choices;
+}
+
+std::string TransactionLogFileName(std::string_view dataDirWithSeparator, std::string_view stem, int year,
+                                   int month, int day, std::string_view extension) {
     std::string name(dataDirWithSeparator);
-    name += ServerPart(serverName);
-    name += '_';
-    name += DatabasePart(databaseName);
+    name += stem;
     name += '_';
     name += std::to_string(year);
     name += PadLeft(std::to_string(month), '0', 2);
@@ -52,6 +100,13 @@ std::string TransactionLogFileName(std::string_view dataDirWithSeparator, std::s
     name += '.';
     name += extension;
     return name;
+}
+
+std::string TransactionLogFileName(std::string_view dataDirWithSeparator, std::string_view serverName,
+                                   std::string_view databaseName, int year, int month, int day,
+                                   std::string_view extension) {
+    return TransactionLogFileName(dataDirWithSeparator, LogNameStem(serverName, databaseName), year, month, day,
+                                  extension);
 }
 
 std::string FormatLogLine(int hour, int minute, const TCounterSample& sample) {

@@ -15,7 +15,8 @@ namespace mirkal::firebird {
 namespace {
 
 constexpr unsigned short kSqlDialect = 3;
-constexpr int kTempTablesColumns = 5;
+constexpr int kTempTablesCounters = 5;
+constexpr int kTempTablesColumns = kTempTablesCounters + 1; // and the sweep interval
 constexpr size_t kServiceReplySize = 16384;
 
 unsigned short CheckedLength(const std::string& text, const char* what) {
@@ -226,16 +227,20 @@ void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCou
             auto* columns = reinterpret_cast<XSQLDA*>(sqldaMemory.data());
             columns->version = SQLDA_VERSION1;
             columns->sqln = kTempTablesColumns;
-            Check(*fb, fb->dsql_prepare(status, &transaction, &statement, 0, kTempTablesStatement, kSqlDialect, columns),
-                  status);
-            if (columns->sqld != kTempTablesColumns)
+            // Tables without the sweep interval give the counters alone.
+            if (fb->dsql_prepare(status, &transaction, &statement, 0, kTempTablesSweepStatement, kSqlDialect,
+                                 columns) != 0)
+                Check(*fb,
+                      fb->dsql_prepare(status, &transaction, &statement, 0, kTempTablesStatement, kSqlDialect, columns),
+                      status);
+            if (columns->sqld != kTempTablesColumns && columns->sqld != kTempTablesCounters)
                 throw FirebirdError("The statement returns " + std::to_string(columns->sqld) + " columns, not " +
-                                    std::to_string(kTempTablesColumns));
+                                    std::to_string(kTempTablesCounters));
 
             // Every column is read as a 64-bit integer; the engine converts.
             ISC_INT64 values[kTempTablesColumns] = {};
             short nulls[kTempTablesColumns] = {};
-            for (int i = 0; i < kTempTablesColumns; ++i) {
+            for (int i = 0; i < columns->sqld; ++i) {
                 XSQLVAR& column = columns->sqlvar[i];
                 column.sqltype = SQL_INT64 | 1;
                 column.sqlscale = 0;
@@ -249,8 +254,8 @@ void FirebirdCounterSource::SampleByTempTables(const ConnectionSettings& c, TCou
                 throw FirebirdError(fb->StatusText(status));
             if (fetched == 0) {
                 int64_t* counters[kTempTablesColumns] = {&s.OldestInteresting, &s.OldestSnapshot, &s.OldestActive,
-                                                         &s.NextTransaction, &s.ActiveCount};
-                for (int i = 0; i < kTempTablesColumns; ++i)
+                                                         &s.NextTransaction,    &s.ActiveCount,    &s.SweepInterval};
+                for (int i = 0; i < columns->sqld; ++i)
                     *counters[i] = nulls[i] < 0 ? 0 : values[i];
             }
 

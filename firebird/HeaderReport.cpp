@@ -47,6 +47,15 @@ void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample) {
         sample.OldestActive = ParseReportInteger(TextBetween("active", "", line));
     if (contains("Next trans"))
         sample.NextTransaction = ParseReportInteger(TextBetween("transaction", "", line));
+    if (contains("Sweep interval")) {
+        // Not a counter of the log: a value this reading does not know
+        // leaves the interval as it was rather than failing the sampling.
+        std::string_view value = TrimBlanks(line.substr(line.find("Sweep interval") + 14));
+        if (!value.empty() && value.front() == ':')
+            value = TrimBlanks(value.substr(1));
+        if (const auto interval = ParseInteger64(value.substr(0, value.find_first_of(" \t"))); interval && *interval >= 0)
+            sample.SweepInterval = *interval;
+    }
 }
 
 void ReadHeaderReport(const ServiceLineQuery& query, size_t replySize, TCounterSample& sample) {
@@ -54,6 +63,8 @@ void ReadHeaderReport(const ServiceLineQuery& query, size_t replySize, TCounterS
     // ready" instead is given up on rather than polled forever.
     constexpr int kMaxNotReadyReplies = 10000;
     std::vector<unsigned char> reply(replySize);
+    // The report names the sweep interval only when it was ever set.
+    sample.SweepInterval = kDefaultSweepInterval;
     for (int notReady = 0;;) {
         std::fill(reply.begin(), reply.end(), 0);
         query(reply.data(), reply.size());

@@ -19,8 +19,9 @@ std::string TextBetween(std::string_view after, std::string_view before, std::st
 int64_t ParseReportInteger(std::string_view text);
 
 // Takes one line of the header-page statistics report into the sample: each
-// of the four key phrases is tested on its own, and a later line overwrites
-// an earlier value. Throws FirebirdError when the number is no integer.
+// of the four key phrases and "Sweep interval" is tested on its own, and a
+// later line overwrites an earlier value. Throws FirebirdError when a
+// counter's number is no integer; an unreadable sweep interval is skipped.
 void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample);
 
 // Fills `reply` (zeroed, `size` bytes) with the next isc_info_svc_line answer
@@ -28,7 +29,8 @@ void ApplyHeaderReportLine(std::string_view line, TCounterSample& sample);
 using ServiceLineQuery = std::function<void(unsigned char* reply, size_t size)>;
 
 // Queries line after line until the output ends and applies each to the
-// sample. Counters read before a failure keep their values.
+// sample; the sweep interval is the default unless a line names it.
+// Counters read before a failure keep their values.
 void ReadHeaderReport(const ServiceLineQuery& query, size_t replySize, TCounterSample& sample);
 
 } // namespace mirkal::firebird

@@ -19,7 +19,18 @@ inline constexpr int kHolderQueryTimeLimitSeconds = 10;
 // bound parameter. Never throws: a failure comes back as Outcome::Failed.
 HolderLookupResult LookUpHolder(const FbClientLibrary& fb, isc_db_handle* database, int64_t transaction);
 
-// The statement, with or without MON$CLIENT_VERSION (Firebird 3 and later).
-std::string HolderStatement(bool withClientVersion);
+// The statement: with MON$CLIENT_VERSION (Firebird 3 and later) or without,
+// and with the session's time zone as its last column (Firebird 4 and later)
+// or a NULL there.
+std::string HolderStatement(bool withClientVersion, bool withTimeZone);
+
+// "YYYY-MM-DD HH:MM:SS.ffff", as the engine itself writes a timestamp.
+std::string TimestampText(const ISC_TIMESTAMP& stamp);
+
+// One fetched column as text, read by the type and length the server
+// described: text byte for byte (CHAR without its padding), integers in
+// decimal, timestamps as TimestampText. Empty for NULL; a FirebirdError for
+// a type the look-up does not read.
+std::string ColumnText(const XSQLVAR& column);
 
 } // namespace mirkal::firebird

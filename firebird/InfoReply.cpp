@@ -47,6 +47,7 @@ void ApplyDatabaseInfoReply(const unsigned char* reply, size_t size, TCounterSam
         case isc_info_oldest_active: sample.OldestActive = ReadInfoInteger(value, length); break;
         case isc_info_next_transaction: sample.NextTransaction = ReadInfoInteger(value, length); break;
         case isc_info_active_transactions: ++sample.ActiveCount; break;
+        case isc_info_sweep_interval: sample.SweepInterval = ReadInfoInteger(value, length); break;
         default: break;
         }
     });

@@ -24,7 +24,7 @@ bool WalkInfoReply(const unsigned char* reply, size_t size,
 
 // Walks an isc_database_info reply: item, 2-byte length, value. Items 104,
 // 106, 105, 107 set the four transaction numbers; each 109 cluster is one
-// active transaction. Stops at isc_info_end, isc_info_truncated, the end of
+// active transaction; item 31 is the sweep interval. Stops at isc_info_end, isc_info_truncated, the end of
 // the buffer or a cluster that would run past it. A reply that begins with
 // isc_info_error sets nothing.
 void ApplyDatabaseInfoReply(const unsigned char* reply, size_t size, TCounterSample& sample);

@@ -65,9 +65,9 @@ std::string ServiceManagerName(std::string_view serverName) {
     return std::string(serverName) + ":service_mgr";
 }
 
-const std::array<char, 6> kDatabaseInfoItems = {
-    isc_info_oldest_transaction, isc_info_oldest_snapshot,     isc_info_oldest_active,
-    isc_info_next_transaction,   isc_info_active_transactions, isc_info_end,
+const std::array<char, 7> kDatabaseInfoItems = {
+    isc_info_oldest_transaction,  isc_info_oldest_snapshot, isc_info_oldest_active, isc_info_next_transaction,
+    isc_info_active_transactions, isc_info_sweep_interval,  isc_info_end,
 };
 
 const std::array<char, 5> kTempTablesTransactionBlock = {
@@ -78,6 +78,13 @@ const char* const kTempTablesStatement =
     "select\n"
     "tmp$oldest_interesting, tmp$oldest_snapshot, tmp$oldest_active, tmp$next_transaction,\n"
     "(select count(*) from tmp$transactions where tmp$state = 'ACTIVE')\n"
+    "from tmp$database";
+
+const char* const kTempTablesSweepStatement =
+    "select\n"
+    "tmp$oldest_interesting, tmp$oldest_snapshot, tmp$oldest_active, tmp$next_transaction,\n"
+    "(select count(*) from tmp$transactions where tmp$state = 'ACTIVE'),\n"
+    "tmp$sweep_interval\n"
     "from tmp$database";
 
 } // namespace mirkal::firebird

@@ -29,12 +29,14 @@ std::string HeaderStatisticsStartBlock(std::string_view databaseName);
 std::string ServiceManagerName(std::string_view serverName);
 
 // The counters asked of isc_database_info, ending in isc_info_end.
-extern const std::array<char, 6> kDatabaseInfoItems;
+extern const std::array<char, 7> kDatabaseInfoItems;
 
 // read, read_committed, rec_version, nowait.
 extern const std::array<char, 5> kTempTablesTransactionBlock;
 
-// Reads the counters from the server's temporary system tables.
+// Reads the counters from the server's temporary system tables; the second
+// also the sweep interval, for tables that have it.
 extern const char* const kTempTablesStatement;
+extern const char* const kTempTablesSweepStatement;
 
 } // namespace mirkal::firebird

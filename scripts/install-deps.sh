@@ -23,6 +23,8 @@ test_packages=(
   firebird3.0-server
   # promtool and the scrape test.
   prometheus
+  # The Firebird 4 test server: Debian 13's packages in a root of their own.
+  mmdebstrap
   xvfb xauth
   g++-mingw-w64-x86-64 googletest wine64
   # The Debian package and its test; systemd only for systemd-analyze.

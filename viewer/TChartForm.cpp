@@ -97,7 +97,7 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     splitter_->addWidget(chart_);
     splitter_->addWidget(summary_);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({selection_->PreferredListWidth(), 860, 340});
+    splitter_->setSizes({selection_->PreferredListWidth(), 900, 260});
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -139,7 +139,7 @@ TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirec
     connect(summary_, &WhatHappenedPanel::spanChosen, this, &TChartForm::SummaryItemClick);
     connect(summary_, &WhatHappenedPanel::thresholdChanged, this, &TChartForm::ThresholdChange);
     connect(summary_, &WhatHappenedPanel::thresholdShownChanged, this, &TChartForm::ThresholdLineClick);
-    state_.SetThresholdShown(WindowSettings()->value(QStringLiteral("Threshold/Shown"), false).toBool());
+    state_.SetThresholdShown(WindowSettings()->value(QStringLiteral("Window/ThresholdLine"), false).toBool());
 
     FormCreate(settingsDirectory, logDirectory);
     Refresh();
@@ -157,6 +157,9 @@ void TChartForm::RestoreWindowState() {
         resize(size.width, size.height);
     }
     splitter_->restoreState(settings->value(QStringLiteral("Window/Splitter")).toByteArray());
+    // A layout saved before the summary part was there leaves it no room.
+    if (const QList<int> sizes = splitter_->sizes(); sizes.size() == 3 && sizes[2] == 0 && sizes[1] > 520)
+        splitter_->setSizes({sizes[0], sizes[1] - 260, 260});
 }
 
 void TChartForm::closeEvent(QCloseEvent* event) {
@@ -429,7 +432,7 @@ namespace {
 
 QString ThresholdKey(const DatabaseView& view) {
     // A key per database; '/' would start a group of keys.
-    return QStringLiteral("Threshold/") + QString::fromLocal8Bit(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("Thresholds/") + QString::fromLocal8Bit(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 } // namespace
@@ -454,7 +457,7 @@ void TChartForm::ThresholdChange(std::int64_t value) {
 
 void TChartForm::ThresholdLineClick(bool shown) {
     state_.SetThresholdShown(shown);
-    WindowSettings()->setValue(QStringLiteral("Threshold/Shown"), shown);
+    WindowSettings()->setValue(QStringLiteral("Window/ThresholdLine"), shown);
     Refresh();
 }
 

@@ -1,6 +1,9 @@
 #include "WhatHappenedPanel.h"
 
+#include <functional>
+
 #include <QCheckBox>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSpinBox>
@@ -164,46 +167,81 @@ WhatHappenedPanel::WhatHappenedPanel(QWidget* parent) : QWidget(parent) {
 void WhatHappenedPanel::Show(const ViewState& state) {
     Shown now;
     for (const DatabaseView& view : state.Databases()) {
+        now.sources.push_back(view.source);
         now.samples.push_back(view.samples);
         now.thresholds.push_back(view.threshold);
     }
     now.from = state.RangeLine(kStartTime);
     now.to = state.RangeLine(kEndTime);
+    now.data = state.DataTimeRange();
     syncing_ = true;
     if (!now.thresholds.empty()) threshold_->setValue(int(std::min<std::int64_t>(now.thresholds[0], threshold_->maximum())));
     thresholdLine_->setChecked(state.ThresholdShown());
     syncing_ = false;
     if (now == shown_) return;
+    const bool sameSamples = now.samples == shown_.samples && now.thresholds == shown_.thresholds;
+    const bool sameSelection = now.sources == shown_.sources;
     shown_ = std::move(now);
-    Rebuild(state);
+    if (!sameSamples) {
+        // The whole selection's summaries change only with the samples.
+        whole_.clear();
+        for (const DatabaseView& view : state.Databases())
+            whole_.push_back(SummarizeActivity(*view.samples, SummarySpan{}, view.threshold));
+    }
+    Rebuild(state, !sameSelection);
 }
 
-void WhatHappenedPanel::Rebuild(const ViewState& state) {
+void WhatHappenedPanel::Rebuild(const ViewState& state, bool newSelection) {
+    // What the reader opened and where the list stood survive a rebuild
+    // (a live view rebuilds at every sample).
+    std::vector<std::vector<int>> expanded;
+    const std::function<void(const QModelIndex&, std::vector<int>&)> collect = [&](const QModelIndex& parent,
+                                                                                std::vector<int>& path) {
+        for (int row = 0; row < model_->rowCount(parent); ++row) {
+            const QModelIndex index = model_->index(row, 0, parent);
+            path.push_back(row);
+            if (tree_->isExpanded(index)) expanded.push_back(path);
+            collect(index, path);
+            path.pop_back();
+        }
+    };
+    std::vector<int> path;
+    if (!newSelection) collect(QModelIndex(), path);
+    const int scrolled = tree_->verticalScrollBar()->value();
+
     model_->clear();
     const auto& views = state.Databases();
-    for (const DatabaseView& view : views) {
+    for (std::size_t d = 0; d < views.size(); ++d) {
+        const DatabaseView& view = views[d];
         QStandardItem* database = Item(QString::fromLocal8Bit(view.source));
         QFont bold = database->font();
         bold.setBold(true);
         database->setFont(bold);
-        const auto add = [&](const QString& caption, const SummarySpan& span) {
+        const auto add = [&](const QString& caption, const SummaryOutcome& outcome) {
             QStandardItem* group = Item(caption);
-            const SummaryOutcome outcome = SummarizeActivity(*view.samples, span, view.threshold);
             if (outcome.error) group->appendRow(Item(QString::fromLocal8Bit(*outcome.error)));
             else AddSummary(group, outcome.summary);
             database->appendRow(group);
         };
-        add(QStringLiteral("Whole selection"), SummarySpan{});
+        add(QStringLiteral("Whole selection"), whole_.at(d));
         // Lines at the ends of the data would only repeat the whole.
-        const std::optional<AxisRange> data = state.DataTimeRange();
-        if (shown_.from && shown_.to && data) {
+        if (shown_.from && shown_.to && shown_.data) {
             const SummarySpan span{std::min(*shown_.from, *shown_.to), std::max(*shown_.from, *shown_.to)};
-            if (span.from > data->lower || span.to < data->upper)
-                add(QStringLiteral("Between the range lines\n%1").arg(Span(span.from, span.to)), span);
+            if (span.from > shown_.data->lower || span.to < shown_.data->upper)
+                add(QStringLiteral("Between the range lines\n%1").arg(Span(span.from, span.to)),
+                    SummarizeActivity(*view.samples, span, view.threshold));
         }
         model_->appendRow(database);
     }
+    // Every database and its groups open; deeper lists as the reader left them.
     tree_->expandToDepth(1);
+    if (newSelection) return;
+    for (const std::vector<int>& rows : expanded) {
+        QModelIndex index;
+        for (int row : rows) index = model_->index(row, 0, index);
+        if (index.isValid()) tree_->expand(index);
+    }
+    tree_->verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace mirkal::viewer

@@ -35,18 +35,23 @@ signals:
 
 private:
     struct Shown {
+        std::vector<std::string> sources;
         std::vector<std::shared_ptr<const LogSamples>> samples;
         std::vector<std::int64_t> thresholds;
         std::optional<double> from, to;
+        std::optional<AxisRange> data;
         bool operator==(const Shown&) const = default;
     };
-    void Rebuild(const ViewState& state);
+    // The items again; a new selection opens its groups, otherwise what
+    // was open stays open.
+    void Rebuild(const ViewState& state, bool newSelection);
 
     QTreeView* tree_ = nullptr;
     QStandardItemModel* model_ = nullptr;
     QSpinBox* threshold_ = nullptr;
     QCheckBox* thresholdLine_ = nullptr;
     Shown shown_;
+    std::vector<SummaryOutcome> whole_; // by database
     bool syncing_ = false;
 };
 

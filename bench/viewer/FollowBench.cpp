@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "ActivitySummary.h"
 #include "LiveSelection.h"
 #include "TransactionLogLoader.h"
+#include "ViewState.h"
 
 namespace {
 
@@ -103,6 +105,39 @@ void BM_AppendedLine(benchmark::State& state) {
     fs::remove_all(dir);
 }
 
+// The same line through the window's view state, which the chart, the
+// read-outs and the summary draw from: it copies the followed database's
+// samples and derives its series again, so its cost grows with the selection.
+void BM_AppendedLineThroughTheViewState(benchmark::State& state) {
+    const fs::path dir = fs::temp_directory_path() / "mirkal-follow-state-bench";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path today = dir / fs::path(g_files.back()).filename();
+    fs::copy_file(g_files.back(), today);
+    std::vector<std::string> selection(g_files.begin(), g_files.end() - 1);
+    selection.push_back(today.string());
+    double day = 0;
+    {
+        LogSamples last;
+        ReadLogSamples({today.string()}, last);
+        day = std::floor(last.x.front());
+    }
+    ViewState view;
+    if (view.SetSelection(selection, false, day) || !view.Followed(0)) state.SkipWithError("load");
+    std::ofstream out(today, std::ios::binary | std::ios::app);
+    long long next = view.Databases()[0].samples->counters[kCounterNext].back();
+    for (auto _ : state) {
+        state.PauseTiming();
+        next += 17;
+        out << "23:59,1000," << next - 9 << ',' << next - 5 << ',' << next << ",4\r\n" << std::flush;
+        state.ResumeTiming();
+        if (view.ReadFollowed(0)) state.SkipWithError("read");
+    }
+    state.counters["points"] = double(view.PointCount());
+    fs::remove_all(dir);
+}
+
+BENCHMARK(BM_AppendedLineThroughTheViewState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_SummaryOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_AppendedLine)
     ->Arg(static_cast<int>(OffsetMode::AutomaticMinimum))

@@ -10,14 +10,14 @@ namespace mirkal {
 // registry of per-database series labelled by server and database.
 class PrometheusMetrics : public SamplingMetrics {
 public:
-    // Listens on address ("host:port"); throws std::runtime_error naming the
-    // address when it cannot.
+    // Listens on address (MetricsAddress: a bare port is the loopback one);
+    // throws std::runtime_error naming the address and why when it cannot.
     explicit PrometheusMetrics(const std::string& address);
     ~PrometheusMetrics() override;
     PrometheusMetrics(const PrometheusMetrics&) = delete;
     PrometheusMetrics& operator=(const PrometheusMetrics&) = delete;
 
-    void DatabaseMonitored(const ConnectionSettings& database) override;
+    void DatabaseMonitored(const ConnectionSettings& database, int32_t logIntervalSeconds) override;
     void SamplingEnded(const ConnectionSettings& database, const SamplingReport& outcome) override;
     void SetOldestActiveHolder(const ConnectionSettings& database, int64_t transaction,
                                const TransactionHolder& holder) override;

@@ -109,8 +109,12 @@ private:
 class RecordingMetrics : public SamplingMetrics {
 public:
     std::vector<std::string> monitored; // connection strings
+    std::vector<int32_t> intervals;
     std::vector<SamplingReport> outcomes;
-    void DatabaseMonitored(const ConnectionSettings& c) override { monitored.push_back(c.ConnectionString()); }
+    void DatabaseMonitored(const ConnectionSettings& c, int32_t interval) override {
+        monitored.push_back(c.ConnectionString());
+        intervals.push_back(interval);
+    }
     void SamplingEnded(const ConnectionSettings&, const SamplingReport& o) override { outcomes.push_back(o); }
     std::vector<std::string> holders; // "found <database> <transaction> <pid>" or "cleared <database>"
     void SetOldestActiveHolder(const ConnectionSettings& c, int64_t transaction, const TransactionHolder& h) override {

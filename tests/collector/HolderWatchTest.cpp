@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,31 @@ TEST(OldestActiveEpisode, StartsOnceAfterStandingWhileNextMovesAndEndsWhenItMove
             }
         }
         EXPECT_EQ(steps, row.steps);
+    }
+}
+
+// Samples as (seconds, oldest active, next transaction); the stall after each.
+TEST(OldestActiveStall, SecondsSinceTheOldestActiveMovedWhileTheNextMovedOn) {
+    struct Row {
+        const char* name;
+        std::vector<std::tuple<double, int64_t, int64_t>> samples;
+        std::vector<double> stalls;
+    };
+    const Row rows[] = {
+        {"moving stays 0", {{0, 10, 20}, {60, 11, 25}, {120, 12, 30}}, {0, 0, 0}},
+        {"stuck counts from its last move, at any interval",
+         {{0, 10, 20}, {1200, 10, 30}, {2400, 10, 40}, {3600, 11, 50}}, {0, 1200, 2400, 0}},
+        {"an idle database is no stall", {{0, 10, 20}, {60, 10, 20}, {120, 10, 20}}, {0, 0, 0}},
+        {"a pause in new transactions does not reset it",
+         {{0, 10, 20}, {60, 10, 21}, {120, 10, 21}, {180, 10, 22}}, {0, 60, 120, 180}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OldestActiveStall stall;
+        std::vector<double> stalls;
+        for (const auto& [seconds, oldestActive, next] : row.samples)
+            stalls.push_back(stall.Observe({1, 1, oldestActive, next, 1}, seconds));
+        EXPECT_EQ(stalls, row.stalls);
     }
 }
 

@@ -107,6 +107,23 @@ TEST(CollectorProcess, SettingsThatFellBackAreNamedOnceAtStart) {
               home.File("mirkal.ini") + " [DB1] StartTime: '11:00 PM' is not a time; using 00:00:00\n");
 }
 
+// With every enabled database sampled, each line names its section and
+// database, and settings that fell back are named as in the service.
+TEST(CollectorProcess, OnceOfEveryDatabaseNamesEachLineAndTheFallbacks) {
+    TempHome home;
+    home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\nMaxErrors=five\r\n"
+                  "[DB2]\r\nEnabled=1\r\nServerName=h\r\nDatabaseName=/d/a.fdb\r\nAccessMethod=7\r\n"
+                  "[DB5]\r\nEnabled=1\r\nDatabaseName=/d/b.fdb\r\nAccessMethod=7\r\nStartTime=25:00\r\n");
+    CollectorProcess mirkal(home, {"--once"});
+    EXPECT_EQ(mirkal.WaitForExit(), 1);
+    const std::string err = home.Read("stderr.txt");
+    EXPECT_NE(err.find(home.File("mirkal.ini") + " [Common] MaxErrors: 'five'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("MaxErrors"), err.rfind("MaxErrors")) << "named once, not per database";
+    EXPECT_NE(err.find("[DB5] StartTime: '25:00' is not a time"), std::string::npos) << err;
+    EXPECT_NE(err.find("mirkal: [DB2] h, /d/a.fdb: "), std::string::npos) << err;
+    EXPECT_NE(err.find("mirkal: [DB5] local, /d/b.fdb: "), std::string::npos) << err;
+}
+
 // A server that takes the connection and never answers holds the sampling;
 // an interrupt must still end a one-off run.
 TEST(CollectorProcess, OnceCanBeInterruptedWhileTheServerIsSilent) {

@@ -164,6 +164,37 @@ TEST_F(ServiceTest, ErrorEntriesHaveStampMessageAndEmptyLineAndTheStampLosesSeco
               "01.03.2012 09:07\r\ndbhost/3050, C:\\Data\\Employee.gdb\r\nlater\r\n\r\n");
 }
 
+// "host:port" gets a hint after the client library's own text; an empty
+// server is a local attachment, named "local" in entries and log names.
+TEST_F(ServiceTest, AColonInTheServerNameGetsAHintAndAnEmptyOneIsLocal) {
+    struct Row { const char* server; const char* entry; const char* log; };
+    const Row rows[] = {
+        // No line: a ":" in a file name is no file name on Windows.
+        {"127.0.0.1:3071",
+         "127.0.0.1:3071, d.fdb\r\nrefused\r\nServerName 127.0.0.1:3071 holds a \":\"; the port goes after \"/\": "
+         "ServerName=127.0.0.1/3071\r\n\r\n",
+         nullptr},
+        {"[::1]/3050", "[::1]/3050, d.fdb\r\nrefused\r\n\r\n", nullptr},
+        {"dbhost/3050", "dbhost/3050, d.fdb\r\nrefused\r\n\r\n", "dbhost_d_20120301.tmd"},
+        {"", "local, d.fdb\r\nrefused\r\n\r\n", "local_d_20120301.tmd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.server);
+        std::filesystem::remove(home.File("mirkal.log"));
+        home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "\r\n[DB1]\r\nEnabled=1\r\nServerName=" + row.server +
+                      "\r\nDatabaseName=d.fdb\r\nAccessMethod=1\r\n");
+        service.ServiceStart();
+        source.Bad("refused");
+        service.TMTimer();
+        const std::string log = ErrorLog();
+        EXPECT_EQ(log.substr(log.find("\r\n") + 2), row.entry);
+        if (!row.log) continue;
+        source.Good({1, 2, 3, 4, 5});
+        service.TMTimer();
+        EXPECT_EQ(home.Read(row.log), "09:05,1,2,3,4,5\r\n");
+    }
+}
+
 TEST_F(ServiceTest, ALogThatCannotBeOpenedBecomesAnErrorEntryAndTheServiceGoesOn) {
     Start();
     home.WriteIni("[Common]\r\nDataPath=" + home.Dir() + "missing\r\n[DB1]\r\nEnabled=1\r\nServerName=h\r\n"
@@ -208,8 +239,9 @@ TEST_F(ServiceTest, AnIntervalOverrideReplacesTheSetting) {
 }
 
 // The sampling runs apart from the service: ticks while it runs sample
-// nothing, an abandoned one is one entry naming the limit, and a stop lets
-// a sampling that ends within the grace write its line first.
+// nothing and write nothing, an abandoned one is one failure (one entry
+// naming the limit, one error counted, one failed sampling in the metrics),
+// and a stop lets a sampling that ends within the grace write its line first.
 TEST(ServiceWithHeldSamplings, OneSamplingAtATimeTheLimitNamedAndTheLastLineWrittenAtStop) {
     TempHome home;
     FakeClock clock;
@@ -225,21 +257,29 @@ TEST(ServiceWithHeldSamplings, OneSamplingAtATimeTheLimitNamedAndTheLastLineWrit
     service.ServiceStart();
     service.TMTimer();
     EXPECT_EQ(runner.limit, std::chrono::seconds(25));
+    for (int second : {31, 32, 33, 34, 35, 59}) {
+        clock.At(9, 5, second);
+        service.TMTimer();
+    }
     clock.At(9, 6, 0);
-    service.TMTimer();
     EXPECT_EQ(source.calls, 0) << "the work runs on the runner, not in the tick";
     EXPECT_TRUE(metrics.outcomes.empty()) << "nothing to report while the sampling runs";
+    EXPECT_FALSE(home.Exists("mirkal.log")) << "a held tick is no failure of its own";
     runner.Abandon();
+    for (int second : {1, 2, 3}) {
+        clock.At(9, 6, second);
+        service.TMTimer(); // the abandoned one still hangs
+    }
     ASSERT_EQ(metrics.outcomes.size(), 1u);
     EXPECT_FALSE(metrics.outcomes[0].succeeded) << "an abandoned sampling is a failed one";
-    EXPECT_EQ(service.ErrorCount(), 2);
+    EXPECT_EQ(service.ErrorCount(), 1);
     EXPECT_EQ(home.Read("mirkal.log"),
-              "01.03.2012 09:06:00\r\nh, d.fdb\r\nThe sampling started at 09:05:30 has not ended; no sampling at "
-              "this tick\r\n\r\n"
               "01.03.2012 09:06:00\r\nh, d.fdb\r\nNo answer from the server within the time limit of 25 seconds "
-              "(ConnectTimeout 15 and 10 more); the sampling was abandoned\r\n\r\n");
+              "(ConnectTimeout 15 and 10 more); the sampling started at 09:05:30 was abandoned, and no other "
+              "starts until it ends\r\n\r\n");
 
     runner.work = nullptr; // the abandoned one has ended
+    clock.At(9, 6, 0);
     service.TMTimer();
     service.ServiceStop();
     EXPECT_EQ(runner.lastGrace, TMirkalSvc::kStopGrace);
@@ -263,6 +303,7 @@ TEST_F(ServiceTest, EachSamplingReportsItsOutcomeToTheMetrics) {
     service.SetMetrics(&metrics);
     Start();
     EXPECT_EQ(metrics.monitored, std::vector<std::string>{"dbhost/3050:C:\\Data\\Employee.gdb"});
+    EXPECT_EQ(metrics.intervals, std::vector<int32_t>{60});
     struct Row { const char* name; std::function<void()> script; bool succeeded; };
     const Row rows[] = {
         {"good", [&] { source.Good({1234, 1240, 1240, 1250, 3}); }, true},

@@ -65,8 +65,7 @@ TEST(CheckInfoReply, DecodesItemsAndDefaultsTheDialect) {
 class FirebirdConnectionCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = FirebirdTestServer::FromEnvironment();
-        if (!server_) GTEST_SKIP() << "no test server (scripts/firebird-test-server.sh)";
+        MIRKAL_REQUIRE_TEST_SERVER(server_);
         path_ = server_->NewDatabasePath("config-check");
         mirkal::testing::CreateDatabase(Connection(), "SYSDBA", server_->password);
     }
@@ -90,8 +89,10 @@ TEST_F(FirebirdConnectionCheck, ReportsFirebirdWithTheDatabaseInformationCall) {
     const auto info = reader.Read(Settings(server_->password), 20, error);
     ASSERT_TRUE(info) << error;
     EXPECT_EQ(info->dialect, 3);
-    EXPECT_GE(info->odsMajor, 12);
-    EXPECT_NE(info->version.find("Firebird"), std::string::npos) << info->version;
+    // Firebird 3 writes ODS 12, Firebird 4 ODS 13.
+    EXPECT_EQ(info->odsMajor, server_->major + 9);
+    EXPECT_NE(info->version.find("Firebird " + std::to_string(server_->major) + "."), std::string::npos)
+        << info->version;
 
     const ConnectionReport report = BuildConnectionReport(*info);
     EXPECT_EQ(report.accessMethod, 1);
@@ -127,6 +128,9 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
     static int argc = 1;
     static char name[] = "config_firebird_tests";
     static char* argv[] = {name, nullptr};
+    // Registered once per test server, which leaves no room for a second
+    // variable in its environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QApplication::instance()) new QApplication(argc, argv);
 
     mirkal::config::test::TempDir dir;
@@ -157,7 +161,8 @@ TEST_F(FirebirdConnectionCheck, WindowReportsTheMethodOrTheServersError) {
     Control<QLineEdit>(form, "edPassword")->setText(QString::fromStdString(server_->password));
     form.Databases().bCheckDBClick();
     ASSERT_TRUE(checked());
-    EXPECT_TRUE(prompter.Last().startsWith("Dialect 3\r\nODS 12.")) << prompter.Last().toStdString();
+    EXPECT_TRUE(prompter.Last().startsWith(QString::fromStdString("Dialect 3\r\nODS " + std::to_string(server_->major + 9) + ".")))
+        << prompter.Last().toStdString();
     EXPECT_TRUE(prompter.Last().endsWith(" - Services API\r\n - Firebird API - isc_database_info\r\n"));
     EXPECT_EQ(Control<QComboBox>(form, "cbStatMethod")->currentIndex(), 1);
     EXPECT_EQ(form.Databases().CurrentDBRecord()->AccessMethod, 1);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,9 +32,8 @@ namespace {
 class FirebirdServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto found = FirebirdTestServer::FromEnvironment();
-        if (!found)
-            GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+        std::optional<FirebirdTestServer> found;
+        MIRKAL_REQUIRE_TEST_SERVER(found);
         server = *found;
         path = server.NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
         connection = server.Connection(path);
@@ -112,13 +112,14 @@ TEST_F(FirebirdServerTest, DatabaseInfoMatchesMonitoringAndCountsOpenTransaction
     // starts a transaction between it and the sample.
     const auto monitored = fixture->QueryRow(
         "select mon$oldest_transaction, mon$oldest_snapshot, mon$oldest_active, mon$next_transaction, "
-        "(select count(*) from mon$transactions where mon$attachment_id = current_connection) from mon$database",
+        "(select count(*) from mon$transactions where mon$attachment_id = current_connection), mon$sweep_interval "
+        "from mon$database",
         true);
     TCounterSample busy;
     source.SampleByDatabaseInfo(connection, busy, errors);
 
     EXPECT_EQ(errors.entries, std::vector<std::string>{});
-    EXPECT_EQ(busy, (TCounterSample{monitored[0], monitored[1], monitored[2], monitored[3], 3}));
+    EXPECT_EQ(busy, (TCounterSample{monitored[0], monitored[1], monitored[2], monitored[3], 3, monitored[5]}));
     EXPECT_EQ(monitored[4], 3);
     EXPECT_GT(busy.NextTransaction, idle.NextTransaction);
     EXPECT_EQ(fixture->OtherAttachments(), 0);
@@ -137,7 +138,35 @@ TEST_F(FirebirdServerTest, TempTablesReadWhatTheTablesHold) {
 
     EXPECT_EQ(errors.entries, std::vector<std::string>{});
     EXPECT_EQ(sample, (TCounterSample{1234, 1240, 1238, 5000000000, 3}));
+
+    // Tables that have the sweep interval give it too.
+    fixture->Execute("alter table tmp$database add tmp$sweep_interval integer");
+    fixture->Execute("update tmp$database set tmp$sweep_interval = 7000");
+    source.SampleByTempTables(connection, sample, errors);
+    EXPECT_EQ(errors.entries, std::vector<std::string>{});
+    EXPECT_EQ(sample, (TCounterSample{1234, 1240, 1238, 5000000000, 3, 7000}));
     EXPECT_EQ(fixture->OtherAttachments(), 0);
+}
+
+TEST_F(FirebirdServerTest, ServicesApiAndDatabaseInfoReadTheDatabasesOwnSweepInterval) {
+    // Never set (the report then has no line for it), set, and off.
+    for (const int64_t interval : {int64_t{-1}, int64_t{5000}, int64_t{0}}) {
+        SCOPED_TRACE("interval " + std::to_string(interval));
+        if (interval >= 0) {
+            const std::string gfix = "gfix -user SYSDBA -password " + server.password + " -h " +
+                                     std::to_string(interval) + " " + connection.ConnectionString();
+            ASSERT_EQ(std::system(gfix.c_str()), 0) << gfix;
+        }
+        const int64_t expected = interval < 0 ? kDefaultSweepInterval : interval;
+        for (int method : {kAccessServicesApi, kAccessDatabaseInfo}) {
+            SCOPED_TRACE("AccessMethod " + std::to_string(method));
+            TCounterSample sample;
+            Sample(method, connection, sample);
+            EXPECT_EQ(errors.entries, std::vector<std::string>{});
+            EXPECT_GT(sample.NextTransaction, 0);
+            EXPECT_EQ(sample.SweepInterval, expected);
+        }
+    }
 }
 
 // A loopback port that refuses connections: bound, never listening.

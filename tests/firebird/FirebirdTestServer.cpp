@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace mirkal::testing {
 namespace {
@@ -55,13 +57,43 @@ void ThrowOnError(const ISC_STATUS* status, const std::string& what) {
         throw std::runtime_error(what + ": " + StatusText(status));
 }
 
+namespace {
+
+struct ServerVariables {
+    int major;
+    std::string prefix;
+};
+
+ServerVariables VariablesOfThisRun() {
+    const char* name = std::getenv("MIRKAL_TEST_SERVER");
+    if (name && std::string(name) == "fb4")
+        return {4, "MIRKAL_TEST_FB4_"};
+    if (name && *name && std::string(name) != "fb3")
+        throw std::runtime_error("MIRKAL_TEST_SERVER names no test server: " + std::string(name).substr(0, 20));
+    return {3, "MIRKAL_TEST_FB_"};
+}
+
+std::string Variable(const ServerVariables& server, const char* name) {
+    const char* value = std::getenv((server.prefix + name).c_str());
+    return value ? value : "";
+}
+
+} // namespace
+
 std::optional<FirebirdTestServer> FirebirdTestServer::FromEnvironment() {
-    const char* port = std::getenv("MIRKAL_TEST_FB_PORT");
-    const char* password = std::getenv("MIRKAL_TEST_FB_PASSWORD");
-    const char* root = std::getenv("MIRKAL_TEST_FB_ROOT");
-    if (!port || !password || !root || !*port || !*password)
+    const ServerVariables server = VariablesOfThisRun();
+    const std::string port = Variable(server, "PORT");
+    const std::string password = Variable(server, "PASSWORD");
+    const std::string root = Variable(server, "ROOT");
+    if (port.empty() || password.empty() || root.empty())
         return std::nullopt;
-    return FirebirdTestServer{std::atoi(port), password, root};
+    return FirebirdTestServer{server.major, std::atoi(port.c_str()), password, root};
+}
+
+std::string FirebirdTestServer::Unavailable() {
+    const ServerVariables server = VariablesOfThisRun();
+    const std::string error = Variable(server, "ERROR");
+    return error.empty() ? "" : "No Firebird " + std::to_string(server.major) + " test server: " + error;
 }
 
 std::string FirebirdTestServer::NewDatabasePath(const std::string& stem) const {
@@ -87,6 +119,22 @@ void CreateDatabase(const std::string& connectionString, const std::string& user
     ThrowOnError(status, "create database " + connectionString);
     isc_detach_database(status, &database);
     ThrowOnError(status, "detach");
+    // Firebird 4 still shows the creating transaction as active for a moment
+    // after the detach: tests start once the new database is still.
+    const std::string dpb = Dpb(user, password);
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        isc_attach_database(status, 0, connectionString.c_str(), &database, static_cast<short>(dpb.size()),
+                            dpb.data());
+        ThrowOnError(status, "attach " + connectionString);
+        const char items[] = {isc_info_active_transactions, isc_info_end};
+        char reply[256] = {};
+        isc_database_info(status, &database, sizeof items, items, sizeof reply, reply);
+        isc_detach_database(status, &database);
+        if (reply[0] == isc_info_end)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    throw std::runtime_error("a transaction stays active in the new database " + connectionString);
 }
 
 TestAttachment::TestAttachment(const std::string& connectionString, const std::string& user,

@@ -13,18 +13,40 @@
 
 namespace mirkal::testing {
 
+// The servers a test program runs against: ctest registers each program
+// once per server, with MIRKAL_TEST_SERVER naming it ("fb3" when unset).
+// Firebird 3's address is in MIRKAL_TEST_FB_PORT / _PASSWORD / _ROOT,
+// Firebird 4's in MIRKAL_TEST_FB4_*; MIRKAL_TEST_FB4_ERROR says why
+// scripts/test.sh could not start it.
 struct FirebirdTestServer {
+    int major = 3; // the server's major version
     int port = 0;
     std::string password;
     std::string root;
 
-    // Empty when MIRKAL_TEST_FB_PORT / _PASSWORD / _ROOT are not set.
+    // The server this run is for; empty when its variables are not set.
     static std::optional<FirebirdTestServer> FromEnvironment();
+    // Why the server this run is for could not be had; empty when nothing
+    // says so, and the tests then skip.
+    static std::string Unavailable();
     std::string ServerName() const { return "localhost/" + std::to_string(port); }
     // A fresh path under the server's data directory.
     std::string NewDatabasePath(const std::string& stem) const;
     ConnectionSettings Connection(const std::string& databasePath) const;
 };
+
+// In a fixture's SetUp or a test body: the server of this run into
+// `server` (a std::optional); fails the test when the run could not start
+// that server, skips it when no server was started at all.
+#define MIRKAL_REQUIRE_TEST_SERVER(server)                                                             \
+    do {                                                                                               \
+        server = ::mirkal::testing::FirebirdTestServer::FromEnvironment();                             \
+        if (!server) {                                                                                 \
+            if (const std::string why = ::mirkal::testing::FirebirdTestServer::Unavailable(); !why.empty()) \
+                FAIL() << why;                                                                         \
+            GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";                  \
+        }                                                                                              \
+    } while (false)
 
 // One attachment of the test itself, detached (after rolling back whatever it
 // holds) when it goes.

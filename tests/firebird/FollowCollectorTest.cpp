@@ -4,6 +4,8 @@
 // and the window shows the new points as they come.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -44,8 +46,8 @@ void WriteCollectorIni(TempHome& home, const FirebirdTestServer& server, const s
 }
 
 TEST(FollowCollector, EachGrowthIsToldAndOnlyTheAppendedBytesAreRead) {
-    const auto server = FirebirdTestServer::FromEnvironment();
-    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    std::optional<FirebirdTestServer> server;
+    MIRKAL_REQUIRE_TEST_SERVER(server);
     const std::string path = server->NewDatabasePath("followed");
     const std::string connection = server->Connection(path).ConnectionString();
     CreateDatabase(connection, "SYSDBA", server->password);
@@ -101,8 +103,8 @@ TEST(FollowCollector, EachGrowthIsToldAndOnlyTheAppendedBytesAreRead) {
 // writes it: new points arrive without a reload, each read takes only what
 // was appended, and what was shown is what a load of the file gives.
 TEST(FollowCollector, TheWindowShowsTheNewSamplesAsTheyAreWritten) {
-    const auto server = FirebirdTestServer::FromEnvironment();
-    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    std::optional<FirebirdTestServer> server;
+    MIRKAL_REQUIRE_TEST_SERVER(server);
     const std::string path = server->NewDatabasePath("watched");
     const std::string connection = server->Connection(path).ConnectionString();
     CreateDatabase(connection, "SYSDBA", server->password);

@@ -94,8 +94,28 @@ TEST(ReadHeaderReport, ReadsTheFourCountersOfARealReport) {
     replies.InsertNotReadyFirst();
     TCounterSample sample;
     ReadHeaderReport(std::ref(replies), 1024, sample);
-    EXPECT_EQ(sample, (TCounterSample{1234, 1238, 1240, 1250, 0}));
+    // No "Sweep interval" line: the database was never given one.
+    EXPECT_EQ(sample, (TCounterSample{1234, 1238, 1240, 1250, 0, kDefaultSweepInterval}));
     EXPECT_EQ(replies.Left(), 0u);
+}
+
+TEST(ReadHeaderReport, TheSweepIntervalLineNamesTheDatabasesOwnInterval) {
+    struct Case {
+        const char* line;
+        int64_t interval;
+    };
+    // As the variable header data prints it, without the colon, with words
+    // after the number; a value it cannot read leaves the default.
+    for (const Case& c : {Case{"\tSweep interval:\t\t5000 ", 5000}, Case{"\tSweep interval:\t\t0 ", 0},
+                          Case{"\tSweep interval\t\t300", 300}, Case{"Sweep interval: 700 (set)", 700},
+                          Case{"\tSweep interval:\t\tdisabled", kDefaultSweepInterval}}) {
+        SCOPED_TRACE(c.line);
+        FedServiceReplies replies({"\tOldest transaction\t10", "    Variable header data: ", c.line, "\t*END* "});
+        TCounterSample sample;
+        ReadHeaderReport(std::ref(replies), 1024, sample);
+        EXPECT_EQ(sample.SweepInterval, c.interval);
+        EXPECT_EQ(sample.OldestInteresting, 10);
+    }
 }
 
 TEST(ReadHeaderReport, AFailedNumberKeepsTheCountersReadBeforeIt) {
@@ -108,7 +128,7 @@ TEST(ReadHeaderReport, AFailedNumberKeepsTheCountersReadBeforeIt) {
         EXPECT_EQ(std::string(error.what()), "'12x8' is not a valid integer value");
     }
     // The report gives the oldest active before the oldest snapshot.
-    EXPECT_EQ(sample, (TCounterSample{1234, 0, 1240, 0, 0}));
+    EXPECT_EQ(sample, (TCounterSample{1234, 0, 1240, 0, 0, kDefaultSweepInterval}));
 }
 
 TEST(ReadHeaderReport, WithoutTheKeyPhrasesNothingIsRead) {
@@ -116,7 +136,7 @@ TEST(ReadHeaderReport, WithoutTheKeyPhrasesNothingIsRead) {
     TCounterSample sample;
     ReadHeaderReport(std::ref(replies), 1024, sample);
     EXPECT_TRUE(sample.IsEmpty());
-    EXPECT_EQ(sample, TCounterSample{});
+    EXPECT_EQ(sample, (TCounterSample{0, 0, 0, 0, 0, kDefaultSweepInterval}));
 }
 
 TEST(ReadHeaderReport, ALaterLineOverwritesAnEarlierOne) {

@@ -7,8 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -33,24 +39,31 @@ class IsqlProcess {
 public:
     IsqlProcess(const std::string& connectionString, const std::string& user, const std::string& password) {
         int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        int errors[2];
+        if (::pipe(fds) != 0 || ::pipe(errors) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[0], STDIN_FILENO);
-            // Its query output and its farewell are of no interest here.
+            // Its query output is of no interest; its errors tell how far it got.
             if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDOUT_FILENO);
+            ::dup2(errors[1], STDERR_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
+            ::close(errors[0]);
+            ::close(errors[1]);
             ::setenv("ISC_USER", user.c_str(), 1);
             ::setenv("ISC_PASSWORD", password.c_str(), 1);
             ::execlp("isql-fb", "isql-fb", "-q", connectionString.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[0]);
+        ::close(errors[1]);
         input_ = fds[1];
+        errors_ = errors[0];
     }
     ~IsqlProcess() {
         ::close(input_);
+        ::close(errors_);
         for (int i = 0; i < 100; ++i) {
             if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -65,18 +78,33 @@ public:
         if (::write(input_, statements.data(), statements.size()) != static_cast<ssize_t>(statements.size()))
             throw std::runtime_error("isql-fb does not read");
     }
+    // Sends the statements, then one that fails on an unknown table named
+    // by the marker, and waits until isql-fb reports that failure on its
+    // unbuffered stderr: everything before it has run by then.
+    void Run(const std::string& statements, const std::string& marker) {
+        Send(statements + "select * from " + marker + ";\n");
+        std::string said;
+        char buffer[512];
+        while (said.find(marker) == std::string::npos) {
+            const ssize_t n = ::read(errors_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw std::runtime_error("isql-fb ended before " + marker + ": " + said);
+            for (ssize_t i = 0; i < n; ++i) said += static_cast<char>(std::toupper(static_cast<unsigned char>(buffer[i])));
+        }
+    }
     pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
     int input_ = -1;
+    int errors_ = -1;
 };
 
 class HolderLookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto found = FirebirdTestServer::FromEnvironment();
-        if (!found) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+        std::optional<FirebirdTestServer> found;
+        MIRKAL_REQUIRE_TEST_SERVER(found);
         server = *found;
         path = server.NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
         connection = server.Connection(path);
@@ -98,14 +126,10 @@ protected:
                                  "on r.mon$stat_id = t.mon$stat_id where r.mon$record_inserts > 0 and "
                                  "a.mon$remote_pid = " + std::to_string(pid))[0];
     }
-    int64_t WaitForTransactionOf(pid_t pid, int64_t other = 0) {
-        // Up to 20 s: isql-fb starts slowly on a loaded machine.
-        for (int i = 0; i < 800; ++i) {
-            const int64_t held = HeldBy(pid);
-            if (held != 0 && held != other) return held;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        throw std::runtime_error("isql-fb holds no transaction");
+    int64_t TransactionOf(pid_t pid) {
+        const int64_t held = HeldBy(pid);
+        if (held == 0) throw std::runtime_error("isql-fb holds no transaction");
+        return held;
     }
     void Commit() { fixture->Execute("insert into activity values (1)"); }
 
@@ -123,6 +147,32 @@ protected:
             Commit();
             service.TMTimer();
         }
+    }
+    // How long ago the entry's transaction start was: its wall time read in
+    // the zone it names, or in this process's zone when it names none (as
+    // Firebird 3 does, whose server runs in the same zone). Empty when the
+    // entry has no stamp, or Firebird 4's has no zone.
+    std::optional<long> StartedSecondsAgo(const std::string& log) {
+        std::smatch m;
+        const std::regex stamp(
+            R"(Transaction started: (\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.\d{4}( ([^ \r]+))?\r\n)");
+        if (!std::regex_search(log, m, stamp) || m[8].matched != (server.major >= 4)) return std::nullopt;
+        std::tm wall{};
+        wall.tm_year = std::stoi(m[1]) - 1900;
+        wall.tm_mon = std::stoi(m[2]) - 1;
+        wall.tm_mday = std::stoi(m[3]);
+        wall.tm_hour = std::stoi(m[4]);
+        wall.tm_min = std::stoi(m[5]);
+        wall.tm_sec = std::stoi(m[6]);
+        wall.tm_isdst = -1;
+        const char* own = std::getenv("TZ");
+        const std::string ownZone = own ? own : "";
+        if (m[8].matched) ::setenv("TZ", m[8].str().c_str(), 1);
+        ::tzset();
+        const std::time_t at = std::mktime(&wall);
+        if (own) ::setenv("TZ", ownZone.c_str(), 1); else ::unsetenv("TZ");
+        ::tzset();
+        return static_cast<long>(std::time(nullptr) - at);
     }
     size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -147,8 +197,8 @@ TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
         SCOPED_TRACE("AccessMethod " + std::to_string(method));
         std::filesystem::remove(home.File("mirkal.log"));
         IsqlProcess isql(connection.ConnectionString(), "SYSDBA", server.password);
-        isql.Send("set transaction;\ninsert into activity values (2);\n");
-        const int64_t first = WaitForTransactionOf(isql.Pid());
+        isql.Run("set transaction;\ninsert into activity values (2);\n", "INSERTED_2");
+        const int64_t first = TransactionOf(isql.Pid());
 
         TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
         StartService(service, method, "SYSDBA", server.password, 2);
@@ -158,11 +208,17 @@ TEST_F(HolderLookupTest, TheEntryNamesTheIsqlProcessOncePerEpisode) {
         EXPECT_NE(log.find("Remote process: /usr/bin/isql-fb\r\n"), std::string::npos) << log;
         EXPECT_NE(log.find("Remote pid: " + std::to_string(isql.Pid()) + "\r\n"), std::string::npos) << log;
         EXPECT_NE(log.find("User: SYSDBA\r\n"), std::string::npos) << log;
+        // In the server's time, which Firebird 4 (in a zone of its own)
+        // also names: read back in that zone it is now.
+        const auto started = StartedSecondsAgo(log);
+        ASSERT_TRUE(started) << log;
+        EXPECT_LT(std::abs(*started), 600) << log;
         EXPECT_EQ(service.ErrorCount(), 0);
 
         // The holder commits and starts another transaction, which sticks too.
-        isql.Send("commit;\nset transaction;\ninsert into activity values (3);\n");
-        const int64_t second = WaitForTransactionOf(isql.Pid(), first);
+        isql.Run("commit;\nset transaction;\ninsert into activity values (3);\n", "INSERTED_3");
+        const int64_t second = TransactionOf(isql.Pid());
+        ASSERT_NE(second, first);
         BusyTicks(service, 6);
         log = home.Read("mirkal.log");
         EXPECT_EQ(Count(log, "has not moved"), 2u) << log;
@@ -183,8 +239,8 @@ TEST_F(HolderLookupTest, AUserWhoMaySeeOnlyItsOwnAttachmentsGetsTheExplanation) 
     } dropUser{*fixture, user};
 
     IsqlProcess isql(connection.ConnectionString(), "SYSDBA", server.password);
-    isql.Send("set transaction;\ninsert into activity values (2);\n");
-    const int64_t held = WaitForTransactionOf(isql.Pid());
+    isql.Run("set transaction;\ninsert into activity values (2);\n", "INSERTED_2");
+    const int64_t held = TransactionOf(isql.Pid());
     TMirkalSvc service(clock, timer, source, runner, home.Dir(), stamps);
     StartService(service, kAccessDatabaseInfo, user, password, 1);
     BusyTicks(service, 4);

@@ -59,6 +59,7 @@ TEST(ApplyDatabaseInfoReply, ReadsEachItemByItsLengthAndCountsActiveClusters) {
     AddCluster(clusters, 62 /* dialect, not used */, {0x03});
     AddCluster(clusters, isc_info_oldest_active, Le4(1238));
     AddCluster(clusters, isc_info_next_transaction, {0x00, 0xF2, 0x05, 0x2A, 0x01, 0x00, 0x00, 0x00});
+    AddCluster(clusters, isc_info_sweep_interval, Le4(5000));
     for (uint32_t id : {1238u, 1245u, 1249u})
         AddCluster(clusters, isc_info_active_transactions, Le4(id));
     clusters.push_back(isc_info_end);
@@ -67,7 +68,7 @@ TEST(ApplyDatabaseInfoReply, ReadsEachItemByItsLengthAndCountsActiveClusters) {
     const Bytes reply = FullReply(clusters);
     TCounterSample sample;
     ApplyDatabaseInfoReply(reply.data(), reply.size(), sample);
-    EXPECT_EQ(sample, (TCounterSample{1234, 1240, 1238, 5000000000LL, 3}));
+    EXPECT_EQ(sample, (TCounterSample{1234, 1240, 1238, 5000000000LL, 3, 5000}));
 }
 
 TEST(ApplyDatabaseInfoReply, StopsWhereTheReplyStopsOrBreaks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <thread>
 
@@ -16,9 +17,10 @@ using namespace std::chrono_literals;
 namespace {
 
 std::string DatabaseSection(int number, const std::string& server, const std::string& database,
-                            const std::string& password) {
+                            const std::string& password, int method = 1) {
     return "[DB" + std::to_string(number) + "]\r\nEnabled=1\r\nServerName=" + server + "\r\nDatabaseName=" +
-           database + "\r\nAccessMethod=1\r\nUserName=SYSDBA\r\nPassword=" + password + "\r\n";
+           database + "\r\nAccessMethod=" + std::to_string(method) + "\r\nUserName=SYSDBA\r\nPassword=" +
+           password + "\r\n";
 }
 
 size_t LinesIn(const TempHome& home, const std::string& prefix) {
@@ -33,8 +35,8 @@ size_t LinesIn(const TempHome& home, const std::string& prefix) {
 }
 
 TEST(ManyDatabases, ASilentServerDelaysNoOtherDatabaseNorTheStop) {
-    const auto server = FirebirdTestServer::FromEnvironment();
-    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    std::optional<FirebirdTestServer> server;
+    MIRKAL_REQUIRE_TEST_SERVER(server);
     const std::string path = server->NewDatabasePath("beside_silent");
     const std::string connection = server->Connection(path).ConnectionString();
     CreateDatabase(connection, "SYSDBA", server->password);
@@ -61,6 +63,35 @@ TEST(ManyDatabases, ASilentServerDelaysNoOtherDatabaseNorTheStop) {
         const auto status = mirkal.WaitForExit(8000);
         ASSERT_TRUE(status.has_value()) << "still running 8 s after SIGTERM";
         EXPECT_EQ(*status, 0);
+    }
+    TestAttachment(connection, "SYSDBA", server->password).DropDatabase();
+}
+
+// One run of --once over a database by each access method: a line from the
+// Services API and from the information call, the temp tables' clear error.
+TEST(ManyDatabases, OnceSamplesEachMethodAndNamesWhatFailed) {
+    std::optional<FirebirdTestServer> server;
+    MIRKAL_REQUIRE_TEST_SERVER(server);
+    const std::string path = server->NewDatabasePath("once");
+    const std::string connection = server->Connection(path).ConnectionString();
+    CreateDatabase(connection, "SYSDBA", server->password);
+    {
+        TempHome home;
+        std::string ini = "[Common]\r\nSampleAllDatabases=1\r\nDataPath=" + home.Dir() + "\r\n";
+        for (int method : {0, 1, 2})
+            ini += DatabaseSection(method + 1, server->ServerName(), path, server->password, method);
+        home.WriteIni(ini);
+        CollectorProcess mirkal(home, {"--once"});
+        const auto status = mirkal.WaitForExit(60000);
+        ASSERT_TRUE(status.has_value()) << "still sampling after a minute";
+        EXPECT_EQ(*status, 1) << "one of the three failed";
+
+        // Two lines of the log's format, the temp tables' error on stderr.
+        const std::string out = home.Read("stdout.txt");
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        const std::string err = home.Read("stderr.txt");
+        EXPECT_NE(err.find("TMP$DATABASE"), std::string::npos) << err;
+        EXPECT_EQ(err.find(server->password), std::string::npos) << err;
     }
     TestAttachment(connection, "SYSDBA", server->password).DropDatabase();
 }

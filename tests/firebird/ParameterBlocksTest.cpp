@@ -42,7 +42,7 @@ TEST(ParameterBlocks, ServiceManagerNameFollowsTheServer) {
 }
 
 TEST(ParameterBlocks, FixedItemsAndTransactionParameters) {
-    EXPECT_EQ(std::string(kDatabaseInfoItems.begin(), kDatabaseInfoItems.end()), "\x68\x6a\x69\x6b\x6d\x01"s);
+    EXPECT_EQ(std::string(kDatabaseInfoItems.begin(), kDatabaseInfoItems.end()), "\x68\x6a\x69\x6b\x6d\x1f\x01"s);
     EXPECT_EQ(std::string(kTempTablesTransactionBlock.begin(), kTempTablesTransactionBlock.end()),
               "\x03\x08\x0f\x11\x07"s);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <cstdio>
@@ -102,14 +103,16 @@ std::vector<std::string> LastLineCounters(const std::string& log) {
 }
 
 TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
-    const auto server = FirebirdTestServer::FromEnvironment();
-    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    std::optional<FirebirdTestServer> server;
+    MIRKAL_REQUIRE_TEST_SERVER(server);
     const std::string path = server->NewDatabasePath("scraped");
     const std::string connection = server->Connection(path).ConnectionString();
     CreateDatabase(connection, "SYSDBA", server->password);
     TestAttachment fixture(connection, "SYSDBA", server->password);
     fixture.Execute("create table activity (id integer)");
     fixture.HoldTransaction(); // the oldest active transaction stays behind
+    const std::string gfix = "gfix -user SYSDBA -password " + server->password + " -h 5000 " + connection;
+    ASSERT_EQ(std::system(gfix.c_str()), 0) << gfix;
 
     TempHome home;
     const int metricsPort = FreeLoopbackPort();
@@ -176,6 +179,7 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
         EXPECT_EQ(prometheus.Query("up{job=\"mirkal\"}"), "1");
         EXPECT_EQ(prometheus.Query("mirkal_last_sampling_success" + selector), "1");
         EXPECT_EQ(prometheus.Query("mirkal_sampling_failures_total" + selector), "0");
+        EXPECT_EQ(prometheus.Query("mirkal_sweep_interval" + selector), "5000");
         // Prometheus loaded the shipped rules.
         const auto rules = prometheus.Get("/api/v1/rules");
         ASSERT_TRUE(rules);
@@ -186,6 +190,55 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
         EXPECT_EQ(mirkal.WaitForExit(10000), std::optional<int>(0));
     }
     fixture.DropDatabase();
+}
+
+// One byte that is not UTF-8 in a database name must not cost the scrape:
+// Prometheus rejects a whole scrape for one such label value. The label
+// shows the byte as its Latin-1 character; mirkal.log keeps the byte. (The
+// client library cannot reach such a file here, so that database fails;
+// its series are what matters.)
+TEST(RealPrometheus, AnEightBitDatabaseNameCostsNoScrape) {
+    const auto server = FirebirdTestServer::FromEnvironment();
+    if (!server) GTEST_SKIP() << "No private Firebird server; scripts/test.sh starts one";
+    const std::filesystem::path plain = server->NewDatabasePath("plain");
+    CreateDatabase(server->Connection(plain.string()).ConnectionString(), "SYSDBA", server->password);
+    const std::string eightBit = (plain.parent_path() / "caf\xE9.fdb").string();
+    const std::string asLabel = (plain.parent_path() / "caf\xC3\xA9.fdb").string();
+
+    TempHome home;
+    const int metricsPort = FreeLoopbackPort();
+    std::string ini = "[Common]\r\nSampleAllDatabases=1\r\nMetricsAddress=" + std::to_string(metricsPort) +
+                      "\r\nDataPath=" + home.Dir() + "\r\n";
+    int section = 0;
+    for (const std::string& path : {plain.string(), eightBit})
+        ini += "[DB" + std::to_string(++section) + "]\r\nEnabled=1\r\nServerName=" + server->ServerName() +
+               "\r\nDatabaseName=" + path + "\r\nAccessMethod=1\r\nUserName=SYSDBA\r\nPassword=" + server->password +
+               "\r\n";
+    home.WriteIni(ini);
+    {
+        CollectorProcess mirkal(home, {"--interval", "1"});
+        ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
+        PrometheusServer prometheus(home, metricsPort);
+        ASSERT_TRUE(prometheus.WaitReady(30s)) << home.Read("prometheus.out");
+        const std::string failing = "mirkal_sampling_failures_total{database=\"" + asLabel + "\"}";
+        const std::string good = "mirkal_last_sampling_success{database=\"" + plain.string() + "\"}";
+        std::optional<std::string> up, failures, goodSuccess;
+        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(500ms)) {
+            up = prometheus.Query("up{job=\"mirkal\"}");
+            failures = prometheus.Query(failing);
+            goodSuccess = prometheus.Query(good);
+            if (up == "1" && failures && *failures != "0" && goodSuccess == "1") break;
+        }
+        EXPECT_EQ(up, "1") << "the scrape was rejected";
+        EXPECT_TRUE(failures && *failures != "0") << "no series of the 8-bit name";
+        EXPECT_EQ(goodSuccess, "1") << "the other database was lost with it";
+        mirkal.Signal(SIGTERM);
+        EXPECT_EQ(mirkal.WaitForExit(10000), std::optional<int>(0));
+    }
+    EXPECT_NE(home.Read("mirkal.log").find(server->ServerName() + ", " + eightBit), std::string::npos)
+        << "the entry keeps the byte";
+    TestAttachment(server->Connection(plain.string()).ConnectionString(), "SYSDBA", server->password).DropDatabase();
 }
 
 } // namespace

@@ -1047,6 +1047,9 @@ TEST_F(ChartFormTest, LiveAndSummaryScreenshots) {
                       .arg(3850 + 75 * (minute - 179)).toLatin1());
     log.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 401; }));
+    auto* splitter = Find<QSplitter>(*form, "Splitter1");
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({sizes[0], sizes[1] + sizes[2] - 360, 360}); // room for the summary's lines
     QTest::qWait(300);
     form->grab().save(out + "/viewer-live.png");
 
