@@ -12,6 +12,8 @@ run_packages=(
   cmake ninja-build g++ pkg-config
   libsystemd-dev prometheus-cpp-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev libqt6svg6 adwaita-icon-theme
+  # The viewer's quick PNG export.
+  libpng-dev
   # The client library, its header, the embedded engine and isql-fb.
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
 )

@@ -54,11 +54,13 @@ void MarkLabels::draw(QCPPainter* painter) {
     const QRectF summaryLine(plot.left(), plot.top(), plot.width(), 4 + std::max(rows_, row_ + 1) * (metrics.height() + 6));
     const bool crowded = inView_ * 80 > plot.width();
     if (crowded) taken.push_back(summaryLine);
-    for (const QString& kind : kinds)
+    for (const QString& kind : kinds) {
+        // One size per kind: measuring text is slow, and marks can be many.
+        const QRectF kindBox = metrics.boundingRect(kind).adjusted(-3, -1, 3, 1);
         for (auto it = first; it != end; ++it) {
             if (it->text != kind) continue;
             const QPointF point(keyAxis->coordToPixel(it->key), valueAxis->coordToPixel(it->value));
-            QRectF box = metrics.boundingRect(it->text).adjusted(-3, -1, 3, 1);
+            QRectF box = kindBox;
             box.moveCenter(QPointF(point.x(), point.y() - lift - box.height() / 2));
             // Whole inside the plot: pushed in from the sides, and below the
             // point where there is no room above it.
@@ -77,6 +79,7 @@ void MarkLabels::draw(QCPPainter* painter) {
             painter->drawRect(box);
             painter->drawText(box, Qt::AlignCenter, it->text);
         }
+    }
     drawn_ = int(boxes_.size());
     if (drawn_ == inView_) return;
 

@@ -9,7 +9,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include "ColumnEnvelope.h"
 #include "MarkLabels.h"
+#include "PngWriter.h"
 #include "TimeTicks.h"
 
 namespace mirkal::viewer {
@@ -55,22 +57,169 @@ QColor ColourOf(std::size_t database, std::size_t series) {
     return QColor(c.r, c.g, c.b);
 }
 
-// A series line drawn in short pieces. The raster engine fills a wide
-// line's outline in one go, and over a zigzag of thousands of points (a
-// counter that jumps up and down every sample) that costs time growing with
-// the square of the points; pieces keep it linear. The pieces share their
-// end points and round joins hide the seams.
+// One series of a database. It holds only what the pixel columns of the
+// plot can show of it (ColumnEnvelope), fitted again when the time range or
+// the plot's width in device pixels changes: a year is half a million
+// points per series, and the view state keeps every one of them.
 class SeriesGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
 
-protected:
-    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
-        constexpr qsizetype kPiece = 8;
-        if (lines.size() <= kPiece) return QCPGraph::drawLinePlot(painter, lines);
-        for (qsizetype start = 0; start + 1 < lines.size(); start += kPiece - 1)
-            QCPGraph::drawLinePlot(painter, lines.mid(start, kPiece));
+    // Draws `series` of the database's points from now on.
+    void SetSource(const DatabaseView& view) {
+        const std::vector<std::size_t> breaks = view.sorted ? view.breaks : std::vector<std::size_t>();
+        if (data_ == view.data && breaks_ == breaks) return;
+        data_ = view.data;
+        breaks_ = breaks;
+        sortedX_.clear();
+        sortedY_.clear();
+        fitted_ = false;
+        if (view.sorted) return;
+        // The logs of one database come in date order, so a copy in time
+        // order is the rare case.
+        const ChartData& d = *view.data;
+        std::vector<std::size_t> order(d.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&d](std::size_t a, std::size_t b) { return d.x[a] < d.x[b]; });
+        for (std::size_t i : order) {
+            sortedX_.push_back(d.x[i]);
+            sortedY_.push_back(d.y[series_][i]);
+        }
     }
+
+    // Keeps what `columns` pixel columns over `keys` can show.
+    void Fit(const QCPRange& keys, std::size_t columns) {
+        if (!data_ || (fitted_ && keys == keys_ && columns == columns_)) return;
+        const bool copied = !sortedX_.empty() || data_->empty();
+        ColumnEnvelope(copied ? std::span<const double>(sortedX_) : data_->x.Values(),
+                       copied ? std::span<const std::int64_t>(sortedY_) : data_->y[series_].Values(), breaks_,
+                       AxisRange{keys.lower, keys.upper}, columns, envelope_);
+        QVector<QCPGraphData> points(qsizetype(envelope_.size()));
+        for (std::size_t i = 0; i < envelope_.size(); ++i) points[qsizetype(i)] = {envelope_[i].key, envelope_[i].value};
+        data()->set(points, true);
+        fitted_ = true;
+        keys_ = keys;
+        columns_ = columns;
+    }
+    // Which of the database's series it draws; set once.
+    void SetSeries(std::size_t series) { series_ = series; }
+
+protected:
+    void draw(QCPPainter* painter) override {
+        // A picture of a larger scale (a print, a PDF page) shows more detail.
+        const double scale = std::max({1.0, std::abs(painter->deviceTransform().m11()),
+                                       painter->device() ? painter->device()->devicePixelRatioF() : 1.0});
+        Fit(keyAxis()->range(), std::size_t(std::ceil(keyAxis()->axisRect()->width() * scale)));
+        QCPGraph::draw(painter);
+    }
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        const QPen pen = painter->pen();
+        if (lines.size() < 2 || pen.style() == Qt::NoPen) return;
+        // Each unbroken run on its own. A dense one of a wide solid pen on a
+        // picture of pixels is the area the pen sweeps, filled once:
+        // stroked, a zigzag of tall strokes paints each pixel many times.
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= lines.size(); ++i) {
+            if (i < lines.size() && !std::isnan(lines[i].y()) && !std::isnan(lines[i].x())) continue;
+            const std::span<const QPointF> run(lines.data() + start, std::size_t(i - start));
+            start = i + 1;
+            if (run.empty()) continue;
+            const double span = std::abs(run.back().x() - run.front().x());
+            const bool dense = double(run.size()) > span + 16;
+            if (dense && pen.style() == Qt::SolidLine && pen.widthF() > 1.5 &&
+                !painter->modes().testFlag(QCPPainter::pmVectorized))
+                FillSweep(painter, run);
+            else
+                DrawPieces(painter, run);
+        }
+    }
+
+private:
+    // A line drawn in short pieces. The raster engine fills a wide line's
+    // outline in one go, and over a zigzag of thousands of points that
+    // costs time growing with the square of the points; pieces keep it
+    // linear. The pieces share their end points and round joins hide the
+    // seams.
+    void DrawPieces(QCPPainter* painter, std::span<const QPointF> run) const {
+        constexpr qsizetype kPiece = 8;
+        const QVector<QPointF> all(run.begin(), run.end());
+        if (all.size() <= kPiece) return QCPGraph::drawLinePlot(painter, all);
+        for (qsizetype start = 0; start + 1 < all.size(); start += kPiece - 1)
+            QCPGraph::drawLinePlot(painter, all.mid(start, kPiece));
+    }
+
+    // The area a round pen sweeps along a run in time order, at a quarter
+    // of a pixel across: the span of the line within each slice, widened
+    // by the pen's disc.
+    void FillSweep(QCPPainter* painter, std::span<const QPointF> run) const {
+        constexpr int kSlices = 4; // per pixel
+        const QPen pen = painter->pen();
+        const double radius = std::max(0.5, pen.widthF() / 2);
+        const int reach = int(std::ceil(radius * kSlices));
+        // Beyond the plot by more than the pen, nothing shows: the points
+        // there fall into the outermost slices.
+        const QRect plot = clipRect();
+        const double margin = std::ceil(radius) + 2;
+        const double left = std::max(std::min(run.front().x(), run.back().x()) - margin, plot.left() - margin);
+        const double right = std::min(std::max(run.front().x(), run.back().x()) + margin, plot.right() + 1 + margin);
+        if (right <= left) return;
+        const double origin = std::floor(left);
+        const int count = int(std::ceil((right - origin) * kSlices)) + 1;
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        std::vector<double> top(std::size_t(count), kNone), bottom(std::size_t(count), -kNone);
+        const auto sliceOf = [&](double x) { return std::clamp(int(std::floor((x - origin) * kSlices)), 0, count - 1); };
+        const auto cover = [&](int slice, double y) {
+            top[std::size_t(slice)] = std::min(top[std::size_t(slice)], y);
+            bottom[std::size_t(slice)] = std::max(bottom[std::size_t(slice)], y);
+        };
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            cover(sliceOf(run[i].x()), run[i].y());
+            if (i == 0) continue;
+            // Where a segment crosses from slice to slice, the line is in both.
+            QPointF a = run[i - 1], b = run[i];
+            if (a.x() > b.x()) std::swap(a, b);
+            for (int slice = sliceOf(a.x()) + 1; slice <= sliceOf(b.x()); ++slice) {
+                const double edge = origin + double(slice) / kSlices;
+                const double y = a.y() + (b.y() - a.y()) * (edge - a.x()) / (b.x() - a.x());
+                cover(slice - 1, y);
+                cover(slice, y);
+            }
+        }
+        std::vector<double> upper(std::size_t(count), kNone), lower(std::size_t(count), -kNone);
+        std::vector<double> rise(std::size_t(2 * reach + 1));
+        for (int d = -reach; d <= reach; ++d)
+            rise[std::size_t(d + reach)] = std::sqrt(std::max(0.0, radius * radius - double(d * d) / (kSlices * kSlices)));
+        for (int c = 0; c < count; ++c) {
+            if (top[std::size_t(c)] == kNone) continue;
+            for (int d = std::max(-reach, -c); d <= reach && c + d < count; ++d) {
+                const std::size_t to = std::size_t(c + d);
+                upper[to] = std::min(upper[to], top[std::size_t(c)] - rise[std::size_t(d + reach)]);
+                lower[to] = std::max(lower[to], bottom[std::size_t(c)] + rise[std::size_t(d + reach)]);
+            }
+        }
+        QPolygonF outline;
+        for (int c = 0; c < count; ++c)
+            if (upper[std::size_t(c)] != kNone) outline << QPointF(origin + (c + 0.5) / kSlices, upper[std::size_t(c)]);
+        for (int c = count - 1; c >= 0; --c)
+            if (upper[std::size_t(c)] != kNone) outline << QPointF(origin + (c + 0.5) / kSlices, lower[std::size_t(c)]);
+        applyDefaultAntialiasingHint(painter);
+        const QBrush brush = painter->brush();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pen.color());
+        painter->drawPolygon(outline);
+        painter->setBrush(brush);
+        painter->setPen(pen);
+    }
+
+    std::shared_ptr<const ChartData> data_;
+    std::size_t series_ = 0;
+    std::vector<std::size_t> breaks_;
+    std::vector<double> sortedX_; // the points in time order, when they were not
+    std::vector<std::int64_t> sortedY_;
+    std::vector<PlotPoint> envelope_;
+    bool fitted_ = false;
+    QCPRange keys_;
+    std::size_t columns_ = 0;
 };
 
 // Transaction numbers and counts are whole: a step below one would print
@@ -81,47 +230,6 @@ protected:
         return std::max(1.0, std::ceil(QCPAxisTicker::getTickStep(range)));
     }
 };
-
-// The points of one database's time line, with a gap (a point without
-// value) after each break in collection, in time order: QCustomPlot keeps
-// its points sorted by key. The logs of one database come in date order, so
-// sorting is the rare case. `order` gives the point shown at each place,
-// -1 for a gap.
-void LayOut(const DatabaseView& view, QVector<QCPGraphData>& points, std::vector<std::int64_t>& order) {
-    const ChartData& d = *view.data;
-    const std::size_t n = d.size();
-    order.clear();
-    if (view.sorted) {
-        order.reserve(n + view.breaks.size());
-        auto nextBreak = view.breaks.begin();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (nextBreak != view.breaks.end() && *nextBreak == i) {
-                order.push_back(-1 - std::int64_t(i)); // the gap before point i
-                ++nextBreak;
-            }
-            order.push_back(std::int64_t(i));
-        }
-    } else {
-        order.resize(n);
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&d](std::int64_t a, std::int64_t b) { return d.x[a] < d.x[b]; });
-    }
-    points.resize(qsizetype(order.size()));
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::int64_t i = order[k];
-        points[qsizetype(k)].key = i >= 0 ? d.x[i] : (d.x[-i - 2] + d.x[-i - 1]) / 2;
-    }
-}
-
-// Hands one series over in bulk, on the laid-out times.
-void SetPoints(QCPGraph* graph, const ChartData& data, std::size_t series, QVector<QCPGraphData>& points,
-               const std::vector<std::int64_t>& order) {
-    const std::span<const std::int64_t> values = data.y[series].Values();
-    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t k = 0; k < order.size(); ++k)
-        points[qsizetype(k)].value = order[k] >= 0 ? double(values[std::size_t(order[k])]) : kGap;
-    graph->data()->set(points, true);
-}
 
 // The visible range as drawn: an automatic end gets room for the pens, a
 // minimum the user fixed stays exact.
@@ -202,7 +310,10 @@ QCPAxis* TRChart::AxisOf(Axis axis) const {
 }
 
 QCPGraph* TRChart::Series(std::size_t database, std::size_t series) const {
-    return databases_.at(database).graphs[series];
+    // Fitted when drawn; for a reader before that, fitted to the plot now.
+    auto* graph = static_cast<SeriesGraph*>(databases_.at(database).graphs[series]);
+    graph->Fit(xAxis->range(), std::size_t(std::ceil(axisRect()->width() * devicePixelRatioF())));
+    return graph;
 }
 
 const MarkLabels* TRChart::Marks(std::size_t database) const {
@@ -230,7 +341,8 @@ void TRChart::MatchDatabases(const ViewState& state) {
         const std::size_t d = databases_.size();
         DatabaseGraphs added;
         for (std::size_t s = 0; s < kSeriesCount; ++s) {
-            QCPGraph* graph = new SeriesGraph(xAxis, SeriesAxis(s) == Axis::Right ? yAxis2 : yAxis);
+            auto* graph = new SeriesGraph(xAxis, SeriesAxis(s) == Axis::Right ? yAxis2 : yAxis);
+            graph->SetSeries(s);
             graph->setPen(QPen(ColourOf(d, s), kWidths[s], kStyles[d % 4], Qt::RoundCap, Qt::RoundJoin));
             graph->setLineStyle(QCPGraph::lsLine);
             graph->setAdaptiveSampling(true);
@@ -253,15 +365,7 @@ void TRChart::MatchDatabases(const ViewState& state) {
         }
         graphs.marks->SetOwner(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) : QString());
         graphs.marks->SetSummaryRows(int(views.size()));
-        // A series is handed over when it is first shown: a hidden one costs nothing.
-        QVector<QCPGraphData> points;
-        std::vector<std::int64_t> order;
-        for (std::size_t s = 0; s < kSeriesCount; ++s) {
-            if (!state.SeriesShown(s) || graphs.holds[s] == views[d].data) continue;
-            if (points.isEmpty()) LayOut(views[d], points, order);
-            SetPoints(graphs.graphs[s], *views[d].data, s, points, order);
-            graphs.holds[s] = views[d].data;
-        }
+        for (QCPGraph* graph : graphs.graphs) static_cast<SeriesGraph*>(graph)->SetSource(views[d]);
         if (graphs.data == views[d].data) continue;
         graphs.data = views[d].data;
         std::vector<MarkLabels::Entry> entries;
@@ -501,7 +605,7 @@ bool TRChart::SaveReport(QIODevice* device, const QSize& size, bool pdf) {
             saved = painter.end();
         }
     } else {
-        saved = toPixmap(size.width(), size.height()).save(device, "PNG");
+        saved = WritePng(toPixmap(size.width(), size.height()).toImage(), *device);
     }
     ApplyChartMargins(this->size());
     SetReportLook(false);

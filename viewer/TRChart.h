@@ -63,7 +63,6 @@ protected:
 private:
     struct DatabaseGraphs {
         std::shared_ptr<const ChartData> data; // what the marks show
-        std::array<std::shared_ptr<const ChartData>, kSeriesCount> holds; // what each graph holds
         std::array<QCPGraph*, kSeriesCount> graphs{};
         MarkLabels* marks = nullptr;
     };
