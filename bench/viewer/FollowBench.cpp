@@ -19,6 +19,7 @@
 #include "LiveSelection.h"
 #include "TransactionLogLoader.h"
 #include "ViewState.h"
+#include "YearOfLogs.h"
 
 namespace {
 
@@ -26,20 +27,6 @@ namespace fs = std::filesystem;
 using namespace mirkal::viewer;
 
 std::vector<std::string> g_files;
-
-std::vector<std::string> YearOfLogs() {
-    const char* configured = std::getenv("MIRKAL_BENCH_LOGS");
-    const fs::path dir = configured ? configured : MIRKAL_BENCH_DATA;
-    if (!fs::exists(dir)) {
-        const std::string command = std::string("'") + MIRKAL_LOG_GENERATOR + "' '" + dir.string() + "' 366 2024-01-01";
-        if (std::system(command.c_str()) != 0) std::exit(1);
-    }
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".tmd") files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 double ThreadCpuMicros() {
     timespec now{};

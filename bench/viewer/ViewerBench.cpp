@@ -22,6 +22,7 @@
 #include "TRChart.h"
 #include "TransactionLogLoader.h"
 #include "ViewState.h"
+#include "YearOfLogs.h"
 
 extern char** environ;
 
@@ -48,20 +49,6 @@ std::string AlternatingMarksLog() {
     }
     std::fclose(out);
     return path.string();
-}
-
-std::vector<std::string> YearOfLogs() {
-    const char* configured = std::getenv("MIRKAL_BENCH_LOGS");
-    const fs::path dir = configured ? configured : MIRKAL_BENCH_DATA;
-    if (!fs::exists(dir)) {
-        const std::string command = std::string("'") + MIRKAL_LOG_GENERATOR + "' '" + dir.string() + "' 366 2024-01-01";
-        if (std::system(command.c_str()) != 0) std::exit(1);
-    }
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".tmd") files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // Runs a program with arguments and waits; stdout and stderr go to /dev/null.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Gate.h"
 #include "platform/linux/LinuxEventLoop.h"
 #include "platform/linux/LinuxTimer.h"
 #include "platform/linux/LinuxSamplingRunner.h"
@@ -159,25 +160,10 @@ TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
     EXPECT_FALSE(runner.Running());
 }
 
+using mirkal::testing::Gate;
+
 // The work waits for a gate that the abandonment opens: the thread ends
 // only after its sampling was abandoned, whatever the machine's load.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void Open() {
-        {
-            const std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return open; });
-    }
-};
-
 TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEnded) {
     LinuxSamplingRunner runner(&loop);
     const auto start = Clock::now();

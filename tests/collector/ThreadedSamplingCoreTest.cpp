@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Gate.h"
 #include "ThreadedSamplingCore.h"
 
 using namespace mirkal;
@@ -18,24 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A one-way gate shared by the test and a sampling's work; the work owns its
-// share, as a real sampling owns what it touches.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void Open() {
-        {
-            const std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return open; });
-    }
-};
+using mirkal::testing::Gate;
 
 // Counts the wake-ups of ended samplings, for the test to wait on.
 struct Wakes {

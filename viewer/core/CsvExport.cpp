@@ -29,16 +29,6 @@ void WriteNumber(std::ostream& out, std::int64_t value) {
     out.write(text, result.ptr - text);
 }
 
-// The local time as the log wrote it; on a day the clocks change, with the
-// offset, which tells the two passes of a repeated hour apart.
-std::string IsoDateTime(double value) {
-    const LocalTime local = ToLocalTime(value);
-    const LocalDateTime& t = local.time;
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
-    return local.changeDay ? text + OffsetText(local.offset) : text;
-}
-
 // The rows of one database, each after `prefix` (its column, if any).
 void WriteRows(std::ostream& out, const std::string& prefix, const ChartData& data, OffsetMode mode) {
     const auto marks = CollectMarks(data, mode);

@@ -100,4 +100,12 @@ std::string OffsetText(int offset) {
     return text;
 }
 
+std::string IsoDateTime(double position) {
+    const LocalTime local = ToLocalTime(position);
+    const LocalDateTime& t = local.time;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    return local.changeDay ? text + OffsetText(local.offset) : text;
+}
+
 } // namespace mirkal::viewer

@@ -58,5 +58,8 @@ struct LocalTime {
 LocalTime ToLocalTime(double position);
 // "+02:00" of an offset.
 std::string OffsetText(int offset);
+// "YYYY-MM-DD hh:mm" as the log wrote it; on a day the clocks change, with
+// the offset, which tells the two passes of a repeated hour apart.
+std::string IsoDateTime(double position);
 
 } // namespace mirkal::viewer

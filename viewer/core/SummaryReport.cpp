@@ -12,16 +12,6 @@ namespace mirkal::viewer {
 
 namespace {
 
-// The local time of a position, as the log wrote it; on a day the clocks
-// change, with the offset, which tells the two passes of a repeated hour apart.
-std::string IsoTime(double value) {
-    const LocalTime local = ToLocalTime(value);
-    const LocalDateTime& t = local.time;
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
-    return local.changeDay ? text + OffsetText(local.offset) : text;
-}
-
 std::string Decimal(double value) {
     char text[48];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -47,19 +37,19 @@ std::string JsonString(std::string_view text) {
     return quoted + '"';
 }
 
-std::string JsonTime(double value) { return JsonString(IsoTime(value)); }
+std::string JsonTime(double value) { return JsonString(IsoDateTime(value)); }
 
 void WriteCrossing(std::ostream& out, const char* what, const ActivitySummary& s,
                    const std::optional<ThresholdCrossing>& crossing) {
     out << "  " << what << " above " << s.threshold << ": ";
     if (!crossing) out << "never\n";
     else
-        out << (crossing->atSpanStart ? "already at " : "first at ") << IsoTime(crossing->at) << " (" << crossing->value
+        out << (crossing->atSpanStart ? "already at " : "first at ") << IsoDateTime(crossing->at) << " (" << crossing->value
             << ")\n";
 }
 
 void WriteLargest(std::ostream& out, const char* what, const std::optional<LargestGap>& gap) {
-    if (gap) out << "  Largest " << what << ": " << gap->value << " at " << IsoTime(gap->at) << '\n';
+    if (gap) out << "  Largest " << what << ": " << gap->value << " at " << IsoDateTime(gap->at) << '\n';
 }
 
 } // namespace
@@ -160,12 +150,12 @@ void WriteSummaryText(std::ostream& out, const std::vector<DatabaseSummary>& sum
             out << "\n\n";
             continue;
         }
-        out << " from " << IsoTime(s.first) << " to " << IsoTime(s.last);
+        out << " from " << IsoDateTime(s.first) << " to " << IsoDateTime(s.last);
         if (s.usualStepMinutes) out << ", usual step " << DurationText(s.usualStepMinutes);
         out << '\n';
         out << "  Longest stall of the oldest active transaction: ";
         if (const auto& stall = s.longestStall)
-            out << IsoTime(stall->from) << " to " << IsoTime(stall->to) << " (" << DurationText(stall->minutes)
+            out << IsoDateTime(stall->from) << " to " << IsoDateTime(stall->to) << " (" << DurationText(stall->minutes)
                 << ", " << stall->samples << " samples), oldest active " << stall->oldestActive << ", " << stall->transactionsStarted
                 << " transactions started meanwhile\n";
         else
@@ -176,15 +166,15 @@ void WriteSummaryText(std::ostream& out, const std::vector<DatabaseSummary>& sum
         // Within one minute there is no mean per minute to give.
         const auto mean = [&t](double value) { return t.spanMinutes ? "mean " + Decimal(value) + ", " : std::string(); };
         out << "  Transactions started: " << t.total << "; per minute " << mean(t.meanPerMinute) << "peak "
-            << t.peakPerMinute << " at " << IsoTime(t.peakMinute) << "; per hour " << mean(t.meanPerHour) << "peak "
-            << t.peakPerHour << " at " << IsoTime(t.peakHour) << '\n';
+            << t.peakPerMinute << " at " << IsoDateTime(t.peakMinute) << "; per hour " << mean(t.meanPerHour) << "peak "
+            << t.peakPerHour << " at " << IsoDateTime(t.peakHour) << '\n';
         out << "  Marks: " << s.marks.size() << '\n';
         for (const SummaryMark& mark : s.marks)
-            out << "    " << IsoTime(mark.at) << ' ' << MarkText(mark.mark) << " (oldest interesting " << mark.oldest
+            out << "    " << IsoDateTime(mark.at) << ' ' << MarkText(mark.mark) << " (oldest interesting " << mark.oldest
                 << ")\n";
         out << "  Collection gaps: " << s.collectionGaps.size() << '\n';
         for (const CollectionGap& gap : s.collectionGaps)
-            out << "    " << IsoTime(gap.from) << " to " << IsoTime(gap.to) << " (" << DurationText(gap.minutes)
+            out << "    " << IsoDateTime(gap.from) << " to " << IsoDateTime(gap.to) << " (" << DurationText(gap.minutes)
                 << ")\n";
         WriteCrossing(out, "Next - oldest interesting", s, s.sweepGapCrossing);
         WriteCrossing(out, "Oldest snapshot - oldest interesting", s, s.snapshotGapCrossing);
