@@ -914,6 +914,77 @@ TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
+// A day with stalls, a sweep and a pause in collection, written in uneven
+// pieces while the window follows it: the window then shows what a window
+// that loads the whole file shows (series, drawn points, marks, read-outs,
+// and the summary once it has caught up).
+TEST_F(ChartFormTest, ALiveWindowShowsWhatALoadOfTheWholeFileShows) {
+    QFile fixture(kData + "/../summary/srv_orders_20240311.tmd");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const QString name = "srv_orders_20240311.tmd";
+    QFile log(dataDir_ + "/" + name);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(bytes.left(100));
+    log.flush();
+    auto live = MakeForm();
+    live->today = [] { return QDate(2024, 3, 11); };
+    live->FillFileList();
+    Select(*live, {name});
+    ASSERT_TRUE(live->State().Followed(0));
+    for (qsizetype at = 100, piece = 37; at < bytes.size(); at += piece, piece = piece * 7 % 1500 + 1) {
+        log.write(bytes.mid(at, piece));
+        log.flush();
+        // A line is read once its CR is written.
+        const std::size_t lines = std::size_t(bytes.left(at + piece).count('\r'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*live) == lines; })) << lines;
+    }
+    auto loaded = MakeForm();
+    Select(*loaded, {name});
+    ASSERT_FALSE(loaded->State().Followed(0));
+
+    const DatabaseView &a = live->State().Databases()[0], &b = loaded->State().Databases()[0];
+    ASSERT_EQ(a.data->size(), b.data->size());
+    EXPECT_TRUE(std::equal(a.data->x.begin(), a.data->x.end(), b.data->x.begin()));
+    EXPECT_EQ(a.marks, b.marks);
+    EXPECT_EQ(a.breaks, b.breaks);
+    TRChart *grown = Chart(*live), *fresh = Chart(*loaded);
+    for (std::size_t s = 0; s < kSeriesCount; ++s) {
+        SCOPED_TRACE(SeriesTitle(s));
+        EXPECT_TRUE(std::equal(a.data->y[s].begin(), a.data->y[s].end(), b.data->y[s].begin()));
+        QCPGraph *g = grown->Series(0, s), *f = fresh->Series(0, s);
+        ASSERT_EQ(g->dataCount(), f->dataCount());
+        for (int i = 0; i < g->dataCount(); ++i) {
+            EXPECT_EQ(g->data()->at(i)->key, f->data()->at(i)->key);
+            const double v = g->data()->at(i)->value, w = f->data()->at(i)->value;
+            EXPECT_TRUE(v == w || (std::isnan(v) && std::isnan(w))) << i;
+        }
+    }
+    const auto marks = [](TRChart* chart) {
+        QStringList texts;
+        for (const MarkLabels::Entry& e : chart->Marks(0)->Entries()) texts << QString("%1 %2 %3").arg(e.key).arg(e.value).arg(e.text);
+        return texts;
+    };
+    EXPECT_FALSE(marks(grown).isEmpty());
+    EXPECT_EQ(marks(grown), marks(fresh));
+    for (const char* label : {"lbNext", "lbStartTime", "lbEndTime"}) EXPECT_EQ(Text(*live, label), Text(*loaded, label)) << label;
+    const auto summary = [](const TChartForm& form) {
+        QStringList texts;
+        const QAbstractItemModel* model = Find<QTreeView>(form, "SummaryTree")->model();
+        const std::function<void(const QModelIndex&)> add = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                texts << model->index(row, 0, parent).data().toString();
+                add(model->index(row, 0, parent));
+            }
+        };
+        add(QModelIndex());
+        return texts;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return summary(*live) == summary(*loaded); }))
+        << summary(*live).join(" | ").toStdString() << "\n" << summary(*loaded).join(" | ").toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
 // An item of the summary beside the chart, clicked, moves the range lines
 // to what it names, and the read-outs follow.
 TEST_F(ChartFormTest, ClickingAWhatHappenedItemMovesTheRangeLinesToIt) {
