@@ -866,7 +866,8 @@ TEST_F(ChartFormTest, DenseMarksAreSummedUpAndTheRareOnesDrawn) {
 
 // Today's log grows while the window shows it: the new lines arrive without
 // a reload, the view's end moves with the data while a zoom elsewhere stays,
-// and the next day's log joins at midnight.
+// and the next day's log joins at midnight, selected in the list, so that a
+// reload (F5) the next day keeps it and follows it.
 TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
     auto form = MakeForm();
     form->today = [] { return QDate(2008, 7, 1); };
@@ -911,6 +912,20 @@ TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
     append("srv_live_20080702.tmd", "00:01,1041,1071,1111,1310,1\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 35; }));
     EXPECT_TRUE(live->text().contains("00:01")) << live->text().toStdString();
+    const std::vector<std::string> both = {"srv_live_20080701.tmd", "srv_live_20080702.tmd"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FileList(*form)->SelectedNames() == both; }));
+    QTest::qWait(400); // the list's reading of the directory, which must not reload
+    EXPECT_EQ(FileList(*form)->SelectedNames(), both);
+    EXPECT_EQ(form->State().VisibleRange(Axis::Time), zoomed);
+
+    form->today = [] { return QDate(2008, 7, 2); };
+    EXPECT_EQ(Find(*form, "tbtnReload")->shortcut(), QKeySequence(Qt::Key_F5));
+    Press(*form, "tbtnReload");
+    EXPECT_EQ(form->State().Databases().at(0).paths.size(), 2u);
+    EXPECT_EQ(Points(*form), 35u);
+    EXPECT_TRUE(form->State().Followed(0));
+    append("srv_live_20080702.tmd", "00:02,1042,1072,1112,1320,1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 36; }));
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
