@@ -39,6 +39,7 @@
 #include "MarkLabels.h"
 #include "TRChart.h"
 #include "ViewState.h"
+#include "WhatHappenedPanel.h"
 
 using namespace mirkal::viewer;
 
@@ -1136,7 +1137,7 @@ TEST_F(ChartFormTest, LiveAndSummaryScreenshots) {
     auto* splitter = Find<QSplitter>(*form, "Splitter1");
     const QList<int> sizes = splitter->sizes();
     splitter->setSizes({sizes[0], sizes[1] + sizes[2] - 360, 360}); // room for the summary's lines
-    QTest::qWait(300);
+    QTest::qWait(WhatHappenedPanel::kGrowthDelayMs + 300); // the summary has caught up
     form->grab().save(out + "/viewer-live.png");
 
     Press(*form, "tbtnRelative");
