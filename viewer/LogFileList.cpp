@@ -302,6 +302,9 @@ bool LogFileList::ShowRows(const std::vector<std::string>& selected, const std::
 void LogFileList::ShowSelected(const std::vector<std::string>& names) {
     awaited_ = names;
     SelectNames(names);
+    // A file just written is listed by the next reading, which the
+    // directory's notice starts; where none comes, this one does.
+    if (!awaited_.empty() && !rereadTimer_.isActive()) rereadTimer_.start();
 }
 
 void LogFileList::SelectNames(const std::vector<std::string>& names) {
