@@ -1,4 +1,4 @@
-#include "AppendOnlyFile.h"
+#include "collector/AppendOnlyFile.h"
 
 #include <cerrno>
 #include <cstring>

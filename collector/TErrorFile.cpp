@@ -1,6 +1,6 @@
-#include "TErrorFile.h"
+#include "collector/TErrorFile.h"
 
-#include "AppendOnlyFile.h"
+#include "collector/AppendOnlyFile.h"
 
 namespace mirkal {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "Clock.h"
-#include "StampFormat.h"
+#include "common/Clock.h"
+#include "collector/StampFormat.h"
 
 namespace mirkal {
 

@@ -1,6 +1,6 @@
-#include "TLogFile.h"
+#include "collector/TLogFile.h"
 
-#include "TransactionLog.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 

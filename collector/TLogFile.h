@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "AppendOnlyFile.h"
-#include "Clock.h"
-#include "DateTime.h"
+#include "collector/AppendOnlyFile.h"
+#include "common/Clock.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 

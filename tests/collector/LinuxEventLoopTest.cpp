@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "Gate.h"
-#include "platform/linux/LinuxEventLoop.h"
-#include "platform/linux/LinuxTimer.h"
-#include "platform/linux/LinuxSamplingRunner.h"
+#include "tests/collector/Gate.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/LinuxTimer.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
 
 using namespace mirkal;
 using namespace std::chrono;
@@ -142,8 +142,7 @@ TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
         [&] {
             workThread = std::this_thread::get_id();
             SamplingOutcome outcome;
-            outcome.sample.OldestInteresting = 42;
-            outcome.failures = {"one"};
+            outcome.reading = {Failed{"one"}, TCounterSample{42}};
             return outcome;
         },
         5s,
@@ -154,8 +153,8 @@ TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
         }));
     Run();
     EXPECT_NE(workThread, loopThread);
-    EXPECT_EQ(received.sample.OldestInteresting, 42);
-    EXPECT_EQ(received.failures, std::vector<std::string>{"one"});
+    EXPECT_EQ(received.reading.Value().OldestInteresting, 42);
+    EXPECT_EQ(received.reading.Why(), "one");
     EXPECT_FALSE(received.abandoned);
     EXPECT_FALSE(runner.Running());
 }
@@ -175,14 +174,14 @@ TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEn
         [gate, ended] {
             gate->Wait();
             SamplingOutcome late;
-            late.sample.OldestInteresting = 7;
+            late.reading = TCounterSample{7};
             *ended = true;
             return late;
         },
         100ms,
         [&](SamplingOutcome outcome) {
             EXPECT_TRUE(outcome.abandoned);
-            EXPECT_EQ(outcome.sample.OldestInteresting, 0);
+            EXPECT_EQ(outcome.reading.Value().OldestInteresting, 0);
             abandonedAt = MillisecondsSince(start);
             refused = !runner.Start([] { return SamplingOutcome{}; }, 1s, [](SamplingOutcome) { ADD_FAILURE(); });
             gate->Open();

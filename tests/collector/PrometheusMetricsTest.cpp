@@ -4,9 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "LoopbackHttp.h"
-#include "MetricsAddress.h"
-#include "PrometheusMetrics.h"
+#include "tests/support/LoopbackHttp.h"
+#include "collector/metrics/MetricsAddress.h"
+#include "collector/metrics/PrometheusMetrics.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

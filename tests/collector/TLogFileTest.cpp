@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "CollectorFakes.h"
-#include "TLogFile.h"
+#include "tests/collector/CollectorFakes.h"
+#include "collector/TLogFile.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

@@ -10,17 +10,17 @@
 #include <memory>
 #include <thread>
 
-#include "Collector.h"
-#include "AtomicFile.h"
-#include "CollectorFakes.h"
-#include "FbClientLibrary.h"
-#include "HomeDirectory.h"
-#include "SystemErrorText.h"
-#include "TransactionLog.h"
-#include "WindowsServiceControl.h"
-#include "platform/windows/WindowsEventLoop.h"
-#include "platform/windows/WindowsSamplingRunner.h"
-#include "platform/windows/WindowsTimer.h"
+#include "collector/Collector.h"
+#include "common/AtomicFile.h"
+#include "tests/collector/CollectorFakes.h"
+#include "firebird/FbClientLibrary.h"
+#include "common/HomeDirectory.h"
+#include "common/SystemErrorText.h"
+#include "common/TransactionLog.h"
+#include "common/service/WindowsServiceControl.h"
+#include "collector/platform/windows/WindowsEventLoop.h"
+#include "collector/platform/windows/WindowsSamplingRunner.h"
+#include "collector/platform/windows/WindowsTimer.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -94,7 +94,7 @@ TEST_F(LoopTest, ASamplingHandsItsOutcomeBackOrIsAbandonedAtItsLimit) {
     WindowsSamplingRunner runner(&loop);
     std::vector<SamplingOutcome> outcomes;
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_TRUE(runner.Start([] { return SamplingOutcome{{1, 2, 3, 4, 5}, {"late warning"}, false}; }, 5000ms,
+    ASSERT_TRUE(runner.Start([] { return SamplingOutcome{{Failed{"late warning"}, {1, 2, 3, 4, 5}}, {}, false}; }, 5000ms,
                              [&](SamplingOutcome o) {
                                  outcomes.push_back(std::move(o));
                                  // A sampling that hangs past its limit.
@@ -110,8 +110,8 @@ TEST_F(LoopTest, ASamplingHandsItsOutcomeBackOrIsAbandonedAtItsLimit) {
                              }));
     Run();
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].sample, (TCounterSample{1, 2, 3, 4, 5}));
-    EXPECT_EQ(outcomes[0].failures, std::vector<std::string>{"late warning"});
+    EXPECT_EQ(outcomes[0].reading.Value(), (TCounterSample{1, 2, 3, 4, 5}));
+    EXPECT_EQ(outcomes[0].reading.Why(), "late warning");
     EXPECT_TRUE(outcomes[1].abandoned);
     EXPECT_TRUE(runner.Running()) << "the abandoned thread still runs";
     EXPECT_FALSE(runner.Start([] { return SamplingOutcome{}; }, 100ms, [](SamplingOutcome) {}))
@@ -181,7 +181,7 @@ TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
 
     const OnceResult each = SampleEachOnce(config, clock, parts(nullptr), stamps);
     ASSERT_EQ(each.results.size(), 2u);
-    EXPECT_TRUE(each.results[0].line && each.results[1].line);
+    EXPECT_TRUE(each.results[0].Ok() && each.results[1].Ok());
     EXPECT_FALSE(each.leftSamplingsBehind);
 }
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "CollectorFakes.h"
-#include "HomeDirectory.h"
-#include "WindowsServiceControl.h"
+#include "tests/collector/CollectorFakes.h"
+#include "common/HomeDirectory.h"
+#include "common/service/WindowsServiceControl.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
