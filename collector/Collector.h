@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "common/Clock.h"
 #include "collector/CollectorConfig.h"
-#include "common/CounterSource.h"
 #include "collector/DatabaseSampler.h"
 #include "collector/Journal.h"
 #include "collector/SamplingMetrics.h"
 #include "collector/SamplingRunner.h"
 #include "collector/ServiceTimer.h"
 #include "collector/StampFormat.h"
+#include "common/Clock.h"
+#include "common/CounterSource.h"
 
 namespace mirkal {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/CounterSource.h"
 #include "collector/DailyWindow.h"
+#include "common/CounterSource.h"
 #include "common/HomeDirectory.h"
 #include "common/Settings.h"
 #include "common/TransactionLog.h"

@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "common/Clock.h"
 #include "collector/Collector.h"
 #include "collector/CollectorConfig.h"
 #include "collector/CommandLine.h"
-#include "common/HomeDirectory.h"
 #include "collector/Journal.h"
 #include "collector/SamplingMetrics.h"
-#include "common/service/ServiceControl.h"
 #include "collector/ServiceController.h"
+#include "common/Clock.h"
+#include "common/HomeDirectory.h"
+#include "common/service/ServiceControl.h"
 
 namespace mirkal {
 

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "common/Clock.h"
 #include "collector/CollectorConfig.h"
-#include "common/CounterSource.h"
 #include "collector/HolderWatch.h"
 #include "collector/Journal.h"
 #include "collector/OldestActiveEpisode.h"
-#include "common/Outcome.h"
 #include "collector/SamplingMetrics.h"
 #include "collector/SamplingRunner.h"
 #include "collector/ServiceTimer.h"
 #include "collector/StampFormat.h"
 #include "collector/TErrorFile.h"
 #include "collector/TLogFile.h"
+#include "common/Clock.h"
+#include "common/CounterSource.h"
+#include "common/Outcome.h"
 
 namespace mirkal {
 

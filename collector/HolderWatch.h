@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "collector/OldestActiveEpisode.h"
 #include "common/CounterSource.h"
 #include "common/HolderLookup.h"
-#include "collector/OldestActiveEpisode.h"
 
 namespace mirkal {
 

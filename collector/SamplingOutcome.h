@@ -1,8 +1,8 @@
 #pragma once
 #include <optional>
 
-#include "common/CounterSource.h"
 #include "collector/HolderWatch.h"
+#include "common/CounterSource.h"
 
 namespace mirkal {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "common/Clock.h"
 #include "collector/StampFormat.h"
+#include "common/Clock.h"
 
 namespace mirkal {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "firebird/InfoReply.h"
 #include "common/ValueEncoding.h"
+#include "firebird/InfoReply.h"
 
 namespace mirkal::firebird {
 

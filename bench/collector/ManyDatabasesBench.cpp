@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "collector/Collector.h"
-#include "tests/collector/CollectorFakes.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
 #include "firebird/FirebirdCounterSource.h"
+#include "tests/collector/CollectorFakes.h"
 #include "tests/firebird/FirebirdTestServer.h"
 #include "tests/support/LoopbackHttp.h"
-#include "collector/platform/linux/LinuxSamplingRunner.h"
 
 extern char** environ;
 

@@ -14,15 +14,15 @@
 #include <memory>
 #include <string>
 
-#include "tests/collector/CollectorFakes.h"
-#include "firebird/FbClientLibrary.h"
-#include "firebird/FirebirdCounterSource.h"
-#include "tests/firebird/FirebirdTestServer.h"
 #include "collector/HolderWatch.h"
 #include "collector/InertTimer.h"
-#include "firebird/ParameterBlocks.h"
-#include "tests/collector/SamplerHarness.h"
 #include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "firebird/FbClientLibrary.h"
+#include "firebird/FirebirdCounterSource.h"
+#include "firebird/ParameterBlocks.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
+#include "tests/firebird/FirebirdTestServer.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

@@ -5,8 +5,8 @@
 #include <prometheus/gauge.h>
 #include <prometheus/registry.h>
 
-#include "common/EightBitText.h"
 #include "collector/metrics/MetricsAddress.h"
+#include "common/EightBitText.h"
 
 #include <map>
 #include <vector>

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/SystemErrorText.h"
 #include "common/ServiceIdentity.h"
+#include "common/SystemErrorText.h"
 
 namespace mirkal {
 namespace {

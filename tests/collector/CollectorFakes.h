@@ -10,11 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/Clock.h"
-#include "common/CounterSource.h"
 #include "collector/SamplingMetrics.h"
 #include "collector/SamplingRunner.h"
 #include "collector/ServiceTimer.h"
+#include "common/Clock.h"
+#include "common/CounterSource.h"
 
 namespace mirkal::testing {
 

@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "collector/Collector.h"
-#include "tests/collector/CollectorFakes.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "collector/platform/linux/LinuxTimer.h"
 #include "collector/ServiceController.h"
 #include "collector/TMirkalSvc.h"
-#include "collector/platform/linux/LinuxEventLoop.h"
-#include "collector/platform/linux/LinuxTimer.h"
-#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "tests/collector/CollectorFakes.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

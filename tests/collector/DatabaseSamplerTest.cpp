@@ -4,9 +4,9 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/TransactionLog.h"
 #include "tests/collector/CollectorFakes.h"
 #include "tests/collector/SamplerHarness.h"
-#include "common/TransactionLog.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/collector/CollectorFakes.h"
 #include "collector/HolderWatch.h"
 #include "collector/OldestActiveEpisode.h"
+#include "tests/collector/CollectorFakes.h"
 #include "tests/collector/SamplerHarness.h"
 
 using namespace mirkal;

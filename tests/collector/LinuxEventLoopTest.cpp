@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/collector/Gate.h"
 #include "collector/platform/linux/LinuxEventLoop.h"
-#include "collector/platform/linux/LinuxTimer.h"
 #include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "collector/platform/linux/LinuxTimer.h"
+#include "tests/collector/Gate.h"
 
 using namespace mirkal;
 using namespace std::chrono;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "collector/CollectorConfig.h"
 #include "collector/Collector.h"
+#include "collector/CollectorConfig.h"
 #include "collector/DatabaseSampler.h"
 #include "common/ProfileFile.h"
 #include "common/SettingsKeys.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tests/collector/CollectorFakes.h"
 #include "collector/TLogFile.h"
+#include "tests/collector/CollectorFakes.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/collector/Gate.h"
 #include "collector/ThreadedSamplingCore.h"
+#include "tests/collector/Gate.h"
 
 using namespace mirkal;
 using namespace std::chrono_literals;

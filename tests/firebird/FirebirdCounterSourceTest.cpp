@@ -14,12 +14,12 @@
 #include <memory>
 #include <regex>
 
-#include "tests/collector/CollectorFakes.h"
+#include "common/TransactionLog.h"
 #include "firebird/FirebirdCounterSource.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
 #include "tests/firebird/FirebirdTestServer.h"
 #include "tests/firebird/RecordedFailures.h"
-#include "tests/collector/SamplerHarness.h"
-#include "common/TransactionLog.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

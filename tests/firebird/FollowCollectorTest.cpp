@@ -21,8 +21,8 @@
 #include "tests/firebird/FirebirdTestServer.h"
 #include "viewer/core/LogFollowWatcher.h"
 #include "viewer/core/LogTailReader.h"
-#include "viewer/TChartForm.h"
 #include "viewer/core/TransactionLogLoader.h"
+#include "viewer/TChartForm.h"
 
 using namespace mirkal::testing;
 using namespace mirkal::viewer;

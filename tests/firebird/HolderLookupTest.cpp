@@ -18,13 +18,13 @@
 #include <string>
 #include <thread>
 
-#include "tests/collector/CollectorFakes.h"
+#include "collector/HolderWatch.h"
 #include "firebird/FbClientLibrary.h"
 #include "firebird/FirebirdCounterSource.h"
-#include "tests/firebird/FirebirdTestServer.h"
-#include "collector/HolderWatch.h"
-#include "tests/firebird/RecordedFailures.h"
+#include "tests/collector/CollectorFakes.h"
 #include "tests/collector/SamplerHarness.h"
+#include "tests/firebird/FirebirdTestServer.h"
+#include "tests/firebird/RecordedFailures.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

@@ -9,18 +9,18 @@
 #include <string>
 
 #include "collector/CollectorProgram.h"
-#include "firebird/FirebirdCounterSource.h"
-#include "common/HomeDirectory.h"
 #include "collector/metrics/PrometheusMetrics.h"
-#include "common/service/SystemdServiceControl.h"
-#include "collector/TErrorFile.h"
+#include "collector/platform/linux/LinuxClock.h"
 #include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
 #include "collector/platform/linux/LinuxTimer.h"
 #include "collector/platform/linux/SdNotifyReporter.h"
-#include "collector/platform/linux/LinuxClock.h"
 #include "collector/platform/linux/SystemJournal.h"
 #include "collector/platform/linux/TerminationSignals.h"
-#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "collector/TErrorFile.h"
+#include "common/HomeDirectory.h"
+#include "common/service/SystemdServiceControl.h"
+#include "firebird/FirebirdCounterSource.h"
 
 using namespace mirkal;
 

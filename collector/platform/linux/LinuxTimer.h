@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "collector/RearmingTimer.h"
 #include "collector/platform/linux/FileDescriptor.h"
 #include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/RearmingTimer.h"
 
 namespace mirkal {
 

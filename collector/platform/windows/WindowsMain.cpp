@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "collector/CollectorProgram.h"
-#include "firebird/FirebirdCounterSource.h"
-#include "common/HomeDirectory.h"
-#include "common/ServiceIdentity.h"
-#include "common/SystemErrorText.h"
-#include "common/service/WindowsServiceControl.h"
 #include "collector/platform/windows/ScmStatusReporter.h"
 #include "collector/platform/windows/WindowsClock.h"
 #include "collector/platform/windows/WindowsEventLog.h"
 #include "collector/platform/windows/WindowsEventLoop.h"
 #include "collector/platform/windows/WindowsSamplingRunner.h"
 #include "collector/platform/windows/WindowsTimer.h"
+#include "common/HomeDirectory.h"
+#include "common/service/WindowsServiceControl.h"
+#include "common/ServiceIdentity.h"
+#include "common/SystemErrorText.h"
+#include "firebird/FirebirdCounterSource.h"
 
 using namespace mirkal;
 

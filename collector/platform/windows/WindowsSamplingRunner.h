@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "collector/ThreadedSamplingCore.h"
 #include "collector/platform/windows/WindowsEventLoop.h"
 #include "collector/platform/windows/WindowsHandle.h"
+#include "collector/ThreadedSamplingCore.h"
 
 namespace mirkal {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "collector/RearmingTimer.h"
 #include "collector/platform/windows/WindowsEventLoop.h"
 #include "collector/platform/windows/WindowsHandle.h"
+#include "collector/RearmingTimer.h"
 
 namespace mirkal {
 
