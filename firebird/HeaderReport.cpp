@@ -37,22 +37,20 @@ Outcome<int64_t> ParseReportInteger(std::string_view text) {
 }
 
 Status ApplyHeaderReportLine(std::string_view line, TCounterSample& sample) {
-    struct Counter {
-        std::string_view phrase, after;
-        int64_t TCounterSample::*field;
+    Status taken;
+    const auto take = [&](std::string_view phrase, std::string_view after, int64_t& counter) {
+        if (!taken.Ok() || line.find(phrase) == std::string_view::npos) return;
+        const Outcome<int64_t> value = ParseReportInteger(TextBetween(after, "", line));
+        if (value.Ok())
+            counter = value.Value();
+        else
+            taken = Failed{value.Why()};
     };
-    static constexpr Counter kCounters[] = {
-        {"Oldest tran", "transaction", &TCounterSample::OldestInteresting},
-        {"Oldest snap", "snapshot", &TCounterSample::OldestSnapshot},
-        {"Oldest active", "active", &TCounterSample::OldestActive},
-        {"Next trans", "transaction", &TCounterSample::NextTransaction},
-    };
-    for (const Counter& counter : kCounters) {
-        if (line.find(counter.phrase) == std::string_view::npos) continue;
-        const Outcome<int64_t> value = ParseReportInteger(TextBetween(counter.after, "", line));
-        if (!value.Ok()) return Failed{value.Why()};
-        sample.*counter.field = value.Value();
-    }
+    take("Oldest tran", "transaction", sample.OldestInteresting);
+    take("Oldest snap", "snapshot", sample.OldestSnapshot);
+    take("Oldest active", "active", sample.OldestActive);
+    take("Next trans", "transaction", sample.NextTransaction);
+    if (!taken.Ok()) return taken;
     if (const size_t at = line.find("Sweep interval"); at != std::string_view::npos) {
         // Not a counter of the log: a value this reading does not know
         // leaves the interval as it was rather than failing the sampling.
