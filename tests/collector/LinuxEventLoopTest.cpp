@@ -67,31 +67,34 @@ TEST_F(LoopFixture, TicksComeAtTheIntervalAndAStopEndsTheLoop) {
 }
 
 TEST_F(LoopFixture, APauseStopsTheTicksEvenWhenOneIsDueAndContinueResumesThem) {
+    constexpr auto kInterval = 50ms;
     int ticks = 0;
     int ticksWhilePaused = 0;
     bool paused = false;
+    // Continues once the paused timer would have ticked a few times.
+    LinuxTimer resume(loop, [&] {
+        resume.SetEnabled(false);
+        EXPECT_EQ(ticks, 2) << "no tick while paused";
+        paused = false;
+        std::raise(SIGUSR2);
+    });
     LinuxTimer timer(loop, [&] {
         ++ticks;
         if (paused) ++ticksWhilePaused;
         if (ticks == 2) {
             // The next tick falls due while this one runs; the pause raised
             // now must be handled before it.
-            std::this_thread::sleep_for(120ms);
+            std::this_thread::sleep_for(2 * kInterval);
             std::raise(SIGUSR1);
             paused = true;
+            resume.SetInterval(4 * kInterval);
+            resume.SetEnabled(true);
         }
         if (ticks == 4) std::raise(SIGTERM);
     });
     controlled = &timer;
-    LinuxTimer resume(loop, [&] {
-        EXPECT_EQ(ticks, 2) << "no tick while paused";
-        paused = false;
-        std::raise(SIGUSR2);
-    });
-    timer.SetInterval(50ms);
+    timer.SetInterval(kInterval);
     timer.SetEnabled(true);
-    resume.SetInterval(500ms);
-    resume.SetEnabled(true);
     Run();
     EXPECT_EQ(ticksWhilePaused, 0);
     EXPECT_EQ(ticks, 4) << "the ticks resumed after continue";
