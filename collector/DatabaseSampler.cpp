@@ -171,17 +171,15 @@ void DatabaseSampler::PublishHolderEvent(const HolderEvent& event) {
 }
 
 bool DatabaseSampler::WriteSampleLine() {
-    try {
-        stampFormat_.SwitchToHoursAndMinutes();
-        const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
-        std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
-        LogFile_->WriteLine(line);
-        lastLine_ = std::move(line);
-        return true;
-    } catch (const std::exception& e) {
-        SamplingFailed(SamplingFailureMessage(database_.connection, e.what()));
+    stampFormat_.SwitchToHoursAndMinutes();
+    const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
+    std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
+    if (const Status written = LogFile_->WriteLine(line); !written.Ok()) {
+        SamplingFailed(SamplingFailureMessage(database_.connection, written.Why()));
         return false;
     }
+    lastLine_ = std::move(line);
+    return true;
 }
 
 Outcome<std::string> DatabaseSampler::SampleNow() {

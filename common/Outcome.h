@@ -11,13 +11,13 @@ struct Failed {
     std::string why;
 };
 
-// How a failure travels through the Firebird layer and a sampling's road to
-// its line: as a value, never as an exception out of a call. A call gives
-// back what it made and, when it failed, why. What was made before the
-// failure stays with it: a sampling still writes the counters it read before
-// a conversion error. (What cannot go on, a start without its files or
-// handles, a log of our own that cannot be written, is thrown to the start or
-// the service's loop, which reports it.)
+// How a failure that becomes an error entry travels, through the Firebird
+// layer and a sampling's road to its line: as a value, never as an exception
+// out of a call. A call gives back what it made and, when it failed, why.
+// What was made before the failure stays with it: a sampling still writes
+// the counters it read before a conversion error. A failure that can have no
+// entry (a start without its settings or handles, the error log itself
+// unwritable) is thrown to the start or the service's loop, which reports it.
 template <typename T = std::monostate>
 class Outcome {
 public:
