@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "common/Outcome.h"
 
 namespace mirkal {
 
@@ -11,17 +14,19 @@ namespace mirkal {
 // to a fragment.
 class AppendOnlyFile {
 public:
-    // Throws std::runtime_error naming the file when it cannot be opened.
-    explicit AppendOnlyFile(std::string name);
+    // Fails naming the file and the system's reason.
+    static Outcome<std::unique_ptr<AppendOnlyFile>> Open(std::string name);
     ~AppendOnlyFile();
     AppendOnlyFile(const AppendOnlyFile&) = delete;
     AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
 
-    // Throws std::runtime_error naming the file and the system's reason.
-    void Append(std::string_view text);
+    // Fails naming the file and the system's reason.
+    Status Append(std::string_view text);
     const std::string& Name() const { return name_; }
 
 private:
+    AppendOnlyFile(std::string name, std::FILE* file) : name_(std::move(name)), file_(file) {}
+
     std::string name_;
     std::FILE* file_ = nullptr;
 };

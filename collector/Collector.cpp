@@ -1,10 +1,10 @@
-#include "Collector.h"
+#include "collector/Collector.h"
 
 #include <algorithm>
 #include <exception>
 #include <thread>
 
-#include "InertTimer.h"
+#include "collector/InertTimer.h"
 
 namespace mirkal {
 
@@ -91,7 +91,7 @@ OnceResult SampleEachOnce(const CollectorConfig& config, const Clock& clock, con
                 result.results[i] = sampler.SampleNow();
                 sampler.StopWithin(Collector::kStopGrace);
             } catch (const std::exception& e) {
-                result.results[i] = {std::nullopt, e.what()};
+                result.results[i] = Failed{e.what()};
             }
             leftBehind[i] = sampler.LeftSamplingBehind();
         });

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "CollectorConfig.h"
-#include "CounterSource.h"
-#include "DatabaseSampler.h"
-#include "Journal.h"
-#include "SamplingMetrics.h"
-#include "SamplingRunner.h"
-#include "ServiceTimer.h"
-#include "StampFormat.h"
+#include "collector/CollectorConfig.h"
+#include "collector/DatabaseSampler.h"
+#include "collector/Journal.h"
+#include "collector/SamplingMetrics.h"
+#include "collector/SamplingRunner.h"
+#include "collector/ServiceTimer.h"
+#include "collector/StampFormat.h"
+#include "common/Clock.h"
+#include "common/CounterSource.h"
 
 namespace mirkal {
 
@@ -73,7 +73,8 @@ private:
 
 // What --once gives: one result each, in section order.
 struct OnceResult {
-    std::vector<SampleNowResult> results;
+    // The line written, or why there is none.
+    std::vector<Outcome<std::string>> results;
     // A sampling still hangs in the client library.
     bool leftSamplingsBehind = false;
 };

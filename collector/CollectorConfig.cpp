@@ -1,10 +1,10 @@
-#include "CollectorConfig.h"
+#include "collector/CollectorConfig.h"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "ProfileFile.h"
-#include "SettingsKeys.h"
+#include "common/ProfileFile.h"
+#include "common/SettingsKeys.h"
 
 namespace mirkal {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "CounterSource.h"
-#include "DailyWindow.h"
-#include "HomeDirectory.h"
-#include "Settings.h"
-#include "TransactionLog.h"
+#include "collector/DailyWindow.h"
+#include "common/CounterSource.h"
+#include "common/HomeDirectory.h"
+#include "common/Settings.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 

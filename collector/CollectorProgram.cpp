@@ -1,4 +1,4 @@
-#include "CollectorProgram.h"
+#include "collector/CollectorProgram.h"
 
 #include <clocale>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <exception>
 #include <vector>
 
-#include "ServiceInstaller.h"
-#include "TErrorFile.h"
-#include "TMirkalSvc.h"
+#include "collector/ServiceInstaller.h"
+#include "collector/TErrorFile.h"
+#include "collector/TMirkalSvc.h"
 
 namespace mirkal {
 namespace {
@@ -90,13 +90,13 @@ int RunOnce(const Clock& clock, const DatabasePartsFactory& parts, const Program
     const bool named = config.common.SampleAllDatabases;
     bool all = true;
     for (size_t i = 0; i < once.results.size(); ++i) {
-        const SampleNowResult& result = once.results[i];
+        const Outcome<std::string>& result = once.results[i];
         const std::string name = named ? config.databases[i].Title() + ": " : "";
-        if (result.line)
-            std::printf("%s%s\n", name.c_str(), result.line->c_str());
+        if (result.Ok())
+            std::printf("%s%s\n", name.c_str(), result.Value().c_str());
         else
-            std::fprintf(stderr, "mirkal: %s%s\n", name.c_str(), ForTerminal(result.whyNot).c_str());
-        all = all && result.line.has_value();
+            std::fprintf(stderr, "mirkal: %s%s\n", name.c_str(), ForTerminal(result.Why()).c_str());
+        all = all && result.Ok();
     }
     return EndWith(all ? 0 : 1, once.leftSamplingsBehind);
 }

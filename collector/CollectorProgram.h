@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "Clock.h"
-#include "Collector.h"
-#include "CollectorConfig.h"
-#include "CommandLine.h"
-#include "HomeDirectory.h"
-#include "Journal.h"
-#include "SamplingMetrics.h"
-#include "ServiceControl.h"
-#include "ServiceController.h"
+#include "collector/Collector.h"
+#include "collector/CollectorConfig.h"
+#include "collector/CommandLine.h"
+#include "collector/Journal.h"
+#include "collector/SamplingMetrics.h"
+#include "collector/ServiceController.h"
+#include "common/Clock.h"
+#include "common/HomeDirectory.h"
+#include "common/service/ServiceControl.h"
 
 namespace mirkal {
 

@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "collector/CommandLine.h"
 
-#include "ProfileFile.h"
-#include "ValueEncoding.h"
+#include "common/ProfileFile.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal {
 namespace {

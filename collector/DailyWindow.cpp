@@ -1,4 +1,4 @@
-#include "DailyWindow.h"
+#include "collector/DailyWindow.h"
 
 #include <cmath>
 

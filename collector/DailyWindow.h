@@ -1,7 +1,7 @@
 #pragma once
 #include <chrono>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 

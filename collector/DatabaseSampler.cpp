@@ -1,38 +1,30 @@
-#include "DatabaseSampler.h"
+#include "collector/DatabaseSampler.h"
 
 #include <exception>
 
-#include "LocaleDateTimeText.h"
-#include "TransactionLog.h"
+#include "common/LocaleDateTimeText.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 
 namespace {
 constexpr std::chrono::milliseconds kInitialInterval{60000};
 
-// Gathers a sampling's failures on the runner's thread; the sampler writes
-// them once the outcome is back.
-class CollectedFailures : public SamplingErrorSink {
-public:
-    std::vector<std::string> messages;
-    void SamplingFailed(const std::string& message) override { messages.push_back(message); }
-};
-
 bool IsAccessMethod(int32_t method) {
     return method == kAccessServicesApi || method == kAccessDatabaseInfo || method == kAccessTempTables;
 }
 
-// One reading of the counters by the configured method, on the runner's thread.
-SamplingOutcome ReadCounters(CounterSource& source, int32_t method, const ConnectionSettings& connection,
-                             HolderLookupHook* holder) {
+// One sampling by the configured method, on the runner's thread: the
+// counters and what the holder watch saw.
+SamplingOutcome Sample(CounterSource& source, int32_t method, const ConnectionSettings& connection,
+                       HolderWatch* holder) {
     SamplingOutcome outcome;
-    CollectedFailures failures;
     switch (method) {
-    case kAccessServicesApi: source.SampleByServicesApi(connection, outcome.sample, failures, holder); break;
-    case kAccessDatabaseInfo: source.SampleByDatabaseInfo(connection, outcome.sample, failures, holder); break;
-    default: source.SampleByTempTables(connection, outcome.sample, failures, holder); break;
+    case kAccessServicesApi: outcome.reading = source.SampleByServicesApi(connection, holder); break;
+    case kAccessDatabaseInfo: outcome.reading = source.SampleByDatabaseInfo(connection, holder); break;
+    default: outcome.reading = source.SampleByTempTables(connection, holder); break;
     }
-    outcome.failures = std::move(failures.messages);
+    if (holder) outcome.holder = holder->TakeEvent();
     return outcome;
 }
 
@@ -131,7 +123,7 @@ bool DatabaseSampler::StartSampling() {
     samplingStartedSteady_ = std::chrono::steady_clock::now();
     // The work owns what it uses: it may outlive a stop, and this sampler.
     runner_.Start([source = source_, method, connection = database_.connection,
-                   holder = holderWatch_] { return ReadCounters(*source, method, connection, holder.get()); },
+                   holder = holderWatch_] { return Sample(*source, method, connection, holder.get()); },
                   SamplingLimit(), [this](SamplingOutcome outcome) { SamplingDone(std::move(outcome)); });
     return true;
 }
@@ -139,8 +131,7 @@ bool DatabaseSampler::StartSampling() {
 void DatabaseSampler::SamplingDone(SamplingOutcome outcome) {
     if (!ErrorFile_) return;
     const ConnectionSettings& connection = database_.connection;
-    const std::string hint = ServerNameHint(connection.ServerName);
-    for (const std::string& failure : outcome.failures) SamplingFailed(failure + hint);
+    if (!outcome.reading.Ok()) SamplingFailed(outcome.reading.Why() + ServerNameHint(connection.ServerName));
     if (outcome.abandoned) {
         const auto limit = SamplingLimit().count();
         SamplingFailed(SamplingFailureMessage(
@@ -150,11 +141,11 @@ void DatabaseSampler::SamplingDone(SamplingOutcome outcome) {
                             FormatLocalDateTime(samplingStartedAt_, "%H:%M:%S") +
                             " was abandoned, and no other starts until it ends"));
     }
-    LastSample_ = outcome.sample;
+    LastSample_ = outcome.reading.Value();
     const bool written = !LastSample_.IsEmpty() && WriteSampleLine();
     if (metrics_) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - samplingStartedSteady_;
-        const bool succeeded = written && outcome.failures.empty() && !outcome.abandoned;
+        const bool succeeded = written && outcome.reading.Ok() && !outcome.abandoned;
         SamplingReport report{succeeded, LastSample_, took.count()};
         if (succeeded)
             report.oldestActiveStuckSeconds = stall_.Observe(
@@ -162,51 +153,46 @@ void DatabaseSampler::SamplingDone(SamplingOutcome outcome) {
         metrics_->SamplingEnded(connection, report);
     }
     // After the line: a holder entry that cannot be written loses no sample.
-    PublishHolderEvents();
+    if (outcome.holder) PublishHolderEvent(*outcome.holder);
 }
 
-void DatabaseSampler::PublishHolderEvents() {
-    if (!holderWatch_) return;
+void DatabaseSampler::PublishHolderEvent(const HolderEvent& event) {
     const ConnectionSettings& connection = database_.connection;
-    for (const HolderEvent& event : holderWatch_->TakeEvents()) {
-        if (metrics_) {
-            if (event.kind == HolderEvent::Kind::Cleared)
-                metrics_->ClearOldestActiveHolder(connection);
-            else if (event.result.outcome == HolderLookupResult::Outcome::Found)
-                metrics_->SetOldestActiveHolder(connection, event.result.Transaction, event.result.Holder);
-        }
-        const auto message = HolderEntryMessage(connection, event);
-        if (!message) continue;
-        if (journal_) journal_->Notice(*message);
-        ErrorFile_->WriteEntry(*message);
+    if (metrics_) {
+        if (event.kind == HolderEvent::Kind::Cleared)
+            metrics_->ClearOldestActiveHolder(connection);
+        else if (event.result.outcome == HolderLookupResult::Outcome::Found)
+            metrics_->SetOldestActiveHolder(connection, event.result.Transaction, event.result.Holder);
     }
+    const auto message = HolderEntryMessage(connection, event);
+    if (!message) return;
+    if (journal_) journal_->Notice(*message);
+    ErrorFile_->WriteEntry(*message);
 }
 
 bool DatabaseSampler::WriteSampleLine() {
-    try {
-        stampFormat_.SwitchToHoursAndMinutes();
-        const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
-        std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
-        LogFile_->WriteLine(line);
-        lastLine_ = std::move(line);
-        return true;
-    } catch (const std::exception& e) {
-        SamplingFailed(SamplingFailureMessage(database_.connection, e.what()));
+    stampFormat_.SwitchToHoursAndMinutes();
+    const LocalDateTime at = FromDateTimeValue(TruncateToMinute(ToDateTimeValue(clock_.Now())));
+    std::string line = FormatLogLine(at.hour, at.minute, LastSample_);
+    if (const Status written = LogFile_->WriteLine(line); !written.Ok()) {
+        SamplingFailed(SamplingFailureMessage(database_.connection, written.Why()));
         return false;
     }
+    lastLine_ = std::move(line);
+    return true;
 }
 
-SampleNowResult DatabaseSampler::SampleNow() {
+Outcome<std::string> DatabaseSampler::SampleNow() {
     lastLine_.reset();
     lastFailures_.clear();
-    if (!StartSampling()) return {std::nullopt, WhyNoSampling()};
+    if (!StartSampling()) return Failed{WhyNoSampling()};
     runner_.Finish(SamplingLimit() + std::chrono::seconds(1));
-    if (lastLine_) return {lastLine_, ""};
+    if (lastLine_) return *lastLine_;
     if (lastFailures_.empty())
-        return {std::nullopt, "The sample holds no oldest interesting transaction; no line was written"};
+        return Failed{"The sample holds no oldest interesting transaction; no line was written"};
     std::string why;
     for (const std::string& failure : lastFailures_) why += (why.empty() ? "" : "\n") + failure;
-    return {std::nullopt, why};
+    return Failed{why};
 }
 
 std::string DatabaseSampler::WhyNoSampling() const {

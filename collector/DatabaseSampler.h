@@ -6,26 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "CollectorConfig.h"
-#include "CounterSource.h"
-#include "HolderWatch.h"
-#include "Journal.h"
-#include "OldestActiveEpisode.h"
-#include "SamplingMetrics.h"
-#include "SamplingRunner.h"
-#include "ServiceTimer.h"
-#include "StampFormat.h"
-#include "TErrorFile.h"
-#include "TLogFile.h"
+#include "collector/CollectorConfig.h"
+#include "collector/HolderWatch.h"
+#include "collector/Journal.h"
+#include "collector/OldestActiveEpisode.h"
+#include "collector/SamplingMetrics.h"
+#include "collector/SamplingRunner.h"
+#include "collector/ServiceTimer.h"
+#include "collector/StampFormat.h"
+#include "collector/TErrorFile.h"
+#include "collector/TLogFile.h"
+#include "common/Clock.h"
+#include "common/CounterSource.h"
+#include "common/Outcome.h"
 
 namespace mirkal {
-
-// A one-off sampling's result: the line written, or why there is none.
-struct SampleNowResult {
-    std::optional<std::string> line;
-    std::string whyNot;
-};
 
 // Samples one database on its timer inside its time window, writes its daily
 // log and its error entries, and keeps its error budget; it reads no
@@ -63,8 +58,9 @@ public:
     void Continue();
     void TMTimer();
     // Samples now, outside the timer and the window, as a tick would, and
-    // waits for the outcome within the sampling's time limit.
-    SampleNowResult SampleNow();
+    // waits for the outcome within the sampling's time limit: the line
+    // written, or why there is none.
+    Outcome<std::string> SampleNow();
 
     bool LeftSamplingBehind() const { return runner_.Running(); }
     int32_t ErrorCount() const { return ErrorCount_; }
@@ -83,9 +79,9 @@ private:
     // False when the line could not be written (an entry says why).
     bool WriteSampleLine();
     std::string WhyNoSampling() const;
-    // Writes what the holder look-up of the last sampling found: one entry
-    // per episode (no failure, no error budget), the journal, the metrics.
-    void PublishHolderEvents();
+    // Writes what the holder watch saw in a sampling: one entry per episode
+    // (no failure, no error budget), the journal, the metrics.
+    void PublishHolderEvent(const HolderEvent& event);
 
     const CollectorConfig& config_;
     const SampledDatabase database_;
@@ -97,7 +93,7 @@ private:
     const double firstTickSpread_;
     SamplingMetrics* metrics_ = nullptr;
     Journal* journal_ = nullptr;
-    // Shared with the sampling's work, which may outlive a stop.
+    // Shared with each sampling's work, which may outlive a stop.
     std::shared_ptr<HolderWatch> holderWatch_;
     OldestActiveStall stall_;
 

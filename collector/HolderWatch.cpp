@@ -1,4 +1,6 @@
-#include "HolderWatch.h"
+#include "collector/HolderWatch.h"
+
+#include <utility>
 
 namespace mirkal {
 namespace {
@@ -17,10 +19,8 @@ std::optional<int64_t> HolderWatch::HolderToLookUp(const TCounterSample& sample)
         lastSample_ = sample;
         return sample.OldestActive;
     case OldestActiveEpisode::Step::Ends: {
-        HolderEvent cleared{HolderEvent::Kind::Cleared, {}, sample, 0};
-        cleared.result.Transaction = standing;
-        const std::lock_guard lock(eventsLock_);
-        events_.push_back(cleared);
+        event_ = HolderEvent{HolderEvent::Kind::Cleared, {}, sample, 0};
+        event_->result.Transaction = standing;
         return std::nullopt;
     }
     case OldestActiveEpisode::Step::None: break;
@@ -29,16 +29,10 @@ std::optional<int64_t> HolderWatch::HolderToLookUp(const TCounterSample& sample)
 }
 
 void HolderWatch::HolderLookedUp(const HolderLookupResult& result) {
-    const std::lock_guard lock(eventsLock_);
-    events_.push_back({HolderEvent::Kind::LookedUp, result, lastSample_, episode_.StandingSamplings()});
+    event_ = HolderEvent{HolderEvent::Kind::LookedUp, result, lastSample_, episode_.StandingSamplings()};
 }
 
-std::vector<HolderEvent> HolderWatch::TakeEvents() {
-    std::vector<HolderEvent> taken;
-    const std::lock_guard lock(eventsLock_);
-    taken.swap(events_);
-    return taken;
-}
+std::optional<HolderEvent> HolderWatch::TakeEvent() { return std::exchange(event_, std::nullopt); }
 
 std::optional<std::string> HolderEntryMessage(const ConnectionSettings& database, const HolderEvent& event) {
     using Outcome = HolderLookupResult::Outcome;

@@ -1,13 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "CounterSource.h"
-#include "HolderLookup.h"
-#include "OldestActiveEpisode.h"
+#include "collector/OldestActiveEpisode.h"
+#include "common/CounterSource.h"
+#include "common/HolderLookup.h"
 
 namespace mirkal {
 
@@ -21,9 +19,10 @@ struct HolderEvent {
     int32_t standingSamplings = 0;
 };
 
-// The hook a sampling asks: runs the episode rule and keeps the events until
-// the owner of the writers takes them. Samplings of one database come one at
-// a time, but may run on another thread than the taker: the events are locked.
+// The hook a sampling asks: runs the episode rule and keeps what the
+// sampling saw until its work takes it into the sampling's outcome. The
+// samplings of one database run one after the other, each on the thread of
+// its work, so one at a time touches the watch.
 class HolderWatch : public HolderLookupHook {
 public:
     explicit HolderWatch(int32_t samplingsToStart) : episode_(samplingsToStart) {}
@@ -31,13 +30,13 @@ public:
     std::optional<int64_t> HolderToLookUp(const TCounterSample& sample) override;
     void HolderLookedUp(const HolderLookupResult& result) override;
 
-    std::vector<HolderEvent> TakeEvents();
+    // What the last sampling saw, once: at most one event per sampling.
+    std::optional<HolderEvent> TakeEvent();
 
 private:
     OldestActiveEpisode episode_;
     TCounterSample lastSample_;
-    std::mutex eventsLock_;
-    std::vector<HolderEvent> events_;
+    std::optional<HolderEvent> event_;
 };
 
 // The message of the entry for an event, in the error log's layout below

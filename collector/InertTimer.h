@@ -1,5 +1,5 @@
 #pragma once
-#include "ServiceTimer.h"
+#include "collector/ServiceTimer.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "OldestActiveEpisode.h"
+#include "collector/OldestActiveEpisode.h"
 
 namespace mirkal {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "CounterSample.h"
+#include "common/CounterSample.h"
 
 namespace mirkal {
 

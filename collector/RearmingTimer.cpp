@@ -1,4 +1,4 @@
-#include "RearmingTimer.h"
+#include "collector/RearmingTimer.h"
 
 namespace mirkal {
 

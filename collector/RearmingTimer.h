@@ -1,7 +1,7 @@
 #pragma once
 #include <chrono>
 
-#include "ServiceTimer.h"
+#include "collector/ServiceTimer.h"
 
 namespace mirkal {
 

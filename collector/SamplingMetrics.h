@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "CounterSample.h"
-#include "CounterSource.h"
-#include "HolderLookup.h"
+#include "common/CounterSample.h"
+#include "common/CounterSource.h"
+#include "common/HolderLookup.h"
 
 namespace mirkal {
 

@@ -1,22 +1,10 @@
 #pragma once
 #include <chrono>
 #include <functional>
-#include <string>
-#include <vector>
 
-#include "CounterSample.h"
+#include "collector/SamplingOutcome.h"
 
 namespace mirkal {
-
-// What one sampling hands back to the service's thread: the counters read and
-// the failure messages it met, in order. The service writes them; a sampling
-// itself never touches a log.
-struct SamplingOutcome {
-    TCounterSample sample;
-    std::vector<std::string> failures;
-    // The sampling passed its time limit and was left to end on its own.
-    bool abandoned = false;
-};
 
 // Runs samplings away from the thread that handles signals and the timer, at
 // most one at a time, and hands each outcome back on that thread. One runner

@@ -1,4 +1,4 @@
-#include "ServiceController.h"
+#include "collector/ServiceController.h"
 
 namespace mirkal {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlledService.h"
+#include "collector/ControlledService.h"
 
 namespace mirkal {
 

@@ -1,6 +1,6 @@
-#include "ServiceInstaller.h"
+#include "collector/ServiceInstaller.h"
 
-#include "ServiceIdentity.h"
+#include "common/ServiceIdentity.h"
 
 namespace mirkal {
 namespace {

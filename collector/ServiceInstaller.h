@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "ServiceControl.h"
+#include "common/service/ServiceControl.h"
 
 namespace mirkal {
 

@@ -1,6 +1,6 @@
-#include "StampFormat.h"
+#include "collector/StampFormat.h"
 
-#include "LocaleDateTimeText.h"
+#include "common/LocaleDateTimeText.h"
 
 namespace mirkal {
 

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <string>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 

@@ -1,6 +1,8 @@
-#include "TErrorFile.h"
+#include "collector/TErrorFile.h"
 
-#include "AppendOnlyFile.h"
+#include <stdexcept>
+
+#include "collector/AppendOnlyFile.h"
 
 namespace mirkal {
 
@@ -9,8 +11,10 @@ TErrorFile::TErrorFile(std::string fileName, const Clock& clock, const StampForm
 
 void TErrorFile::WriteEntry(const std::string& message) {
     // One write per entry: it is in the file whole or not at all.
-    AppendOnlyFile file(FileName_);
-    file.Append(format_.Stamp(clock_.Now()) + "\r\n" + message + "\r\n\r\n");
+    const Outcome<std::unique_ptr<AppendOnlyFile>> file = AppendOnlyFile::Open(FileName_);
+    if (!file.Ok()) throw std::runtime_error(file.Why());
+    const Status written = file.Value()->Append(format_.Stamp(clock_.Now()) + "\r\n" + message + "\r\n\r\n");
+    if (!written.Ok()) throw std::runtime_error(written.Why());
 }
 
 } // namespace mirkal

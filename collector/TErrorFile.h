@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "Clock.h"
-#include "StampFormat.h"
+#include "collector/StampFormat.h"
+#include "common/Clock.h"
 
 namespace mirkal {
 
@@ -12,7 +12,8 @@ class TErrorFile {
 public:
     TErrorFile(std::string fileName, const Clock& clock, const StampFormat& format);
 
-    // Throws std::runtime_error when the log cannot be written.
+    // Throws std::runtime_error when the log cannot be written: a failure
+    // with no entry of its own goes to the service's loop, which reports it.
     void WriteEntry(const std::string& message);
     const std::string& FileName() const { return FileName_; }
 

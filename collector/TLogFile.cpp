@@ -1,6 +1,6 @@
-#include "TLogFile.h"
+#include "collector/TLogFile.h"
 
-#include "TransactionLog.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 
@@ -19,26 +19,24 @@ std::string TLogFile::FileNameFor(const LocalDateTime& date) const {
     return TransactionLogFileName(DataPath_, stem_, date.year, date.month, date.day, LogExtention_);
 }
 
-void TLogFile::Open() {
-    if (IsOpen()) return;
+Status TLogFile::Open() {
+    if (IsOpen()) return {};
     OpenedAt_ = clock_.Now();
-    const std::string name = FileNameFor(OpenedAt_);
     // Append-only; other processes may read while we hold it.
-    file_ = std::make_unique<AppendOnlyFile>(name);
+    Outcome<std::unique_ptr<AppendOnlyFile>> opened = AppendOnlyFile::Open(FileNameFor(OpenedAt_));
+    if (!opened.Ok()) return Failed{opened.Why()};
+    file_ = std::move(opened).Value();
+    return {};
 }
 
-void TLogFile::WriteLine(const std::string& line) {
+Status TLogFile::WriteLine(const std::string& line) {
     // The whole date: comparing the day of the month alone would send a line
     // into last month's file after a month without samples.
     if (IsOpen() && !clock_.Now().SameDate(OpenedAt_)) Close();
-    Open();
-    try {
-        file_->Append(line + "\r\n");
-    } catch (...) {
-        Close();
-        throw;
-    }
-    if (!KeepLogOpen_) Close();
+    if (const Status opened = Open(); !opened.Ok()) return opened;
+    const Status written = file_->Append(line + "\r\n");
+    if (!written.Ok() || !KeepLogOpen_) Close();
+    return written;
 }
 
 void TLogFile::Close() {

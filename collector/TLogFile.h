@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "AppendOnlyFile.h"
-#include "Clock.h"
-#include "DateTime.h"
+#include "collector/AppendOnlyFile.h"
+#include "common/Clock.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 
@@ -18,10 +18,10 @@ public:
     TLogFile(const TLogFile&) = delete;
     TLogFile& operator=(const TLogFile&) = delete;
 
-    // Throws std::runtime_error when the file cannot be opened or written; a
-    // line is in the file whole or not at all, and a failed write closes the
-    // file so that the next line opens it afresh.
-    void WriteLine(const std::string& line);
+    // Fails when the file cannot be opened or written; a line is in the file
+    // whole or not at all, and a failed write closes the file so that the
+    // next line opens it afresh.
+    Status WriteLine(const std::string& line);
     void Close();
 
     // Names the files stem_YYYYMMDD.ext instead of server_database_YYYYMMDD.ext.
@@ -33,7 +33,7 @@ public:
     std::string FileNameFor(const LocalDateTime& date) const;
 
 private:
-    void Open();
+    Status Open();
 
     std::string stem_;
     std::string DataPath_;

@@ -1,4 +1,4 @@
-#include "TMirkalSvc.h"
+#include "collector/TMirkalSvc.h"
 
 #include <stdexcept>
 

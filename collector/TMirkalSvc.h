@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "Collector.h"
-#include "ControlledService.h"
+#include "collector/Collector.h"
+#include "collector/ControlledService.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "ThreadedSamplingCore.h"
+#include "collector/ThreadedSamplingCore.h"
 
 #include <exception>
 #include <mutex>
@@ -25,7 +25,7 @@ bool ThreadedSamplingCore::Start(Work work, std::chrono::milliseconds limit, Don
         try {
             outcome = work();
         } catch (const std::exception& e) {
-            outcome.failures.push_back(e.what());
+            outcome.reading = Failed{e.what()};
         }
         {
             const std::lock_guard<std::mutex> lock(flight->mutex);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "SamplingRunner.h"
+#include "collector/SamplingRunner.h"
 
 namespace mirkal {
 

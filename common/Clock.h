@@ -1,5 +1,5 @@
 #pragma once
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 

@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <string>
 
-#include "CounterSample.h"
-#include "HolderLookup.h"
-#include "TransactionLog.h"
+#include "common/CounterSample.h"
+#include "common/HolderLookup.h"
+#include "common/Outcome.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 
@@ -30,33 +31,27 @@ struct ConnectionSettings {
     std::string ServerTitle() const { return ServerName.empty() ? std::string(kLocalServerTitle) : ServerName; }
 };
 
-// Takes each sampling failure: the service writes the error entry and runs
-// its error budget.
-class SamplingErrorSink {
-public:
-    virtual ~SamplingErrorSink() = default;
-    virtual void SamplingFailed(const std::string& message) = 0;
-};
-
 // "server, database" CR LF and the failure's own text.
 inline std::string SamplingFailureMessage(const ConnectionSettings& c, const std::string& failure) {
     return c.Title() + "\r\n" + failure;
 }
 
-// The three ways of reading the counters. Each zeroes the sample first, keeps
-// the counters read before a failure, reports every failure to the sink
-// exactly once and lets none escape; no attachment outlives a call. The two
-// Firebird methods ask the holder hook, when given, after reading.
+// The counters one call read, or the failure that ended it with the counters
+// read before it (zero where none were). The failure's text is its error
+// entry's, "server, database" first.
+using CounterReading = Outcome<TCounterSample>;
+
+// The three ways of reading the counters. Each reports a failure in the
+// reading it gives back, lets none escape, and closes every attachment it
+// made before it returns. The two Firebird methods ask the holder hook, when
+// given, after reading.
 class CounterSource {
 public:
     virtual ~CounterSource() = default;
-    virtual void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                                     HolderLookupHook* holder = nullptr) = 0;
-    virtual void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                                      HolderLookupHook* holder = nullptr) = 0;
+    virtual CounterReading SampleByServicesApi(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) = 0;
+    virtual CounterReading SampleByDatabaseInfo(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) = 0;
     // InterBase's tables name no attachments: the hook is never asked.
-    virtual void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                                    HolderLookupHook* holder = nullptr) = 0;
+    virtual CounterReading SampleByTempTables(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) = 0;
 };
 
 } // namespace mirkal

@@ -1,4 +1,4 @@
-#include "EightBitText.h"
+#include "common/EightBitText.h"
 
 namespace mirkal {
 

@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "HomeDirectory.h"
-#include "TransactionLog.h"
+#include "common/HomeDirectory.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "CounterSample.h"
+#include "common/CounterSample.h"
 
 namespace mirkal {
 

@@ -1,8 +1,8 @@
-#include "HomeDirectory.h"
+#include "common/HomeDirectory.h"
 
 #include <cstdlib>
 
-#include "TransactionLog.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "LocaleDateTimeText.h"
+#include "common/LocaleDateTimeText.h"
 
 #include <clocale>
 #include <cstring>

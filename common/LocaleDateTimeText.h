@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "ProfileFile.h"
+#include "common/ProfileFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "AtomicFile.h"
-#include "SystemErrorText.h"
-#include "ValueEncoding.h"
+#include "common/AtomicFile.h"
+#include "common/SystemErrorText.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal {
 namespace {

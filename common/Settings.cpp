@@ -1,8 +1,8 @@
-#include "Settings.h"
+#include "common/Settings.h"
 
-#include "DateTime.h"
-#include "SettingsKeys.h"
-#include "ValueEncoding.h"
+#include "common/DateTime.h"
+#include "common/SettingsKeys.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CounterSource.h"
-#include "ProfileFile.h"
+#include "common/CounterSource.h"
+#include "common/ProfileFile.h"
 
 namespace mirkal {
 

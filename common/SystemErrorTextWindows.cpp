@@ -1,4 +1,4 @@
-#include "SystemErrorText.h"
+#include "common/SystemErrorText.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include <mirkal/InstalledLayout.h>
 
-#include "HomeDirectory.h"
+#include "common/HomeDirectory.h"
 
 namespace mirkal {
 

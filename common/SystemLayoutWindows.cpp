@@ -1,4 +1,4 @@
-#include "HomeDirectory.h"
+#include "common/HomeDirectory.h"
 
 namespace mirkal {
 

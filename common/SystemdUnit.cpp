@@ -1,9 +1,9 @@
-#include "SystemdUnit.h"
+#include "common/SystemdUnit.h"
 
 #include <string>
 
-#include "HomeDirectory.h"
-#include "TransactionLog.h"
+#include "common/HomeDirectory.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ServiceIdentity.h"
+#include "common/ServiceIdentity.h"
 
 namespace mirkal {
 

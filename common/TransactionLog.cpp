@@ -1,4 +1,4 @@
-#include "TransactionLog.h"
+#include "common/TransactionLog.h"
 
 #include <charconv>
 #include <cstdint>

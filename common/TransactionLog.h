@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CounterSample.h"
-#include "DateTime.h"
+#include "common/CounterSample.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 

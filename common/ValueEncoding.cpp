@@ -1,10 +1,10 @@
-#include "ValueEncoding.h"
+#include "common/ValueEncoding.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal {
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 #include <ibase.h>
 
-#include "CounterSource.h"
+#include "common/CounterSource.h"
+#include "common/Outcome.h"
 
 namespace mirkal::firebird {
 
@@ -9,9 +10,9 @@ class FbClientLibrary;
 
 // The one attach of the collector's samplings and the connection check: the
 // connection's string and credentials, and a connect time limit when above 0.
-// Gives the status of the call; throws FirebirdError for a value too long for
-// its block.
-ISC_STATUS AttachDatabase(const FbClientLibrary& fb, const ConnectionSettings& c, ISC_STATUS* status,
-                          isc_db_handle* database, int connectTimeoutSeconds = 0);
+// Gives the status of the call, or why it could not be made (a value too long
+// for its block).
+Outcome<ISC_STATUS> AttachDatabase(const FbClientLibrary& fb, const ConnectionSettings& c, ISC_STATUS* status,
+                                   isc_db_handle* database, int connectTimeoutSeconds = 0);
 
 } // namespace mirkal::firebird

@@ -1,11 +1,10 @@
-#include "DatabaseCheck.h"
+#include "firebird/DatabaseCheck.h"
 
 #include <ibase.h>
 
-#include "Attachment.h"
-#include "FbClientLibrary.h"
-#include "FirebirdError.h"
-#include "InfoReply.h"
+#include "firebird/Attachment.h"
+#include "firebird/FbClientLibrary.h"
+#include "firebird/InfoReply.h"
 
 namespace mirkal::firebird {
 
@@ -32,33 +31,23 @@ bool ParseCheckInfoReply(const unsigned char* reply, std::size_t size, DatabaseC
     });
 }
 
-std::optional<DatabaseCheckInfo> ReadDatabaseCheckInfo(const ConnectionSettings& c, int connectTimeoutSeconds,
-                                                       std::string& error) {
+Outcome<DatabaseCheckInfo> ReadDatabaseCheckInfo(const ConnectionSettings& c, int connectTimeoutSeconds) {
     const FbClientLibrary& fb = FbClientLibrary::Instance();
-    if (!fb.IsLoaded()) {
-        error = fb.LoadError();
-        return std::nullopt;
-    }
+    if (!fb.IsLoaded()) return Failed{fb.LoadError()};
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
-    try {
-        if (AttachDatabase(fb, c, status, &db, connectTimeoutSeconds)) {
-            error = fb.StatusText(status);
-            return std::nullopt;
-        }
-    } catch (const FirebirdError& e) {
-        error = e.what();
-        return std::nullopt;
-    }
+    const Outcome<ISC_STATUS> attached = AttachDatabase(fb, c, status, &db, connectTimeoutSeconds);
+    if (!attached.Ok()) return Failed{attached.Why()};
+    if (attached.Value() != 0) return Failed{fb.StatusText(status)};
     const char items[] = {isc_info_db_sql_dialect, isc_info_ods_version, isc_info_ods_minor_version, isc_info_version,
                           isc_info_end};
     unsigned char reply[1024] = {};
     DatabaseCheckInfo info;
-    std::optional<DatabaseCheckInfo> result;
+    Outcome<DatabaseCheckInfo> result;
     if (fb.database_info(status, &db, sizeof items, items, sizeof reply, reinterpret_cast<char*>(reply)))
-        error = fb.StatusText(status);
+        result = Failed{fb.StatusText(status)};
     else if (!ParseCheckInfoReply(reply, sizeof reply, info))
-        error = "The server's information reply could not be read";
+        result = Failed{"The server's information reply could not be read"};
     else
         result = info;
     // Closed on every path, so the next check can attach elsewhere.

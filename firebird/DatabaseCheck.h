@@ -1,9 +1,9 @@
 #pragma once
 #include <cstddef>
-#include <optional>
 #include <string>
 
-#include "CounterSource.h"
+#include "common/CounterSource.h"
+#include "common/Outcome.h"
 
 namespace mirkal::firebird {
 
@@ -20,8 +20,7 @@ struct DatabaseCheckInfo {
 bool ParseCheckInfoReply(const unsigned char* reply, std::size_t size, DatabaseCheckInfo& info);
 
 // Attaches as the collector does, reads the four items and detaches again.
-// Nothing, and the client's message in error, when anything fails.
-std::optional<DatabaseCheckInfo> ReadDatabaseCheckInfo(const ConnectionSettings& c, int connectTimeoutSeconds,
-                                                       std::string& error);
+// The client's message when anything fails.
+Outcome<DatabaseCheckInfo> ReadDatabaseCheckInfo(const ConnectionSettings& c, int connectTimeoutSeconds);
 
 } // namespace mirkal::firebird

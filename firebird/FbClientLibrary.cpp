@@ -1,6 +1,6 @@
-#include "FbClientLibrary.h"
+#include "firebird/FbClientLibrary.h"
 
-#include "SharedLibrary.h"
+#include "firebird/SharedLibrary.h"
 
 namespace mirkal::firebird {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "CounterSource.h"
+#include "common/CounterSource.h"
 
 namespace mirkal::firebird {
 
@@ -15,18 +15,15 @@ public:
     // Without a library, the process's own is loaded on the first sampling.
     explicit FirebirdCounterSource(const FbClientLibrary* library = nullptr);
 
-    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                             HolderLookupHook* holder = nullptr) override;
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                              HolderLookupHook* holder = nullptr) override;
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                            HolderLookupHook* holder = nullptr) override;
+    CounterReading SampleByServicesApi(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) override;
+    CounterReading SampleByDatabaseInfo(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) override;
+    CounterReading SampleByTempTables(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) override;
 
     static constexpr size_t kInfoReplySize = 32766;
 
 private:
-    // Throws FirebirdError when the library could not be loaded.
-    const FbClientLibrary& Library() const;
+    // Fails when the library could not be loaded.
+    Outcome<const FbClientLibrary*> Library() const;
 
     const FbClientLibrary* const library_;
 };

@@ -1,13 +1,12 @@
-#include "HolderQuery.h"
+#include "firebird/HolderQuery.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "FbClientLibrary.h"
-#include "FirebirdError.h"
-#include "ParameterBlocks.h"
+#include "firebird/FbClientLibrary.h"
+#include "firebird/ParameterBlocks.h"
 
 namespace mirkal::firebird {
 namespace {
@@ -57,11 +56,13 @@ public:
     LookupStatement(const LookupStatement&) = delete;
     LookupStatement& operator=(const LookupStatement&) = delete;
 
-    HolderLookupResult Run(int64_t transaction) {
+    // Who holds `transaction`, or why the look-up failed.
+    Outcome<HolderLookupResult> Run(int64_t transaction) {
         ISC_STATUS_ARRAY status{};
+        const auto failed = [&] { return Failed{fb_.StatusText(status)}; };
         TransactionExistenceBlock teb{database_, static_cast<long>(kTempTablesTransactionBlock.size()),
                                       kTempTablesTransactionBlock.data()};
-        Check(fb_.start_multiple(status, &transaction_, 1, &teb), status);
+        if (fb_.start_multiple(status, &transaction_, 1, &teb) != 0) return failed();
         // Firebird 4's session time limit; older servers refuse the statement
         // as a syntax error, which only means no limit.
         const std::string limit =
@@ -73,7 +74,7 @@ public:
         // refuse the setting and have no zones.
         const bool zoned = fb_.dsql_execute_immediate(status, database_, &transaction_, 0,
                                                       "set bind of time zone to legacy", kSqlDialect, nullptr) == 0;
-        Check(fb_.dsql_allocate_statement(status, database_, &statement_), status);
+        if (fb_.dsql_allocate_statement(status, database_, &statement_) != 0) return failed();
 
         std::vector<char> outputMemory(XSQLDA_LENGTH(kColumns));
         auto* output = reinterpret_cast<XSQLDA*>(outputMemory.data());
@@ -81,12 +82,12 @@ public:
         output->sqln = kColumns;
         // Servers before Firebird 3 lack the client version column.
         if (fb_.dsql_prepare(status, &transaction_, &statement_, 0, HolderStatement(true, zoned).c_str(),
+                             kSqlDialect, output) != 0 &&
+            fb_.dsql_prepare(status, &transaction_, &statement_, 0, HolderStatement(false, false).c_str(),
                              kSqlDialect, output) != 0)
-            Check(fb_.dsql_prepare(status, &transaction_, &statement_, 0, HolderStatement(false, false).c_str(),
-                                   kSqlDialect, output),
-                  status);
+            return failed();
         if (output->sqld != kColumns)
-            throw FirebirdError("The holder look-up returns " + std::to_string(output->sqld) + " columns");
+            return Failed{"The holder look-up returns " + std::to_string(output->sqld) + " columns"};
 
         std::array<ColumnBuffer, kColumns> columns;
         for (int i = 0; i < kColumns; ++i) {
@@ -110,23 +111,21 @@ public:
         input->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&number);
         input->sqlvar[0].sqlind = &notNull;
 
-        Check(fb_.dsql_execute(status, &transaction_, &statement_, SQLDA_VERSION1, input), status);
+        if (fb_.dsql_execute(status, &transaction_, &statement_, SQLDA_VERSION1, input) != 0) return failed();
         const ISC_STATUS fetched = fb_.dsql_fetch(status, &statement_, SQLDA_VERSION1, output);
         if (fetched == 100)
-            throw FirebirdError("The monitoring tables returned no row");
-        Check(fetched, status);
+            return Failed{"The monitoring tables returned no row"};
+        if (fetched != 0) return failed();
         std::array<std::string, kColumns> text;
-        for (int i = 0; i < kColumns; ++i)
-            text[i] = ColumnText(output->sqlvar[i]);
+        for (int i = 0; i < kColumns; ++i) {
+            Outcome<std::string> column = ColumnText(output->sqlvar[i]);
+            if (!column.Ok()) return Failed{column.Why()};
+            text[i] = std::move(column).Value();
+        }
         return Interpret(transaction, text, columns[2].null < 0);
     }
 
 private:
-    void Check(ISC_STATUS result, const ISC_STATUS* status) const {
-        if (result != 0)
-            throw FirebirdError(fb_.StatusText(status));
-    }
-
     static HolderLookupResult Interpret(int64_t transaction, const std::array<std::string, kColumns>& c,
                                         bool noHolder) {
         using Outcome = HolderLookupResult::Outcome;
@@ -197,9 +196,9 @@ std::string TimestampText(const ISC_TIMESTAMP& stamp) {
     return text;
 }
 
-std::string ColumnText(const XSQLVAR& column) {
+Outcome<std::string> ColumnText(const XSQLVAR& column) {
     if ((column.sqltype & 1) && column.sqlind && *column.sqlind < 0)
-        return {};
+        return std::string();
     const char* data = column.sqldata;
     const auto length = static_cast<size_t>(column.sqllen);
     switch (column.sqltype & ~1) {
@@ -225,20 +224,18 @@ std::string ColumnText(const XSQLVAR& column) {
         return TimestampText(stamp);
     }
     }
-    throw FirebirdError("The holder look-up cannot read column " +
-                        std::string(column.sqlname, static_cast<size_t>(column.sqlname_length)) + " of type " +
-                        std::to_string(column.sqltype & ~1));
+    return Failed{"The holder look-up cannot read column " +
+                  std::string(column.sqlname, static_cast<size_t>(column.sqlname_length)) + " of type " +
+                  std::to_string(column.sqltype & ~1)};
 }
 
 HolderLookupResult LookUpHolder(const FbClientLibrary& fb, isc_db_handle* database, int64_t transaction) {
+    LookupStatement statement(fb, database);
+    Outcome<HolderLookupResult> found = statement.Run(transaction);
+    if (found.Ok()) return std::move(found).Value();
     HolderLookupResult result;
     result.Transaction = transaction;
-    try {
-        LookupStatement statement(fb, database);
-        return statement.Run(transaction);
-    } catch (const std::exception& error) {
-        result.Failure = error.what();
-    }
+    result.Failure = found.Why();
     return result;
 }
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "HolderLookup.h"
+#include "common/HolderLookup.h"
+#include "common/Outcome.h"
 
 namespace mirkal::firebird {
 
@@ -16,7 +17,7 @@ inline constexpr int kHolderQueryTimeLimitSeconds = 10;
 
 // Who holds `transaction`, in one read-only transaction and one statement on
 // an attachment that is already open; the transaction number goes in as a
-// bound parameter. Never throws: a failure comes back as Outcome::Failed.
+// bound parameter. A failure comes back as HolderLookupResult::Outcome::Failed.
 HolderLookupResult LookUpHolder(const FbClientLibrary& fb, isc_db_handle* database, int64_t transaction);
 
 // The statement: with MON$CLIENT_VERSION (Firebird 3 and later) or without,
@@ -29,8 +30,8 @@ std::string TimestampText(const ISC_TIMESTAMP& stamp);
 
 // One fetched column as text, read by the type and length the server
 // described: text byte for byte (CHAR without its padding), integers in
-// decimal, timestamps as TimestampText. Empty for NULL; a FirebirdError for
-// a type the look-up does not read.
-std::string ColumnText(const XSQLVAR& column);
+// decimal, timestamps as TimestampText. Empty for NULL; a failure for a type
+// the look-up does not read.
+Outcome<std::string> ColumnText(const XSQLVAR& column);
 
 } // namespace mirkal::firebird

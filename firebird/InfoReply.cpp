@@ -1,8 +1,7 @@
-#include "InfoReply.h"
+#include "firebird/InfoReply.h"
 
 #include <ibase.h>
 
-#include "FirebirdError.h"
 
 namespace mirkal::firebird {
 
@@ -53,7 +52,7 @@ void ApplyDatabaseInfoReply(const unsigned char* reply, size_t size, TCounterSam
     });
 }
 
-ServiceLineReply ReadServiceLineReply(const unsigned char* reply, size_t size) {
+Outcome<ServiceLineReply> ReadServiceLineReply(const unsigned char* reply, size_t size) {
     size_t position = 0;
     ServiceLineReply result{ServiceLineReply::Kind::EndOfOutput, {}};
     while (position < size) {
@@ -62,19 +61,19 @@ ServiceLineReply ReadServiceLineReply(const unsigned char* reply, size_t size) {
         case isc_info_end: return result;
         case isc_info_svc_line: {
             if (position + 3 > size)
-                throw FirebirdError("Service output line truncated");
+                return Failed{"Service output line truncated"};
             const size_t length = ReadLength16(reply + position + 1);
             if (position + 3 + length > size)
-                throw FirebirdError("Service output line truncated");
+                return Failed{"Service output line truncated"};
             if (length == 0)
-                return {ServiceLineReply::Kind::EndOfOutput, {}};
-            return {ServiceLineReply::Kind::Line,
-                    std::string(reinterpret_cast<const char*>(reply + position + 3), length)};
+                return ServiceLineReply{ServiceLineReply::Kind::EndOfOutput, {}};
+            return ServiceLineReply{ServiceLineReply::Kind::Line,
+                                    std::string(reinterpret_cast<const char*>(reply + position + 3), length)};
         }
         case isc_info_data_not_ready:
         case isc_info_svc_timeout: result.kind = ServiceLineReply::Kind::NotReady; ++position; break;
-        case isc_info_truncated: throw FirebirdError("Service output line truncated");
-        default: throw FirebirdError("Unexpected item " + std::to_string(item) + " in the service output");
+        case isc_info_truncated: return Failed{"Service output line truncated"};
+        default: return Failed{"Unexpected item " + std::to_string(item) + " in the service output"};
         }
     }
     return result;

@@ -4,7 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "CounterSample.h"
+#include "common/CounterSample.h"
+#include "common/Outcome.h"
 
 namespace mirkal::firebird {
 
@@ -35,8 +36,8 @@ struct ServiceLineReply {
     Kind kind = Kind::EndOfOutput;
     std::string text;
 };
-// Throws FirebirdError for a reply it cannot read (a truncated line, an item
-// it did not ask for).
-ServiceLineReply ReadServiceLineReply(const unsigned char* reply, size_t size);
+// Fails for a reply it cannot read (a truncated line, an item it did not ask
+// for).
+Outcome<ServiceLineReply> ReadServiceLineReply(const unsigned char* reply, size_t size);
 
 } // namespace mirkal::firebird

@@ -1,19 +1,21 @@
-#include "ParameterBlocks.h"
+#include "firebird/ParameterBlocks.h"
 
 #include <ibase.h>
 
-#include "FirebirdError.h"
 
 namespace mirkal::firebird {
 namespace {
 
-void AppendShortItem(std::string& block, char item, std::string_view value, const char* what) {
+bool AppendShortItem(std::string& block, char item, std::string_view value) {
     if (value.size() > 255)
-        throw FirebirdError(std::string(what) + " is longer than 255 bytes");
+        return false;
     block += item;
     block += static_cast<char>(value.size());
     block.append(value);
+    return true;
 }
+
+Failed TooLong(const char* what) { return Failed{std::string(what) + " is longer than 255 bytes"}; }
 
 // The same tag and layout in both blocks: a length byte of 4 and the
 // seconds, little-endian. Measured: it also ends the wait for a server that
@@ -27,26 +29,27 @@ void AppendConnectTimeout(std::string& block, int32_t seconds) {
 
 } // namespace
 
-std::string DatabaseParameterBlock(std::string_view userName, std::string_view password,
-                                   int32_t connectTimeoutSeconds) {
+Outcome<std::string> DatabaseParameterBlock(std::string_view userName, std::string_view password,
+                                            int32_t connectTimeoutSeconds) {
     std::string block(1, static_cast<char>(isc_dpb_version1));
-    AppendShortItem(block, isc_dpb_user_name, userName, "User name");
-    AppendShortItem(block, isc_dpb_password, password, "Password");
+    if (!AppendShortItem(block, isc_dpb_user_name, userName)) return TooLong("User name");
+    if (!AppendShortItem(block, isc_dpb_password, password)) return TooLong("Password");
     AppendConnectTimeout(block, connectTimeoutSeconds);
     return block;
 }
 
-std::string ServiceAttachBlock(std::string_view userName, std::string_view password, int32_t connectTimeoutSeconds) {
+Outcome<std::string> ServiceAttachBlock(std::string_view userName, std::string_view password,
+                                        int32_t connectTimeoutSeconds) {
     std::string block{static_cast<char>(isc_spb_version), static_cast<char>(isc_spb_current_version)};
-    AppendShortItem(block, isc_spb_user_name, userName, "User name");
-    AppendShortItem(block, isc_spb_password, password, "Password");
+    if (!AppendShortItem(block, isc_spb_user_name, userName)) return TooLong("User name");
+    if (!AppendShortItem(block, isc_spb_password, password)) return TooLong("Password");
     AppendConnectTimeout(block, connectTimeoutSeconds);
     return block;
 }
 
-std::string HeaderStatisticsStartBlock(std::string_view databaseName) {
+Outcome<std::string> HeaderStatisticsStartBlock(std::string_view databaseName) {
     if (databaseName.size() > 65535)
-        throw FirebirdError("Database name is longer than 65535 bytes");
+        return Failed{"Database name is longer than 65535 bytes"};
     std::string block(1, static_cast<char>(isc_action_svc_db_stats));
     block += static_cast<char>(isc_spb_dbname);
     block += static_cast<char>(databaseName.size() & 0xFF);

@@ -4,25 +4,26 @@
 #include <string>
 #include <string_view>
 
-#include "CounterSource.h"
+#include "common/CounterSource.h"
+#include "common/Outcome.h"
 
 namespace mirkal::firebird {
 
 // The byte blocks that the client library takes, built from the connection
 // settings. A value longer than its one- or two-byte length field allows is
-// refused with a FirebirdError rather than cut short.
+// refused, with a failure that names it, rather than cut short.
 
 // isc_dpb_version1, user name, password, connect timeout in seconds.
-std::string DatabaseParameterBlock(std::string_view userName, std::string_view password,
-                                   int32_t connectTimeoutSeconds = kDefaultConnectTimeout);
+Outcome<std::string> DatabaseParameterBlock(std::string_view userName, std::string_view password,
+                                            int32_t connectTimeoutSeconds = kDefaultConnectTimeout);
 
 // isc_spb_version, isc_spb_current_version, user name, password, connect
 // timeout in seconds.
-std::string ServiceAttachBlock(std::string_view userName, std::string_view password,
-                               int32_t connectTimeoutSeconds = kDefaultConnectTimeout);
+Outcome<std::string> ServiceAttachBlock(std::string_view userName, std::string_view password,
+                                        int32_t connectTimeoutSeconds = kDefaultConnectTimeout);
 
 // isc_action_svc_db_stats for one database with the header-pages option.
-std::string HeaderStatisticsStartBlock(std::string_view databaseName);
+Outcome<std::string> HeaderStatisticsStartBlock(std::string_view databaseName);
 
 // "host:service_mgr", "host/3051:service_mgr"; the local service manager
 // when no server is named.

@@ -1,4 +1,4 @@
-#include "SharedLibrary.h"
+#include "firebird/SharedLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,8 +1,8 @@
-#include "SharedLibrary.h"
+#include "firebird/SharedLibrary.h"
 
 #include <windows.h>
 
-#include "SystemErrorText.h"
+#include "common/SystemErrorText.h"
 
 namespace mirkal::firebird {
 

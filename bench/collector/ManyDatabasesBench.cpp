@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "Collector.h"
-#include "CollectorFakes.h"
-#include "FirebirdCounterSource.h"
-#include "FirebirdTestServer.h"
-#include "LoopbackHttp.h"
-#include "platform/linux/LinuxSamplingRunner.h"
+#include "collector/Collector.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "firebird/FirebirdCounterSource.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/firebird/FirebirdTestServer.h"
+#include "tests/support/LoopbackHttp.h"
 
 extern char** environ;
 
@@ -105,7 +105,7 @@ int main() {
         const auto each = SampleEachOnce(ReadCollectorConfig(home.Dir()), clock, parts, stamps);
         round = std::min(round, Seconds(Steady::now() - start));
         written = static_cast<size_t>(
-            std::count_if(each.results.begin(), each.results.end(), [](auto& r) { return r.line.has_value(); }));
+            std::count_if(each.results.begin(), each.results.end(), [](auto& r) { return r.Ok(); }));
         start = Steady::now();
         const double cpuBefore = CpuSeconds(getpid());
         for (const auto& path : paths)

@@ -14,15 +14,15 @@
 #include <memory>
 #include <string>
 
-#include "CollectorFakes.h"
-#include "FbClientLibrary.h"
-#include "FirebirdCounterSource.h"
-#include "FirebirdTestServer.h"
-#include "HolderWatch.h"
-#include "InertTimer.h"
-#include "ParameterBlocks.h"
-#include "SamplerHarness.h"
-#include "platform/linux/LinuxSamplingRunner.h"
+#include "collector/HolderWatch.h"
+#include "collector/InertTimer.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "firebird/FbClientLibrary.h"
+#include "firebird/FirebirdCounterSource.h"
+#include "firebird/ParameterBlocks.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
+#include "tests/firebird/FirebirdTestServer.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -64,13 +64,17 @@ private:
     }
 };
 
-class CountingSink : public SamplingErrorSink {
+// Counts the failed readings and keeps the last one's text.
+class CountingFailures {
 public:
     int failures = 0;
     std::string last;
-    void SamplingFailed(const std::string& message) override {
-        ++failures;
-        last = message;
+    TCounterSample Keep(const CounterReading& reading) {
+        if (!reading.Ok()) {
+            ++failures;
+            last = reading.Why();
+        }
+        return reading.Value();
     }
 };
 
@@ -79,7 +83,7 @@ void BM_BareAttachDetach(benchmark::State& state) {
     if (!db)
         return state.SkipWithError(kNoServer);
     const FbClientLibrary& fb = FbClientLibrary::Instance();
-    const std::string dpb = firebird::DatabaseParameterBlock("SYSDBA", db->server.password);
+    const std::string dpb = firebird::DatabaseParameterBlock("SYSDBA", db->server.password).Value();
     const std::string cs = db->connection.ConnectionString();
     for (auto _ : state) {
         ISC_STATUS_ARRAY status{};
@@ -97,15 +101,15 @@ void BM_Sample(benchmark::State& state) {
     if (!db)
         return state.SkipWithError(kNoServer);
     FirebirdCounterSource source;
-    CountingSink errors;
+    CountingFailures errors;
     TCounterSample sample;
     for (auto _ : state) {
         if (Method == kAccessServicesApi)
-            source.SampleByServicesApi(db->connection, sample, errors);
+            sample = errors.Keep(source.SampleByServicesApi(db->connection));
         else if (Method == kAccessDatabaseInfo)
-            source.SampleByDatabaseInfo(db->connection, sample, errors);
+            sample = errors.Keep(source.SampleByDatabaseInfo(db->connection));
         else
-            source.SampleByTempTables(db->connection, sample, errors);
+            sample = errors.Keep(source.SampleByTempTables(db->connection));
         benchmark::DoNotOptimize(sample);
     }
     if (errors.failures)
@@ -127,13 +131,13 @@ void BM_SampleWithHolderHook(benchmark::State& state) {
     if (!db)
         return state.SkipWithError(kNoServer);
     FirebirdCounterSource source;
-    CountingSink errors;
+    CountingFailures errors;
     TCounterSample sample;
     HolderWatch watching(3);
     AlwaysAsk asking;
     HolderLookupHook* hook = Asking ? static_cast<HolderLookupHook*>(&asking) : &watching;
     for (auto _ : state) {
-        source.SampleByDatabaseInfo(db->connection, sample, errors, hook);
+        sample = errors.Keep(source.SampleByDatabaseInfo(db->connection, hook));
         benchmark::DoNotOptimize(sample);
     }
     if (errors.failures)
@@ -232,7 +236,7 @@ void BM_MemoryOverBareAttaches(benchmark::State& state) {
     if (!db)
         return state.SkipWithError(kNoServer);
     const FbClientLibrary& fb = FbClientLibrary::Instance();
-    const std::string dpb = firebird::DatabaseParameterBlock("SYSDBA", db->server.password);
+    const std::string dpb = firebird::DatabaseParameterBlock("SYSDBA", db->server.password).Value();
     const std::string cs = db->connection.ConnectionString();
     for (auto _ : state)
         MeasureGrowth(state, RealSamplings(), [&] {
@@ -263,7 +267,7 @@ void BM_MemoryOverCollectorSamplings(benchmark::State& state) {
         StampFormat stamps{"%d.%m.%Y", "%H:%M:%S"};
         SamplerHarness service(clock, timer, source, runner, home.Dir(), stamps);
         service.ServiceStart();
-        MeasureGrowth(state, RealSamplings(), [&] { return service->SampleNow().whyNot; });
+        MeasureGrowth(state, RealSamplings(), [&] { return service->SampleNow().Why(); });
         service.ServiceStop();
     }
 }

@@ -1,4 +1,4 @@
-#include "MetricsAddress.h"
+#include "collector/metrics/MetricsAddress.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "PrometheusMetrics.h"
+#include "collector/metrics/PrometheusMetrics.h"
 
 #include <prometheus/counter.h>
 #include <prometheus/exposer.h>
 #include <prometheus/gauge.h>
 #include <prometheus/registry.h>
 
-#include "EightBitText.h"
-#include "MetricsAddress.h"
+#include "collector/metrics/MetricsAddress.h"
+#include "common/EightBitText.h"
 
 #include <map>
 #include <vector>

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "SamplingMetrics.h"
+#include "collector/SamplingMetrics.h"
 
 namespace mirkal {
 

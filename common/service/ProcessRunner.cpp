@@ -1,4 +1,4 @@
-#include "ProcessRunner.h"
+#include "common/service/ProcessRunner.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "ServiceControl.h"
+#include "common/service/ServiceControl.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "SystemdServiceControl.h"
+#include "common/service/SystemdServiceControl.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,11 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "HomeDirectory.h"
-#include "ProcessRunner.h"
-#include "SystemdUnit.h"
-#include "TransactionLog.h"
+#include "common/AtomicFile.h"
+#include "common/HomeDirectory.h"
+#include "common/service/ProcessRunner.h"
+#include "common/SystemdUnit.h"
+#include "common/TransactionLog.h"
 
 namespace mirkal {
 namespace {

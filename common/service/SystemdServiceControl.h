@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "ProcessRunner.h"
-#include "ServiceControl.h"
-#include "SystemdUnit.h"
+#include "common/service/ProcessRunner.h"
+#include "common/service/ServiceControl.h"
+#include "common/SystemdUnit.h"
 
 namespace mirkal {
 

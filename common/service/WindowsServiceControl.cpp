@@ -1,12 +1,12 @@
-#include "WindowsServiceControl.h"
+#include "common/service/WindowsServiceControl.h"
 
 #include <windows.h>
 
 #include <memory>
 #include <vector>
 
-#include "SystemErrorText.h"
-#include "ServiceIdentity.h"
+#include "common/ServiceIdentity.h"
+#include "common/SystemErrorText.h"
 
 namespace mirkal {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "CounterSource.h"
-#include "DatabaseCheck.h"
+#include "firebird/DatabaseCheck.h"
 
 namespace mirkal::config {
 

@@ -9,7 +9,10 @@ class FirebirdInfoReader : public DatabaseInfoReader {
 public:
     std::optional<DatabaseInfo> Read(const ConnectionSettings& connection, int connectTimeoutSeconds,
                                      std::string& error) override {
-        return firebird::ReadDatabaseCheckInfo(connection, connectTimeoutSeconds, error);
+        Outcome<firebird::DatabaseCheckInfo> read = firebird::ReadDatabaseCheckInfo(connection, connectTimeoutSeconds);
+        if (read.Ok()) return std::move(read).Value();
+        error = read.Why();
+        return std::nullopt;
     }
 };
 

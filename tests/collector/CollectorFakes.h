@@ -10,11 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Clock.h"
-#include "CounterSource.h"
-#include "SamplingMetrics.h"
-#include "SamplingRunner.h"
-#include "ServiceTimer.h"
+#include "collector/SamplingMetrics.h"
+#include "collector/SamplingRunner.h"
+#include "collector/ServiceTimer.h"
+#include "common/Clock.h"
+#include "common/CounterSource.h"
 
 namespace mirkal::testing {
 
@@ -60,17 +60,14 @@ public:
     void Good(TCounterSample s) { script.push_back({s, ""}); }
     void Bad(const std::string& why, TCounterSample partial = {}) { script.push_back({partial, why}); }
 
-    void SampleByServicesApi(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                             HolderLookupHook* holder = nullptr) override {
-        Run(0, c, s, e, holder);
+    CounterReading SampleByServicesApi(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) override {
+        return Run(0, c, holder);
     }
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                              HolderLookupHook* holder = nullptr) override {
-        Run(1, c, s, e, holder);
+    CounterReading SampleByDatabaseInfo(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) override {
+        return Run(1, c, holder);
     }
-    void SampleByTempTables(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                            HolderLookupHook* = nullptr) override {
-        Run(2, c, s, e, nullptr);
+    CounterReading SampleByTempTables(const ConnectionSettings& c, HolderLookupHook* = nullptr) override {
+        return Run(2, c, nullptr);
     }
 
     // What a look-up asked by the holder hook finds; its transaction is the asked one.
@@ -84,21 +81,18 @@ private:
         answer.outcome = HolderLookupResult::Outcome::NotVisible;
         return answer;
     }
-    void Run(int method, const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-             HolderLookupHook* holder) {
+    CounterReading Run(int method, const ConnectionSettings& c, HolderLookupHook* holder) {
         const std::lock_guard lock(mutex_);
         ++calls;
         lastMethod = method;
-        s = {};
         Step step = repeat;
         if (!script.empty()) {
             step = script.front();
             script.pop_front();
         } else if (!repeatWhenEmpty) {
-            return;
+            return {};
         }
-        s = step.sample;
-        if (!step.failure.empty()) e.SamplingFailed(SamplingFailureMessage(c, step.failure));
+        const TCounterSample& s = step.sample;
         if (holder)
             if (const auto transaction = holder->HolderToLookUp(s)) {
                 lookedUp.push_back(*transaction);
@@ -106,6 +100,8 @@ private:
                 answer.Transaction = *transaction;
                 holder->HolderLookedUp(answer);
             }
+        if (!step.failure.empty()) return {Failed{SamplingFailureMessage(c, step.failure)}, s};
+        return s;
     }
 };
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CollectorFakes.h"
+#include "tests/collector/CollectorFakes.h"
 
 extern char** environ;
 

@@ -6,13 +6,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Collector.h"
-#include "CollectorFakes.h"
-#include "ServiceController.h"
-#include "TMirkalSvc.h"
-#include "platform/linux/LinuxEventLoop.h"
-#include "platform/linux/LinuxTimer.h"
-#include "platform/linux/LinuxSamplingRunner.h"
+#include "collector/Collector.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "collector/platform/linux/LinuxTimer.h"
+#include "collector/ServiceController.h"
+#include "collector/TMirkalSvc.h"
+#include "tests/collector/CollectorFakes.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -32,13 +32,12 @@ public:
         }
         opened_.notify_all();
     }
-    void SampleByDatabaseInfo(const ConnectionSettings& c, TCounterSample& s, SamplingErrorSink& e,
-                              HolderLookupHook* holder = nullptr) override {
+    CounterReading SampleByDatabaseInfo(const ConnectionSettings& c, HolderLookupHook* holder = nullptr) override {
         if (c.ServerName == "hung") {
             std::unique_lock lock(mutex_);
             opened_.wait(lock, [&] { return open_; });
         }
-        FedCounterSource::SampleByDatabaseInfo(c, s, e, holder);
+        return FedCounterSource::SampleByDatabaseInfo(c, holder);
     }
 
 private:
@@ -146,7 +145,7 @@ TEST_F(CollectorTest, OnceSamplesEachEnabledDatabase) {
     WriteIni("first");
     const OnceResult each = SampleEachOnce(ReadCollectorConfig(home.Dir()), clock, GatedParts(nullptr, source), stamps);
     ASSERT_EQ(each.results.size(), 3u);
-    EXPECT_EQ(each.results[0].line, "09:05,1000,1001,1002,1010,2");
+    EXPECT_EQ(each.results[0].Value(), "09:05,1000,1001,1002,1010,2");
     EXPECT_FALSE(each.leftSamplingsBehind);
     EXPECT_EQ(home.Read("first_a_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");
     EXPECT_EQ(home.Read("fine_b_20120301.tmd"), "09:05,1000,1001,1002,1010,2\r\n");

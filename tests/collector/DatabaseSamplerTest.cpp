@@ -4,9 +4,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "CollectorFakes.h"
-#include "SamplerHarness.h"
-#include "TransactionLog.h"
+#include "common/TransactionLog.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -234,7 +234,7 @@ TEST_F(SamplerTest, AnIntervalOverrideReplacesTheSetting) {
     service.SetIntervalOverride(1);
     Start();
     EXPECT_EQ(timer.interval, 1000);
-    EXPECT_EQ(service->SampleNow().line, "09:05,1000,1001,1002,1010,2");
+    EXPECT_EQ(service->SampleNow().Value(), "09:05,1000,1001,1002,1010,2");
 }
 
 // The sampling runs apart from the service: ticks while it runs sample

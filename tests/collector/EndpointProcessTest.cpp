@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "CollectorProcess.h"
-#include "LoopbackHttp.h"
-#include "SilentServer.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/support/LoopbackHttp.h"
+#include "tests/support/SilentServer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <regex>
 #include <sys/mount.h>
 
-#include "CollectorFakes.h"
-#include "SamplerHarness.h"
-#include "TransactionLogLoader.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
+#include "viewer/core/TransactionLogLoader.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

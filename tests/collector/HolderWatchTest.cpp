@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "CollectorFakes.h"
-#include "HolderWatch.h"
-#include "OldestActiveEpisode.h"
-#include "SamplerHarness.h"
+#include "collector/HolderWatch.h"
+#include "collector/OldestActiveEpisode.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

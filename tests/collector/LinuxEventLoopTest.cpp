@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "Gate.h"
-#include "platform/linux/LinuxEventLoop.h"
-#include "platform/linux/LinuxTimer.h"
-#include "platform/linux/LinuxSamplingRunner.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "collector/platform/linux/LinuxTimer.h"
+#include "tests/collector/Gate.h"
 
 using namespace mirkal;
 using namespace std::chrono;
@@ -67,31 +67,34 @@ TEST_F(LoopFixture, TicksComeAtTheIntervalAndAStopEndsTheLoop) {
 }
 
 TEST_F(LoopFixture, APauseStopsTheTicksEvenWhenOneIsDueAndContinueResumesThem) {
+    constexpr auto kInterval = 50ms;
     int ticks = 0;
     int ticksWhilePaused = 0;
     bool paused = false;
+    // Continues once the paused timer would have ticked a few times.
+    LinuxTimer resume(loop, [&] {
+        resume.SetEnabled(false);
+        EXPECT_EQ(ticks, 2) << "no tick while paused";
+        paused = false;
+        std::raise(SIGUSR2);
+    });
     LinuxTimer timer(loop, [&] {
         ++ticks;
         if (paused) ++ticksWhilePaused;
         if (ticks == 2) {
             // The next tick falls due while this one runs; the pause raised
             // now must be handled before it.
-            std::this_thread::sleep_for(120ms);
+            std::this_thread::sleep_for(2 * kInterval);
             std::raise(SIGUSR1);
             paused = true;
+            resume.SetInterval(4 * kInterval);
+            resume.SetEnabled(true);
         }
         if (ticks == 4) std::raise(SIGTERM);
     });
     controlled = &timer;
-    LinuxTimer resume(loop, [&] {
-        EXPECT_EQ(ticks, 2) << "no tick while paused";
-        paused = false;
-        std::raise(SIGUSR2);
-    });
-    timer.SetInterval(50ms);
+    timer.SetInterval(kInterval);
     timer.SetEnabled(true);
-    resume.SetInterval(500ms);
-    resume.SetEnabled(true);
     Run();
     EXPECT_EQ(ticksWhilePaused, 0);
     EXPECT_EQ(ticks, 4) << "the ticks resumed after continue";
@@ -142,8 +145,7 @@ TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
         [&] {
             workThread = std::this_thread::get_id();
             SamplingOutcome outcome;
-            outcome.sample.OldestInteresting = 42;
-            outcome.failures = {"one"};
+            outcome.reading = {Failed{"one"}, TCounterSample{42}};
             return outcome;
         },
         5s,
@@ -154,8 +156,8 @@ TEST_F(LoopFixture, ASamplingHandsItsOutcomeBackOnTheLoopThread) {
         }));
     Run();
     EXPECT_NE(workThread, loopThread);
-    EXPECT_EQ(received.sample.OldestInteresting, 42);
-    EXPECT_EQ(received.failures, std::vector<std::string>{"one"});
+    EXPECT_EQ(received.reading.Value().OldestInteresting, 42);
+    EXPECT_EQ(received.reading.Why(), "one");
     EXPECT_FALSE(received.abandoned);
     EXPECT_FALSE(runner.Running());
 }
@@ -175,14 +177,14 @@ TEST_F(LoopFixture, ASamplingPastItsLimitIsAbandonedAndNoOtherStartsUntilItHasEn
         [gate, ended] {
             gate->Wait();
             SamplingOutcome late;
-            late.sample.OldestInteresting = 7;
+            late.reading = TCounterSample{7};
             *ended = true;
             return late;
         },
         100ms,
         [&](SamplingOutcome outcome) {
             EXPECT_TRUE(outcome.abandoned);
-            EXPECT_EQ(outcome.sample.OldestInteresting, 0);
+            EXPECT_EQ(outcome.reading.Value().OldestInteresting, 0);
             abandonedAt = MillisecondsSince(start);
             refused = !runner.Start([] { return SamplingOutcome{}; }, 1s, [](SamplingOutcome) { ADD_FAILURE(); });
             gate->Open();

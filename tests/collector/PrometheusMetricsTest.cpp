@@ -4,9 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "LoopbackHttp.h"
-#include "MetricsAddress.h"
-#include "PrometheusMetrics.h"
+#include "collector/metrics/MetricsAddress.h"
+#include "collector/metrics/PrometheusMetrics.h"
+#include "tests/support/LoopbackHttp.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;

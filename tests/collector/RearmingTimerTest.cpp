@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "RearmingTimer.h"
+#include "collector/RearmingTimer.h"
 
 using namespace mirkal;
 using namespace std::chrono_literals;

@@ -5,11 +5,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "CollectorConfig.h"
-#include "Collector.h"
-#include "DatabaseSampler.h"
-#include "ProfileFile.h"
-#include "SettingsKeys.h"
+#include "collector/Collector.h"
+#include "collector/CollectorConfig.h"
+#include "collector/DatabaseSampler.h"
+#include "common/ProfileFile.h"
+#include "common/SettingsKeys.h"
 
 namespace mirkal::testing {
 

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CollectorProcess.h"
-#include "SilentServer.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/support/SilentServer.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdexcept>
 
-#include "CollectorFakes.h"
-#include "TLogFile.h"
+#include "collector/TLogFile.h"
+#include "tests/collector/CollectorFakes.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -64,13 +63,8 @@ TEST(TLogFile, AFailedWriteClosesTheFileAndNamesTheReason) {
     std::filesystem::create_symlink("/dev/full", home.File("h_db_20120301.tmd"), noLinks);
     if (noLinks) GTEST_SKIP() << "no link to /dev/full on this system: " << noLinks.message();
     TLogFile log("h", "db", home.Dir(), "tmd", true, clock);
-    try {
-        log.WriteLine("09:05,1,2,3,4,5");
-        ADD_FAILURE() << "the write did not fail";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot write file \"" + home.File("h_db_20120301.tmd") + "\". No space left on device");
-    }
+    EXPECT_EQ(log.WriteLine("09:05,1,2,3,4,5").Why(),
+              "Cannot write file \"" + home.File("h_db_20120301.tmd") + "\". No space left on device");
     EXPECT_FALSE(log.IsOpen()) << "the next line opens the file afresh";
 }
 

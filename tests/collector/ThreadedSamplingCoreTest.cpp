@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Gate.h"
-#include "ThreadedSamplingCore.h"
+#include "collector/ThreadedSamplingCore.h"
+#include "tests/collector/Gate.h"
 
 using namespace mirkal;
 using namespace std::chrono_literals;
@@ -73,7 +73,7 @@ SamplingRunner::Work HeldWork(std::shared_ptr<Gate> gate, int64_t oldestInterest
     return [gate, oldestInteresting] {
         gate->Wait();
         SamplingOutcome outcome;
-        outcome.sample.OldestInteresting = oldestInteresting;
+        outcome.reading = TCounterSample{oldestInteresting};
         return outcome;
     };
 }
@@ -90,7 +90,7 @@ TEST(ThreadedSamplingCore, AnOutcomeHandedOverInTimeIsDoneOnceAndDisarmsTheDeadl
     core.wakes->WaitFor(1);
     core.ReportHandOver();
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].sample.OldestInteresting, 42);
+    EXPECT_EQ(done[0].reading.Value().OldestInteresting, 42);
     EXPECT_FALSE(done[0].abandoned);
     EXPECT_FALSE(core.Running());
     core.ReportDeadline(); // an expiry read after the hand-over changes nothing
@@ -106,7 +106,7 @@ TEST(ThreadedSamplingCore, AtTheDeadlineTheSamplingIsAbandonedAndBlocksTheNextUn
     core.ReportDeadline();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_TRUE(done[0].abandoned);
-    EXPECT_EQ(done[0].sample.OldestInteresting, 0) << "nothing of the abandoned sampling's counters";
+    EXPECT_EQ(done[0].reading.Value().OldestInteresting, 0) << "nothing of the abandoned sampling's counters";
     EXPECT_TRUE(core.Running());
     EXPECT_FALSE(core.Start([] { return SamplingOutcome{}; }, 1s, [](SamplingOutcome) { ADD_FAILURE(); }))
         << "no second sampling beside the abandoned one";
@@ -152,7 +152,7 @@ TEST(ThreadedSamplingCore, AFailingWorkIsAFailureAndADeadlineThatCannotBeSetStar
     core.wakes->WaitFor(1);
     core.ReportHandOver();
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].failures, std::vector<std::string>{"client library gone"});
+    EXPECT_EQ(done[0].reading.Why(), "client library gone");
 
     core.armFails = true;
     EXPECT_THROW(core.Start([] { return SamplingOutcome{}; }, 1s, [](SamplingOutcome) { ADD_FAILURE(); }),

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "HomeDirectory.h"
-#include "TransactionLog.h"
+#include "common/HomeDirectory.h"
+#include "common/TransactionLog.h"
 
 using namespace mirkal;
 

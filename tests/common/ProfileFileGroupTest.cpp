@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ProfileFile.h"
+#include "common/ProfileFile.h"
 
 using mirkal::ProfileFile;
 

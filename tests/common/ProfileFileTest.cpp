@@ -4,8 +4,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "DateTime.h"
-#include "ProfileFile.h"
+#include "common/DateTime.h"
+#include "common/ProfileFile.h"
 
 using mirkal::EncodeTime;
 using mirkal::ProfileFile;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DateTime.h"
-#include "Settings.h"
+#include "common/DateTime.h"
+#include "common/Settings.h"
 
 using namespace mirkal;
 

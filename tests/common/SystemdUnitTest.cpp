@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "CounterSource.h"
-#include "HomeDirectory.h"
-#include "SystemdUnit.h"
+#include "common/CounterSource.h"
+#include "common/HomeDirectory.h"
+#include "common/SystemdUnit.h"
 
 using namespace mirkal;
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "DateTime.h"
-#include "TransactionLog.h"
+#include "common/DateTime.h"
+#include "common/TransactionLog.h"
 
 using namespace mirkal;
 

@@ -19,7 +19,7 @@
 
 #include "ConnectionCheck.h"
 #include "FirebirdInfoReader.h"
-#include "FirebirdTestServer.h"
+#include "tests/firebird/FirebirdTestServer.h"
 #include "SilentServer.h"
 
 using namespace mirkal::config;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "FbClientLibrary.h"
-#include "FirebirdCounterSource.h"
-#include "RecordingErrorSink.h"
+#include "firebird/FbClientLibrary.h"
+#include "firebird/FirebirdCounterSource.h"
+#include "tests/firebird/RecordedFailures.h"
 
 using namespace mirkal;
 using namespace mirkal::firebird;
@@ -40,12 +40,12 @@ TEST(FbClientLibrary, AMissingLibraryOrSymbolBecomesOneErrorEntryPerSampling) {
         EXPECT_NE(library->LoadError().find(row.expected), std::string::npos) << library->LoadError();
 
         FirebirdCounterSource source(library.get());
-        mirkal::testing::RecordingErrorSink errors;
+        mirkal::testing::RecordedFailures errors;
         TCounterSample sample{1, 2, 3, 4, 5};
-        source.SampleByServicesApi(c, sample, errors);
+        sample = errors.Keep(source.SampleByServicesApi(c));
         EXPECT_EQ(sample, TCounterSample{});
-        source.SampleByDatabaseInfo(c, sample, errors);
-        source.SampleByTempTables(c, sample, errors);
+        sample = errors.Keep(source.SampleByDatabaseInfo(c));
+        sample = errors.Keep(source.SampleByTempTables(c));
         ASSERT_EQ(errors.entries.size(), 3u);
         for (const std::string& entry : errors.entries)
             EXPECT_EQ(entry, "dbhost, /db/a.fdb\r\n" + library->LoadError());

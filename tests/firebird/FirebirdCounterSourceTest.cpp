@@ -14,12 +14,12 @@
 #include <memory>
 #include <regex>
 
-#include "../collector/CollectorFakes.h"
-#include "FirebirdCounterSource.h"
-#include "FirebirdTestServer.h"
-#include "RecordingErrorSink.h"
-#include "../collector/SamplerHarness.h"
-#include "TransactionLog.h"
+#include "common/TransactionLog.h"
+#include "firebird/FirebirdCounterSource.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
+#include "tests/firebird/FirebirdTestServer.h"
+#include "tests/firebird/RecordedFailures.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -51,9 +51,9 @@ protected:
 
     void Sample(int method, const ConnectionSettings& c, TCounterSample& s) {
         switch (method) {
-        case kAccessServicesApi: source.SampleByServicesApi(c, s, errors); break;
-        case kAccessDatabaseInfo: source.SampleByDatabaseInfo(c, s, errors); break;
-        case kAccessTempTables: source.SampleByTempTables(c, s, errors); break;
+        case kAccessServicesApi: s = errors.Keep(source.SampleByServicesApi(c)); break;
+        case kAccessDatabaseInfo: s = errors.Keep(source.SampleByDatabaseInfo(c)); break;
+        case kAccessTempTables: s = errors.Keep(source.SampleByTempTables(c)); break;
         }
     }
 
@@ -78,14 +78,14 @@ protected:
     ConnectionSettings connection;
     std::unique_ptr<TestAttachment> fixture;
     FirebirdCounterSource source;
-    RecordingErrorSink errors;
+    RecordedFailures errors;
 };
 
 TEST_F(FirebirdServerTest, ServicesApiReadsTheHeaderPageAsFbsvcmgrDoes) {
     fixture->HoldTransaction(); // keeps the oldest active behind the next
     fixture->Execute("insert into activity values (99)");
     TCounterSample sample;
-    source.SampleByServicesApi(connection, sample, errors);
+    sample = errors.Keep(source.SampleByServicesApi(connection));
     const auto header = FbsvcmgrHeader();
 
     ASSERT_EQ(errors.entries, std::vector<std::string>{});
@@ -102,7 +102,7 @@ TEST_F(FirebirdServerTest, ServicesApiReadsTheHeaderPageAsFbsvcmgrDoes) {
 
 TEST_F(FirebirdServerTest, DatabaseInfoMatchesMonitoringAndCountsOpenTransactions) {
     TCounterSample idle;
-    source.SampleByDatabaseInfo(connection, idle, errors);
+    idle = errors.Keep(source.SampleByDatabaseInfo(connection));
     EXPECT_GT(idle.OldestInteresting, 0);
     EXPECT_EQ(idle.ActiveCount, 0);
 
@@ -116,7 +116,7 @@ TEST_F(FirebirdServerTest, DatabaseInfoMatchesMonitoringAndCountsOpenTransaction
         "from mon$database",
         true);
     TCounterSample busy;
-    source.SampleByDatabaseInfo(connection, busy, errors);
+    busy = errors.Keep(source.SampleByDatabaseInfo(connection));
 
     EXPECT_EQ(errors.entries, std::vector<std::string>{});
     EXPECT_EQ(busy, (TCounterSample{monitored[0], monitored[1], monitored[2], monitored[3], 3, monitored[5]}));
@@ -134,7 +134,7 @@ TEST_F(FirebirdServerTest, TempTablesReadWhatTheTablesHold) {
         fixture->Execute("insert into tmp$transactions values (1, '" + std::string(state) + "')");
 
     TCounterSample sample;
-    source.SampleByTempTables(connection, sample, errors);
+    sample = errors.Keep(source.SampleByTempTables(connection));
 
     EXPECT_EQ(errors.entries, std::vector<std::string>{});
     EXPECT_EQ(sample, (TCounterSample{1234, 1240, 1238, 5000000000, 3}));
@@ -142,7 +142,7 @@ TEST_F(FirebirdServerTest, TempTablesReadWhatTheTablesHold) {
     // Tables that have the sweep interval give it too.
     fixture->Execute("alter table tmp$database add tmp$sweep_interval integer");
     fixture->Execute("update tmp$database set tmp$sweep_interval = 7000");
-    source.SampleByTempTables(connection, sample, errors);
+    sample = errors.Keep(source.SampleByTempTables(connection));
     EXPECT_EQ(errors.entries, std::vector<std::string>{});
     EXPECT_EQ(sample, (TCounterSample{1234, 1240, 1238, 5000000000, 3, 7000}));
     EXPECT_EQ(fixture->OtherAttachments(), 0);

@@ -1,4 +1,4 @@
-#include "FirebirdTestServer.h"
+#include "tests/firebird/FirebirdTestServer.h"
 
 #include <unistd.h>
 

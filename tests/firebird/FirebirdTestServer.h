@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CounterSource.h"
+#include "common/CounterSource.h"
 
 namespace mirkal::testing {
 

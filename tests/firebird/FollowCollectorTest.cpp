@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "CollectorProcess.h"
-#include "FirebirdTestServer.h"
-#include "LogFollowWatcher.h"
-#include "LogTailReader.h"
-#include "TChartForm.h"
-#include "TransactionLogLoader.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/firebird/FirebirdTestServer.h"
+#include "viewer/core/LogFollowWatcher.h"
+#include "viewer/core/LogTailReader.h"
+#include "viewer/core/TransactionLogLoader.h"
+#include "viewer/TChartForm.h"
 
 using namespace mirkal::testing;
 using namespace mirkal::viewer;

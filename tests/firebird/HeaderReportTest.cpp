@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FirebirdError.h"
-#include "HeaderReport.h"
+#include "firebird/HeaderReport.h"
 
 using namespace mirkal;
 using namespace mirkal::firebird;
@@ -36,18 +35,13 @@ TEST(TextBetween, TakesTheTrimmedTextBetweenTheFirstOccurrences) {
 }
 
 TEST(ParseReportInteger, AcceptsOnlySignAndDecimalDigits) {
-    EXPECT_EQ(ParseReportInteger("1234"), 1234);
-    EXPECT_EQ(ParseReportInteger("-7"), -7);
-    EXPECT_EQ(ParseReportInteger("+3"), 3);
-    EXPECT_EQ(ParseReportInteger("4294967296"), 4294967296LL); // 64-bit engines
+    EXPECT_EQ(ParseReportInteger("1234").Value(), 1234);
+    EXPECT_EQ(ParseReportInteger("-7").Value(), -7);
+    EXPECT_EQ(ParseReportInteger("+3").Value(), 3);
+    EXPECT_EQ(ParseReportInteger("4294967296").Value(), 4294967296LL); // 64-bit engines
     for (const char* bad : {"", "12x8", "0x10", "$10", " 5", "-", "99999999999999999999"}) {
         SCOPED_TRACE(bad);
-        try {
-            ParseReportInteger(bad);
-            ADD_FAILURE() << "accepted";
-        } catch (const FirebirdError& error) {
-            EXPECT_EQ(std::string(error.what()), "'" + std::string(bad) + "' is not a valid integer value");
-        }
+        EXPECT_EQ(ParseReportInteger(bad).Why(), "'" + std::string(bad) + "' is not a valid integer value");
     }
 }
 
@@ -70,11 +64,12 @@ public:
         replies_.push_back(LineReply(""));
     }
     void InsertNotReadyFirst() { replies_.push_front({isc_info_data_not_ready, isc_info_end}); }
-    void operator()(unsigned char* reply, size_t size) {
-        ASSERT_FALSE(replies_.empty()) << "queried after the end of the output";
-        ASSERT_LE(replies_.front().size(), size);
+    Status operator()(unsigned char* reply, size_t size) {
+        if (replies_.empty()) return Failed{"queried after the end of the output"};
+        if (replies_.front().size() > size) return Failed{"a reply longer than the buffer"};
         std::copy(replies_.front().begin(), replies_.front().end(), reply);
         replies_.pop_front();
+        return {};
     }
     size_t Left() const { return replies_.size(); }
 
@@ -92,8 +87,9 @@ private:
 TEST(ReadHeaderReport, ReadsTheFourCountersOfARealReport) {
     FedServiceReplies replies(ReportLines("header-report-fb3.txt"));
     replies.InsertNotReadyFirst();
-    TCounterSample sample;
-    ReadHeaderReport(std::ref(replies), 1024, sample);
+    const Outcome<TCounterSample> read = ReadHeaderReport(std::ref(replies), 1024);
+    ASSERT_TRUE(read.Ok()) << read.Why();
+    const TCounterSample& sample = read.Value();
     // No "Sweep interval" line: the database was never given one.
     EXPECT_EQ(sample, (TCounterSample{1234, 1238, 1240, 1250, 0, kDefaultSweepInterval}));
     EXPECT_EQ(replies.Left(), 0u);
@@ -111,8 +107,9 @@ TEST(ReadHeaderReport, TheSweepIntervalLineNamesTheDatabasesOwnInterval) {
                           Case{"\tSweep interval:\t\tdisabled", kDefaultSweepInterval}}) {
         SCOPED_TRACE(c.line);
         FedServiceReplies replies({"\tOldest transaction\t10", "    Variable header data: ", c.line, "\t*END* "});
-        TCounterSample sample;
-        ReadHeaderReport(std::ref(replies), 1024, sample);
+        const Outcome<TCounterSample> read = ReadHeaderReport(std::ref(replies), 1024);
+        ASSERT_TRUE(read.Ok()) << read.Why();
+        const TCounterSample& sample = read.Value();
         EXPECT_EQ(sample.SweepInterval, c.interval);
         EXPECT_EQ(sample.OldestInteresting, 10);
     }
@@ -120,30 +117,23 @@ TEST(ReadHeaderReport, TheSweepIntervalLineNamesTheDatabasesOwnInterval) {
 
 TEST(ReadHeaderReport, AFailedNumberKeepsTheCountersReadBeforeIt) {
     FedServiceReplies replies(ReportLines("header-report-bad-snapshot.txt"));
-    TCounterSample sample;
-    try {
-        ReadHeaderReport(std::ref(replies), 1024, sample);
-        ADD_FAILURE() << "no failure";
-    } catch (const FirebirdError& error) {
-        EXPECT_EQ(std::string(error.what()), "'12x8' is not a valid integer value");
-    }
+    const Outcome<TCounterSample> read = ReadHeaderReport(std::ref(replies), 1024);
+    EXPECT_EQ(read.Why(), "'12x8' is not a valid integer value");
     // The report gives the oldest active before the oldest snapshot.
-    EXPECT_EQ(sample, (TCounterSample{1234, 0, 1240, 0, 0, kDefaultSweepInterval}));
+    EXPECT_EQ(read.Value(), (TCounterSample{1234, 0, 1240, 0, 0, kDefaultSweepInterval}));
 }
 
 TEST(ReadHeaderReport, WithoutTheKeyPhrasesNothingIsRead) {
     FedServiceReplies replies({"Database header page information:", "\tNext attachment ID\t3", "\tFlags\t0"});
-    TCounterSample sample;
-    ReadHeaderReport(std::ref(replies), 1024, sample);
-    EXPECT_TRUE(sample.IsEmpty());
-    EXPECT_EQ(sample, (TCounterSample{0, 0, 0, 0, 0, kDefaultSweepInterval}));
+    const Outcome<TCounterSample> read = ReadHeaderReport(std::ref(replies), 1024);
+    ASSERT_TRUE(read.Ok()) << read.Why();
+    EXPECT_TRUE(read.Value().IsEmpty());
+    EXPECT_EQ(read.Value(), (TCounterSample{0, 0, 0, 0, 0, kDefaultSweepInterval}));
 }
 
 TEST(ReadHeaderReport, ALaterLineOverwritesAnEarlierOne) {
     FedServiceReplies replies({"\tOldest transaction\t10", "\tOldest transaction\t12"});
-    TCounterSample sample;
-    ReadHeaderReport(std::ref(replies), 1024, sample);
-    EXPECT_EQ(sample.OldestInteresting, 12);
+    EXPECT_EQ(ReadHeaderReport(std::ref(replies), 1024).Value().OldestInteresting, 12);
 }
 
 TEST(ReadHeaderReport, UnreadableRepliesAreFailures) {
@@ -157,9 +147,11 @@ TEST(ReadHeaderReport, UnreadableRepliesAreFailures) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TCounterSample sample;
-        auto query = [&](unsigned char* reply, size_t) { std::copy(row.reply.begin(), row.reply.end(), reply); };
-        EXPECT_THROW(ReadHeaderReport(query, row.reply.size(), sample), FirebirdError);
+        auto query = [&](unsigned char* reply, size_t) {
+            std::copy(row.reply.begin(), row.reply.end(), reply);
+            return Status();
+        };
+        EXPECT_FALSE(ReadHeaderReport(query, row.reply.size()).Ok());
     }
 }
 

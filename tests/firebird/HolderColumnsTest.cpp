@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FirebirdError.h"
-#include "HolderQuery.h"
+#include "firebird/HolderQuery.h"
 
 using namespace mirkal::firebird;
 
@@ -55,27 +54,24 @@ struct Column {
 TEST(HolderColumns, EachTypeReadsByItsDescribedLength) {
     // CHAR loses its padding only; VARCHAR keeps what its length says,
     // 8-bit bytes included; numbers of every width in decimal.
-    EXPECT_EQ(ColumnText(Column(SQL_TEXT | 1, {'S', 'Y', 'S', ' ', 'A', ' ', ' '}).var), "SYS A");
-    EXPECT_EQ(ColumnText(Column(SQL_VARYING | 1, {5, 0, '/', 'b', '\xe9', 'n', ' ', 'x', 'x'}, 7).var), "/b\xe9n ");
-    EXPECT_EQ(ColumnText(Column(SQL_SHORT | 1, Column::Bytes<int16_t>(-7)).var), "-7");
-    EXPECT_EQ(ColumnText(Column(SQL_LONG | 1, Column::Bytes<int32_t>(4242)).var), "4242");
-    EXPECT_EQ(ColumnText(Column(SQL_INT64 | 1, Column::Bytes<int64_t>(5000000000)).var), "5000000000");
-    EXPECT_EQ(ColumnText(Column(SQL_TIMESTAMP | 1, Column::Bytes(ISC_TIMESTAMP{61387, 205654780})).var),
+    EXPECT_EQ(ColumnText(Column(SQL_TEXT | 1, {'S', 'Y', 'S', ' ', 'A', ' ', ' '}).var).Value(), "SYS A");
+    EXPECT_EQ(ColumnText(Column(SQL_VARYING | 1, {5, 0, '/', 'b', '\xe9', 'n', ' ', 'x', 'x'}, 7).var).Value(), "/b\xe9n ");
+    EXPECT_EQ(ColumnText(Column(SQL_SHORT | 1, Column::Bytes<int16_t>(-7)).var).Value(), "-7");
+    EXPECT_EQ(ColumnText(Column(SQL_LONG | 1, Column::Bytes<int32_t>(4242)).var).Value(), "4242");
+    EXPECT_EQ(ColumnText(Column(SQL_INT64 | 1, Column::Bytes<int64_t>(5000000000)).var).Value(), "5000000000");
+    EXPECT_EQ(ColumnText(Column(SQL_TIMESTAMP | 1, Column::Bytes(ISC_TIMESTAMP{61387, 205654780})).var).Value(),
               "2026-12-13 05:42:45.4780");
 
     Column null(SQL_VARYING | 1, {3, 0, 'a', 'b', 'c'}, 3);
     null.null = -1;
-    EXPECT_EQ(ColumnText(null.var), "");
+    EXPECT_EQ(ColumnText(null.var).Value(), "");
 }
 
 TEST(HolderColumns, ATypeItCannotReadIsNamed) {
     Column real(SQL_DOUBLE | 1, Column::Bytes(1.5));
-    try {
-        ColumnText(real.var);
-        FAIL() << "no error";
-    } catch (const FirebirdError& error) {
-        EXPECT_NE(std::string(error.what()).find("MON$X"), std::string::npos) << error.what();
-    }
+    const auto text = ColumnText(real.var);
+    ASSERT_FALSE(text.Ok()) << "no error";
+    EXPECT_NE(text.Why().find("MON$X"), std::string::npos) << text.Why();
 }
 
 } // namespace

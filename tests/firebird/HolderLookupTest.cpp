@@ -18,13 +18,13 @@
 #include <string>
 #include <thread>
 
-#include "../collector/CollectorFakes.h"
-#include "FbClientLibrary.h"
-#include "FirebirdCounterSource.h"
-#include "FirebirdTestServer.h"
-#include "HolderWatch.h"
-#include "RecordingErrorSink.h"
-#include "../collector/SamplerHarness.h"
+#include "collector/HolderWatch.h"
+#include "firebird/FbClientLibrary.h"
+#include "firebird/FirebirdCounterSource.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/SamplerHarness.h"
+#include "tests/firebird/FirebirdTestServer.h"
+#include "tests/firebird/RecordedFailures.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -294,7 +294,7 @@ TEST_F(HolderLookupTest, OutsideAnEpisodeASamplingMakesNoCallMoreThanWithoutTheH
     CountCalls<6>(library->detach_database);
     CountCalls<7>(library->service_attach);
     FirebirdCounterSource counted(library.get());
-    RecordingErrorSink errors;
+    RecordedFailures errors;
     AskingHook hook;
 
     for (int method : {kAccessDatabaseInfo, kAccessServicesApi}) {
@@ -303,9 +303,9 @@ TEST_F(HolderLookupTest, OutsideAnEpisodeASamplingMakesNoCallMoreThanWithoutTheH
             const int before = Calls();
             TCounterSample s;
             if (method == kAccessDatabaseInfo)
-                counted.SampleByDatabaseInfo(connection, s, errors, h);
+                s = errors.Keep(counted.SampleByDatabaseInfo(connection, h));
             else
-                counted.SampleByServicesApi(connection, s, errors, h);
+                s = errors.Keep(counted.SampleByServicesApi(connection, h));
             return Calls() - before;
         };
         const int bare = sample(nullptr);

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "InfoReply.h"
+#include "firebird/InfoReply.h"
 
 using namespace mirkal;
 using namespace mirkal::firebird;

@@ -8,8 +8,8 @@
 #include <map>
 #include <thread>
 
-#include "CollectorProcess.h"
-#include "FirebirdTestServer.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/firebird/FirebirdTestServer.h"
 
 using namespace mirkal::testing;
 using namespace std::chrono_literals;

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "CollectorProcess.h"
-#include "FirebirdTestServer.h"
-#include "SilentServer.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/firebird/FirebirdTestServer.h"
+#include "tests/support/SilentServer.h"
 
 using namespace mirkal::testing;
 using namespace std::chrono_literals;

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "FirebirdError.h"
-#include "ParameterBlocks.h"
+#include "firebird/ParameterBlocks.h"
 
 using namespace mirkal::firebird;
 using namespace std::string_literals;
@@ -11,28 +10,26 @@ using namespace std::string_literals;
 namespace {
 
 TEST(ParameterBlocks, DatabaseBlockCarriesVersionUserPasswordAndConnectLimit) {
-    EXPECT_EQ(DatabaseParameterBlock("SYSDBA", "abcdefgh"),
+    EXPECT_EQ(DatabaseParameterBlock("SYSDBA", "abcdefgh").Value(),
               "\x01\x1c\x06SYSDBA\x1d\x08" "abcdefgh" "\x39\x04\x14\x00\x00\x00"s);
-    EXPECT_EQ(DatabaseParameterBlock("SYSDBA", "pw", 300).substr(13), "\x39\x04\x2c\x01\x00\x00"s);
+    EXPECT_EQ(DatabaseParameterBlock("SYSDBA", "pw", 300).Value().substr(13), "\x39\x04\x2c\x01\x00\x00"s);
 }
 
 TEST(ParameterBlocks, ServiceBlocksFollowTheServicesApiLayout) {
-    EXPECT_EQ(ServiceAttachBlock("SYSDBA", "pw", 5), "\x02\x02\x1c\x06SYSDBA\x1d\x02pw\x39\x04\x05\x00\x00\x00"s);
-    EXPECT_EQ(HeaderStatisticsStartBlock("/db/a.fdb"), "\x0b\x6a\x09\x00/db/a.fdb\x6c\x04\x00\x00\x00"s);
+    EXPECT_EQ(ServiceAttachBlock("SYSDBA", "pw", 5).Value(), "\x02\x02\x1c\x06SYSDBA\x1d\x02pw\x39\x04\x05\x00\x00\x00"s);
+    EXPECT_EQ(HeaderStatisticsStartBlock("/db/a.fdb").Value(), "\x0b\x6a\x09\x00/db/a.fdb\x6c\x04\x00\x00\x00"s);
     const std::string longPath(300, 'p');
-    EXPECT_EQ(HeaderStatisticsStartBlock(longPath).substr(0, 4), "\x0b\x6a\x2c\x01"s);
+    EXPECT_EQ(HeaderStatisticsStartBlock(longPath).Value().substr(0, 4), "\x0b\x6a\x2c\x01"s);
 }
 
 TEST(ParameterBlocks, ValuesTooLongForTheirLengthByteAreRefused) {
     const std::string tooLong(256, 'u');
-    EXPECT_THROW(DatabaseParameterBlock(tooLong, "pw"), FirebirdError);
-    EXPECT_THROW(ServiceAttachBlock("SYSDBA", tooLong), FirebirdError);
-    EXPECT_NO_THROW(DatabaseParameterBlock(std::string(255, 'u'), "pw"));
-    try {
-        DatabaseParameterBlock("SYSDBA", tooLong);
-    } catch (const FirebirdError& error) {
-        EXPECT_EQ(std::string(error.what()).find(tooLong), std::string::npos) << "password in a message";
-    }
+    EXPECT_FALSE(DatabaseParameterBlock(tooLong, "pw").Ok());
+    EXPECT_FALSE(ServiceAttachBlock("SYSDBA", tooLong).Ok());
+    EXPECT_TRUE(DatabaseParameterBlock(std::string(255, 'u'), "pw").Ok());
+    const auto refused = DatabaseParameterBlock("SYSDBA", tooLong);
+    EXPECT_EQ(refused.Why(), "Password is longer than 255 bytes");
+    EXPECT_EQ(refused.Why().find(tooLong), std::string::npos) << "password in a message";
 }
 
 TEST(ParameterBlocks, ServiceManagerNameFollowsTheServer) {

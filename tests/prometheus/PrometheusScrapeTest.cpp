@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "CollectorProcess.h"
-#include "FirebirdTestServer.h"
-#include "LoopbackHttp.h"
+#include "tests/collector/CollectorProcess.h"
+#include "tests/firebird/FirebirdTestServer.h"
+#include "tests/support/LoopbackHttp.h"
 
 using namespace mirkal::testing;
 using namespace std::chrono_literals;

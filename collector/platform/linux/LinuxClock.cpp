@@ -1,4 +1,4 @@
-#include "LinuxClock.h"
+#include "collector/platform/linux/LinuxClock.h"
 
 #include <chrono>
 #include <ctime>

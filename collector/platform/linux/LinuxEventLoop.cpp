@@ -1,4 +1,4 @@
-#include "LinuxEventLoop.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,8 +3,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "ServiceController.h"
-#include "platform/linux/FileDescriptor.h"
+#include "collector/platform/linux/FileDescriptor.h"
+#include "collector/ServiceController.h"
 
 namespace mirkal {
 

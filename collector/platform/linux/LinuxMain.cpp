@@ -8,19 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "CollectorProgram.h"
-#include "FirebirdCounterSource.h"
-#include "HomeDirectory.h"
-#include "PrometheusMetrics.h"
-#include "SystemdServiceControl.h"
-#include "TErrorFile.h"
-#include "platform/linux/LinuxEventLoop.h"
-#include "platform/linux/LinuxTimer.h"
-#include "platform/linux/SdNotifyReporter.h"
-#include "platform/linux/LinuxClock.h"
-#include "platform/linux/SystemJournal.h"
-#include "platform/linux/TerminationSignals.h"
-#include "platform/linux/LinuxSamplingRunner.h"
+#include "collector/CollectorProgram.h"
+#include "collector/metrics/PrometheusMetrics.h"
+#include "collector/platform/linux/LinuxClock.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
+#include "collector/platform/linux/LinuxTimer.h"
+#include "collector/platform/linux/SdNotifyReporter.h"
+#include "collector/platform/linux/SystemJournal.h"
+#include "collector/platform/linux/TerminationSignals.h"
+#include "collector/TErrorFile.h"
+#include "common/HomeDirectory.h"
+#include "common/service/SystemdServiceControl.h"
+#include "firebird/FirebirdCounterSource.h"
 
 using namespace mirkal;
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxSamplingRunner.h"
+#include "collector/platform/linux/LinuxSamplingRunner.h"
 
 #include <cstdint>
 #include <poll.h>

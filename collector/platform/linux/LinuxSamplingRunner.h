@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "ThreadedSamplingCore.h"
-#include "platform/linux/FileDescriptor.h"
-#include "platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/FileDescriptor.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/ThreadedSamplingCore.h"
 
 namespace mirkal {
 

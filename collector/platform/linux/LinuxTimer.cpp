@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxTimer.h"
+#include "collector/platform/linux/LinuxTimer.h"
 
 #include <cstdint>
 #include <string>

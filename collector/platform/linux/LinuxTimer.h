@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "RearmingTimer.h"
-#include "platform/linux/FileDescriptor.h"
-#include "platform/linux/LinuxEventLoop.h"
+#include "collector/platform/linux/FileDescriptor.h"
+#include "collector/platform/linux/LinuxEventLoop.h"
+#include "collector/RearmingTimer.h"
 
 namespace mirkal {
 

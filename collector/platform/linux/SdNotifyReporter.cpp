@@ -1,4 +1,4 @@
-#include "SdNotifyReporter.h"
+#include "collector/platform/linux/SdNotifyReporter.h"
 
 #include <systemd/sd-daemon.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ServiceController.h"
+#include "collector/ServiceController.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "SystemJournal.h"
+#include "collector/platform/linux/SystemJournal.h"
 
 #include <sys/stat.h>
 #include <syslog.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Journal.h"
+#include "collector/Journal.h"
 
 namespace mirkal {
 

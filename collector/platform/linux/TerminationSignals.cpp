@@ -1,4 +1,4 @@
-#include "TerminationSignals.h"
+#include "collector/platform/linux/TerminationSignals.h"
 
 #include <csignal>
 #include <initializer_list>

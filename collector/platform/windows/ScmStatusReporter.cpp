@@ -1,4 +1,4 @@
-#include "ScmStatusReporter.h"
+#include "collector/platform/windows/ScmStatusReporter.h"
 
 namespace mirkal {
 namespace {

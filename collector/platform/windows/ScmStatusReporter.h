@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "ServiceController.h"
+#include "collector/ServiceController.h"
 
 namespace mirkal {
 

@@ -1,4 +1,4 @@
-#include "WindowsClock.h"
+#include "collector/platform/windows/WindowsClock.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "WindowsEventLog.h"
+#include "collector/platform/windows/WindowsEventLog.h"
 
 #include <windows.h>
 

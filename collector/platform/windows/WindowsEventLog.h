@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Journal.h"
+#include "collector/Journal.h"
 
 namespace mirkal {
 

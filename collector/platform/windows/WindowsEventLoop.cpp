@@ -1,9 +1,9 @@
-#include "platform/windows/WindowsEventLoop.h"
+#include "collector/platform/windows/WindowsEventLoop.h"
 
 #include <exception>
 #include <string>
 
-#include "SystemErrorText.h"
+#include "common/SystemErrorText.h"
 
 namespace mirkal {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "ServiceController.h"
-#include "platform/windows/WindowsHandle.h"
+#include "collector/platform/windows/WindowsHandle.h"
+#include "collector/ServiceController.h"
 
 namespace mirkal {
 

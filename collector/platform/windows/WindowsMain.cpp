@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "CollectorProgram.h"
-#include "FirebirdCounterSource.h"
-#include "HomeDirectory.h"
-#include "ServiceIdentity.h"
-#include "SystemErrorText.h"
-#include "WindowsServiceControl.h"
-#include "platform/windows/ScmStatusReporter.h"
-#include "platform/windows/WindowsClock.h"
-#include "platform/windows/WindowsEventLog.h"
-#include "platform/windows/WindowsEventLoop.h"
-#include "platform/windows/WindowsSamplingRunner.h"
-#include "platform/windows/WindowsTimer.h"
+#include "collector/CollectorProgram.h"
+#include "collector/platform/windows/ScmStatusReporter.h"
+#include "collector/platform/windows/WindowsClock.h"
+#include "collector/platform/windows/WindowsEventLog.h"
+#include "collector/platform/windows/WindowsEventLoop.h"
+#include "collector/platform/windows/WindowsSamplingRunner.h"
+#include "collector/platform/windows/WindowsTimer.h"
+#include "common/HomeDirectory.h"
+#include "common/service/WindowsServiceControl.h"
+#include "common/ServiceIdentity.h"
+#include "common/SystemErrorText.h"
+#include "firebird/FirebirdCounterSource.h"
 
 using namespace mirkal;
 

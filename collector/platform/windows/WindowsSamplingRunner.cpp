@@ -1,4 +1,4 @@
-#include "platform/windows/WindowsSamplingRunner.h"
+#include "collector/platform/windows/WindowsSamplingRunner.h"
 
 #include <algorithm>
 #include <cstdint>

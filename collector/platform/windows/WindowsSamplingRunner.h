@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "ThreadedSamplingCore.h"
-#include "platform/windows/WindowsEventLoop.h"
-#include "platform/windows/WindowsHandle.h"
+#include "collector/platform/windows/WindowsEventLoop.h"
+#include "collector/platform/windows/WindowsHandle.h"
+#include "collector/ThreadedSamplingCore.h"
 
 namespace mirkal {
 

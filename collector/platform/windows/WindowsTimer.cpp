@@ -1,4 +1,4 @@
-#include "platform/windows/WindowsTimer.h"
+#include "collector/platform/windows/WindowsTimer.h"
 
 #include <string>
 

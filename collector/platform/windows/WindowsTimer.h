@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
-#include "RearmingTimer.h"
-#include "platform/windows/WindowsEventLoop.h"
-#include "platform/windows/WindowsHandle.h"
+#include "collector/platform/windows/WindowsEventLoop.h"
+#include "collector/platform/windows/WindowsHandle.h"
+#include "collector/RearmingTimer.h"
 
 namespace mirkal {
 

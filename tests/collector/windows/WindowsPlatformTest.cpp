@@ -6,21 +6,24 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
-#include "Collector.h"
-#include "AtomicFile.h"
-#include "CollectorFakes.h"
-#include "FbClientLibrary.h"
-#include "HomeDirectory.h"
-#include "SystemErrorText.h"
-#include "TransactionLog.h"
-#include "WindowsServiceControl.h"
-#include "platform/windows/WindowsEventLoop.h"
-#include "platform/windows/WindowsSamplingRunner.h"
-#include "platform/windows/WindowsTimer.h"
+#include "collector/Collector.h"
+#include "collector/platform/windows/WindowsEventLoop.h"
+#include "collector/platform/windows/WindowsSamplingRunner.h"
+#include "collector/platform/windows/WindowsTimer.h"
+#include "common/AtomicFile.h"
+#include "common/HomeDirectory.h"
+#include "common/service/WindowsServiceControl.h"
+#include "common/SystemErrorText.h"
+#include "common/TransactionLog.h"
+#include "firebird/FbClientLibrary.h"
+#include "tests/collector/CollectorFakes.h"
+#include "tests/collector/Gate.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -28,18 +31,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Lets at least `span` pass: what a test observes is that nothing happens
+// in it, which a slower machine only makes longer.
+void WaitAtLeast(std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) Sleep(10);
+}
+
 // A loop whose control requests pause and continue `controlled` as the
 // service does, and which records every failure.
 struct LoopTest : ::testing::Test {
     WindowsEventLoop loop;
     std::vector<std::string> failures;
     ServiceTimer* controlled = nullptr;
+    // Opened once a pause has been handled.
+    Gate pauseHandled;
 
     void Run() {
         loop.Run(
             [this](ControlRequest request) {
                 if (request == ControlRequest::Stop) return false;
                 if (controlled) controlled->SetEnabled(request == ControlRequest::Continue);
+                if (request == ControlRequest::Pause) pauseHandled.Open();
                 return true;
             },
             [this](const char* message) { failures.emplace_back(message); });
@@ -59,30 +72,33 @@ TEST_F(LoopTest, TicksComeOnTheTimerUntilTheStop) {
 }
 
 TEST_F(LoopTest, AStopOrPauseWaitingWithADueTickComesFirst) {
-    int ticks = 0;
+    constexpr auto kInterval = 50ms;
+    std::atomic<int> ticks = 0;
     int ticksWhilePaused = 0;
-    bool paused = false;
+    std::atomic<bool> paused = false;
     WindowsTimer timer(loop, [&] {
         ++ticks;
         if (paused) ++ticksWhilePaused;
         if (ticks == 2) {
             // The next tick falls due while this one runs; the pause posted
             // now must be handled before it.
-            Sleep(120);
+            WaitAtLeast(2 * kInterval);
             loop.Post(ControlRequest::Pause);
             paused = true;
         }
         if (ticks == 4) loop.Post(ControlRequest::Stop);
     });
     controlled = &timer;
-    // From another thread, as the service manager's handler sends it.
+    // From another thread, as the service manager's handler sends it, once
+    // the pause is in force and a running timer would have ticked again.
     std::thread manager([&] {
-        Sleep(600);
+        pauseHandled.Wait();
+        WaitAtLeast(4 * kInterval);
         EXPECT_EQ(ticks, 2) << "no tick while paused";
         paused = false;
         loop.Post(ControlRequest::Continue);
     });
-    timer.SetInterval(50ms);
+    timer.SetInterval(kInterval);
     timer.SetEnabled(true);
     Run();
     manager.join();
@@ -94,7 +110,7 @@ TEST_F(LoopTest, ASamplingHandsItsOutcomeBackOrIsAbandonedAtItsLimit) {
     WindowsSamplingRunner runner(&loop);
     std::vector<SamplingOutcome> outcomes;
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_TRUE(runner.Start([] { return SamplingOutcome{{1, 2, 3, 4, 5}, {"late warning"}, false}; }, 5000ms,
+    ASSERT_TRUE(runner.Start([] { return SamplingOutcome{{Failed{"late warning"}, {1, 2, 3, 4, 5}}, {}, false}; }, 5000ms,
                              [&](SamplingOutcome o) {
                                  outcomes.push_back(std::move(o));
                                  // A sampling that hangs past its limit.
@@ -110,14 +126,15 @@ TEST_F(LoopTest, ASamplingHandsItsOutcomeBackOrIsAbandonedAtItsLimit) {
                              }));
     Run();
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[0].sample, (TCounterSample{1, 2, 3, 4, 5}));
-    EXPECT_EQ(outcomes[0].failures, std::vector<std::string>{"late warning"});
+    EXPECT_EQ(outcomes[0].reading.Value(), (TCounterSample{1, 2, 3, 4, 5}));
+    EXPECT_EQ(outcomes[0].reading.Why(), "late warning");
     EXPECT_TRUE(outcomes[1].abandoned);
     EXPECT_TRUE(runner.Running()) << "the abandoned thread still runs";
     EXPECT_FALSE(runner.Start([] { return SamplingOutcome{}; }, 100ms, [](SamplingOutcome) {}))
         << "no second sampling while one runs";
     SetEvent(release);
-    for (int waited = 0; waited < 5000 && !runner.Finish(0ms); waited += 20) Sleep(20);
+    // However long the released thread takes to end.
+    while (!runner.Finish(0ms)) Sleep(10);
     EXPECT_FALSE(runner.Running()) << "the abandoned thread has ended";
     EXPECT_EQ(outcomes.size(), 2u) << "an abandoned sampling has had its say";
     CloseHandle(release);
@@ -149,23 +166,23 @@ TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
     Collector service(config, clock, parts(&loop), stamps);
     service.Start();
     EXPECT_EQ(service.DatabaseCount(), 2u);
-    const auto start = std::chrono::steady_clock::now();
     long beforePause = 0, whilePaused = 0;
+    std::chrono::steady_clock::time_point pausedAt;
     int step = 0;
+    // Each step waits for what it needs, however long the machine takes; the
+    // pause lasts longer than an interval, in which a running timer ticks.
     WindowsTimer script(loop, [&] {
-        const auto now = std::chrono::steady_clock::now() - start;
-        if (step == 0 && now >= 2500ms) {
-            EXPECT_GE(lines("one_a_20120301.tmd"), 1);
-            EXPECT_GE(lines("two_b_20120301.tmd"), 1);
+        const long both = lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd");
+        if (step == 0 && lines("one_a_20120301.tmd") >= 1 && lines("two_b_20120301.tmd") >= 1) {
             service.Pause();
             beforePause = lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd");
+            pausedAt = std::chrono::steady_clock::now();
             ++step;
-        } else if (step == 1 && now >= 4000ms) {
-            whilePaused = lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd");
+        } else if (step == 1 && std::chrono::steady_clock::now() - pausedAt >= 1500ms) {
+            whilePaused = both;
             service.Continue();
             ++step;
-        } else if (step == 2 && now >= 6000ms) {
-            EXPECT_GT(lines("one_a_20120301.tmd") + lines("two_b_20120301.tmd"), whilePaused) << "ticks after continue";
+        } else if (step == 2 && both > whilePaused) {
             loop.Post(ControlRequest::Stop);
             ++step;
         }
@@ -181,7 +198,7 @@ TEST_F(LoopTest, EveryEnabledDatabaseSamplesOnItsOwnTimer) {
 
     const OnceResult each = SampleEachOnce(config, clock, parts(nullptr), stamps);
     ASSERT_EQ(each.results.size(), 2u);
-    EXPECT_TRUE(each.results[0].line && each.results[1].line);
+    EXPECT_TRUE(each.results[0].Ok() && each.results[1].Ok());
     EXPECT_FALSE(each.leftSamplingsBehind);
 }
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "CollectorFakes.h"
-#include "HomeDirectory.h"
-#include "WindowsServiceControl.h"
+#include "common/HomeDirectory.h"
+#include "common/service/WindowsServiceControl.h"
+#include "tests/collector/CollectorFakes.h"
 
 using namespace mirkal;
 using namespace mirkal::testing;
@@ -100,22 +100,24 @@ protected:
 
     DWORD State() {
         SERVICE_STATUS status{};
+        // 0, no state, when the service cannot be asked.
         EXPECT_TRUE(QueryServiceStatus(service, &status)) << GetLastError();
         return status.dwCurrentState;
     }
-    // The state the service settles in within ten seconds.
+    // Waits, however long the machine takes, for the service to settle in
+    // `wanted`; a service that never does ends the test at its time limit.
     DWORD WaitForState(DWORD wanted) {
         DWORD state = State();
-        for (int waited = 0; state != wanted && waited < 10000; waited += 50) {
+        while (state != wanted && state != 0) {
             Sleep(50);
             state = State();
         }
         return state;
     }
-    // Waits up to ten seconds for the error log to hold `count` entries.
+    // Waits, however long the machine takes, for the error log to hold `count` entries.
     std::size_t WaitForEntries(std::size_t count) {
         std::size_t n = ErrorEntries(home).size();
-        for (int waited = 0; n < count && waited < 10000; waited += 100) {
+        while (n < count) {
             Sleep(100);
             n = ErrorEntries(home).size();
         }
