@@ -119,7 +119,7 @@ LogFileList::LogFileList(QWidget* parent)
         bool changed = false;
         {
             const QSignalBlocker quiet(this);
-            changed = ShowRows(SelectedNames());
+            changed = ShowRows(SelectedNames(), awaited_);
         }
         if (changed) emit selectedLogsChanged();
     });
@@ -146,8 +146,11 @@ LogFileList::LogFileList(QWidget* parent)
     view_->setUniformItemSizes(true);
     view_->setTextElideMode(Qt::ElideMiddle); // the date at the end stays visible
     view_->setAccessibleName(QStringLiteral("Log files"));
-    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { emit selectedLogsChanged(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (signalsBlocked()) return;
+        awaited_.clear(); // the user's own choice replaces what the window asked for
+        emit selectedLogsChanged();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,6 +172,7 @@ LogFileList::LogFileList(QWidget* parent)
 }
 
 void LogFileList::Fill(const QString& directory, const QString& extension) {
+    awaited_.clear();
     directory_ = directory;
     extension_ = extension;
     if (!directoryWatcher_.directories().isEmpty()) directoryWatcher_.removePaths(directoryWatcher_.directories());
@@ -218,7 +222,7 @@ void LogFileList::Show(LogCatalog catalog, Keep keep) {
     {
         const QSignalBlocker quiet(this);
         FillChooser();
-        changed = ShowRows(selected);
+        changed = ShowRows(selected, awaited_);
     }
     if (keep == Keep::Selection) view_->verticalScrollBar()->setValue(scrolled);
     const bool first = !std::exchange(shownOnce_, true);
@@ -264,7 +268,7 @@ std::string LogFileList::ChosenDatabase() const {
     return database ? database->name : std::string();
 }
 
-bool LogFileList::ShowRows(const std::vector<std::string>& selected) {
+bool LogFileList::ShowRows(const std::vector<std::string>& selected, const std::vector<std::string>& awaited) {
     const LogDatabase* database = ListedDatabase();
     std::vector<std::size_t> rows;
     if (database) {
@@ -286,12 +290,34 @@ bool LogFileList::ShowRows(const std::vector<std::string>& selected) {
     model_.SetRows(catalog_, std::move(rows));
     for (QToolButton* button : rangeButtons_) button->setEnabled(database != nullptr);
 
-    const std::unordered_set<std::string_view> wanted(selected.begin(), selected.end());
-    std::vector<int> reselected;
+    const std::unordered_set<std::string_view> before(selected.begin(), selected.end());
+    std::size_t kept = 0;
+    for (int row = 0; row < model_.rowCount(); ++row) kept += before.count(model_.Name(row));
+    std::vector<std::string> wanted = selected;
+    wanted.insert(wanted.end(), awaited.begin(), awaited.end());
+    SelectNames(wanted);
+    return kept != selected.size();
+}
+
+void LogFileList::ShowSelected(const std::vector<std::string>& names) {
+    awaited_ = names;
+    SelectNames(names);
+    // A file just written is listed by the next reading, which the
+    // directory's notice starts; where none comes, this one does.
+    if (!awaited_.empty() && !rereadTimer_.isActive()) rereadTimer_.start();
+}
+
+void LogFileList::SelectNames(const std::vector<std::string>& names) {
+    const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
+    std::vector<int> rows;
+    std::unordered_set<std::string_view> listed;
     for (int row = 0; !wanted.empty() && row < model_.rowCount(); ++row)
-        if (wanted.count(model_.Name(row))) reselected.push_back(row);
-    SelectRows(reselected);
-    return reselected.size() != selected.size();
+        if (wanted.count(model_.Name(row))) {
+            rows.push_back(row);
+            listed.insert(model_.Name(row));
+        }
+    SelectRows(rows);
+    std::erase_if(awaited_, [&listed](const std::string& name) { return listed.count(name) > 0; });
 }
 
 void LogFileList::SelectRows(const std::vector<int>& rows) {

@@ -55,6 +55,9 @@ public:
     void Fill(const QString& directory, const QString& extension);
     // The selected names in list order, as stored on disk.
     std::vector<std::string> SelectedNames() const;
+    // Selects exactly these names, without a signal: those not listed yet
+    // (a file just written) once a reading of the directory lists them.
+    void ShowSelected(const std::vector<std::string>& names);
 
     // What the list shows; empty while the directory is first read.
     const LogCatalog& Catalog() const { return *catalog_; }
@@ -79,8 +82,11 @@ private:
     void Show(LogCatalog catalog, Keep keep);
     void FillChooser();
     // The rows of the chosen database that pass the filter, the named ones
-    // selected; says whether the selection changed.
-    bool ShowRows(const std::vector<std::string>& selected);
+    // selected (and those awaited); says whether any of `selected` is no
+    // longer selected.
+    bool ShowRows(const std::vector<std::string>& selected, const std::vector<std::string>& awaited = {});
+    // Selects the rows of these names; those not listed stay awaited.
+    void SelectNames(const std::vector<std::string>& names);
     // Selects exactly those rows, quietly.
     void SelectRows(const std::vector<int>& rows);
     const LogDatabase* ListedDatabase() const;
@@ -100,6 +106,7 @@ private:
     QString directory_, extension_;
     std::string chosen_;
     std::optional<DayRange> lastRange_;
+    std::vector<std::string> awaited_; // to be selected once listed (ShowSelected)
     std::function<int()> today_;
     unsigned readings_ = 0; // a reading that a later one overtook is dropped
     bool reading_ = false;

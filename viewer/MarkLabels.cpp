@@ -17,6 +17,12 @@ void MarkLabels::SetEntries(std::vector<Entry> entries) {
     entries_ = std::move(entries);
 }
 
+void MarkLabels::AppendEntries(std::vector<Entry> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const auto middle = entries_.insert(entries_.end(), entries.begin(), entries.end());
+    std::inplace_merge(entries_.begin(), middle, entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+}
+
 void MarkLabels::applyDefaultAntialiasingHint(QCPPainter* painter) const {
     applyAntialiasingHint(painter, true, QCP::aeItems);
 }

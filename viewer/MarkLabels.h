@@ -21,6 +21,8 @@ public:
     // `row` places the summary of this series below those of the ones before.
     MarkLabels(QCustomPlot* plot, QCPGraph* series, int row = 0);
     void SetEntries(std::vector<Entry> entries);
+    // Marks after all those set, as a growing series gains them.
+    void AppendEntries(std::vector<Entry> entries);
     // Boxes of the marks of other series drawn in the same picture, which
     // this one's must not cover; its own are added. Emptied by the owner
     // before each picture.

@@ -67,6 +67,10 @@ std::vector<std::string> SelectionPanel::SelectedNames() const {
     return FileList->SelectedNames();
 }
 
+void SelectionPanel::ShowSelectedNames(const std::vector<std::string>& names) {
+    FileList->ShowSelected(names);
+}
+
 void SelectionPanel::ShowSeries(const std::array<bool, kSeriesCount>& shown) {
     syncing_ = true;
     for (int i = 0; i < clbTrans->count(); ++i)

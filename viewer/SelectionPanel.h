@@ -25,6 +25,8 @@ public:
     void Fill(const QString& directory, const QString& extension);
     // The selected names in list order, as stored on disk.
     std::vector<std::string> SelectedNames() const;
+    // Shows these names selected, without a signal (LogFileList::ShowSelected).
+    void ShowSelectedNames(const std::vector<std::string>& names);
     // Ticks the series as shown, without a signal.
     void ShowSeries(const std::array<bool, kSeriesCount>& shown);
     // A log name's width, for the window's first layout.

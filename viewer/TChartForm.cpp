@@ -407,6 +407,13 @@ void TChartForm::FollowedLogNextDay(std::size_t database, QString path) {
     const std::optional<std::string> failure = state_.FollowNextDay(database, QFile::encodeName(path).toStdString());
     if (state_.Followed(database)) watchers_[database]->Follow(path);
     else watchers_[database].reset();
+    // The list shows the new day selected, so that a reload keeps it.
+    const std::string directory = QFile::encodeName(dataDirectory_).toStdString();
+    std::vector<std::string> names;
+    for (const DatabaseView& view : state_.Databases())
+        for (const std::string& shown : view.paths)
+            if (shown.starts_with(directory)) names.push_back(shown.substr(directory.size()));
+    selection_->ShowSelectedNames(names);
     Refresh();
     ShowLiveState();
     ShowFailure(failure);

@@ -57,23 +57,50 @@ QColor ColourOf(std::size_t database, std::size_t series) {
     return QColor(c.r, c.g, c.b);
 }
 
+// The envelope's points as the graph draws them; growth cuts its tail and
+// appends, without setting every point again.
+class EnvelopeData : public QCPGraphDataContainer {
+public:
+    void Truncate(int points) {
+        if (points < size()) mData.resize(mPreallocSize + points);
+    }
+};
+
+// Room of a fitted envelope beyond the range it was fitted to, as parts
+// of that range: a view that moves with the end of a growing series, or
+// widens by a little, is drawn from the same envelope at the cost of the
+// points it gains. Its columns are then finer than the pixels by at most
+// the same share, which draws the same lines.
+constexpr double kRoomBefore = 0.05, kRoomAfter = 0.25;
+
 // One series of a database. It holds only what the pixel columns of the
 // plot can show of it (ColumnEnvelope), fitted again when the time range or
-// the plot's width in device pixels changes: a year is half a million
-// points per series, and the view state keeps every one of them.
+// the plot's width in device pixels changes beyond the envelope's room: a
+// year is half a million points per series, and the view state keeps every
+// one of them.
 class SeriesGraph : public QCPGraph {
 public:
-    using QCPGraph::QCPGraph;
+    SeriesGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis), points_(new EnvelopeData) {
+        setData(points_);
+    }
 
     // Draws `series` of the database's points from now on.
     void SetSource(const DatabaseView& view) {
         const std::vector<std::size_t> breaks = view.sorted ? view.breaks : std::vector<std::size_t>();
-        if (data_ == view.data && breaks_ == breaks) return;
+        if (data_ == view.data && view.sorted && sortedX_.empty()) {
+            // The same series, perhaps grown in place: only the new points are taken.
+            if (grown_ != view.grown || breaks_ != breaks) grew_ = true;
+            grown_ = view.grown;
+            breaks_ = breaks;
+            return;
+        }
         data_ = view.data;
+        grown_ = view.grown;
         breaks_ = breaks;
         sortedX_.clear();
         sortedY_.clear();
         fitted_ = false;
+        grew_ = false;
         if (view.sorted) return;
         // The logs of one database come in date order, so a copy in time
         // order is the rare case.
@@ -89,17 +116,21 @@ public:
 
     // Keeps what `columns` pixel columns over `keys` can show.
     void Fit(const QCPRange& keys, std::size_t columns) {
-        if (!data_ || (fitted_ && keys == keys_ && columns == columns_)) return;
+        if (!data_) return;
         const bool copied = !sortedX_.empty() || data_->empty();
-        ColumnEnvelope(copied ? std::span<const double>(sortedX_) : data_->x.Values(),
-                       copied ? std::span<const std::int64_t>(sortedY_) : data_->y[series_].Values(), breaks_,
-                       AxisRange{keys.lower, keys.upper}, columns, envelope_);
-        QVector<QCPGraphData> points(qsizetype(envelope_.size()));
-        for (std::size_t i = 0; i < envelope_.size(); ++i) points[qsizetype(i)] = {envelope_[i].key, envelope_[i].value};
-        data()->set(points, true);
+        const std::span<const double> x = copied ? std::span<const double>(sortedX_) : data_->x.Values();
+        const std::span<const std::int64_t> y = copied ? std::span<const std::int64_t>(sortedY_) : data_->y[series_].Values();
+        if (fitted_ && Covers(keys, columns)) {
+            if (std::exchange(grew_, false)) ShowFrom(envelope_.Extend(x, y, breaks_));
+            return;
+        }
+        const double span = keys.upper - keys.lower;
+        const AxisRange room{keys.lower - kRoomBefore * span, keys.upper + kRoomAfter * span};
+        envelope_.Fit(x, y, breaks_, span > 0 ? room : AxisRange{keys.lower, keys.upper},
+                      span > 0 ? std::size_t(std::ceil(double(columns) * (1 + kRoomBefore + kRoomAfter))) : columns);
+        ShowFrom(0);
         fitted_ = true;
-        keys_ = keys;
-        columns_ = columns;
+        grew_ = false;
     }
     // Which of the database's series it draws; set once.
     void SetSeries(std::size_t series) { series_ = series; }
@@ -211,15 +242,43 @@ private:
         painter->setPen(pen);
     }
 
+    // Whether the envelope can draw `keys` over `columns` pixels: the keys
+    // within its range, its columns as fine as the pixels and at most its
+    // room finer.
+    bool Covers(const QCPRange& keys, std::size_t columns) const {
+        const AxisRange fitted = envelope_.Keys();
+        const double span = keys.upper - keys.lower, fittedSpan = fitted.upper - fitted.lower;
+        if (span <= 0 || fittedSpan <= 0 || columns == 0)
+            return keys.lower == fitted.lower && keys.upper == fitted.upper && columns == envelope_.Columns();
+        if (keys.lower < fitted.lower || keys.upper > fitted.upper) return false;
+        const double finer = (double(envelope_.Columns()) / fittedSpan) / (double(columns) / span);
+        return finer >= 1 - 1e-9 && finer <= 1 + kRoomBefore + kRoomAfter + 1e-9;
+    }
+
+    // The envelope's points from `from` on are new.
+    void ShowFrom(std::size_t from) {
+        const std::vector<PlotPoint>& envelope = envelope_.Points();
+        QVector<QCPGraphData> points(qsizetype(envelope.size() - from));
+        for (std::size_t i = from; i < envelope.size(); ++i)
+            points[qsizetype(i - from)] = {envelope[i].key, envelope[i].value};
+        if (from == 0) {
+            points_->set(points, true);
+            return;
+        }
+        points_->Truncate(int(from));
+        points_->add(points, true);
+    }
+
     std::shared_ptr<const ChartData> data_;
+    std::uint64_t grown_ = 0; // of data_, as last taken
     std::size_t series_ = 0;
     std::vector<std::size_t> breaks_;
     std::vector<double> sortedX_; // the points in time order, when they were not
     std::vector<std::int64_t> sortedY_;
-    std::vector<PlotPoint> envelope_;
+    GrowingEnvelope envelope_;
+    QSharedPointer<EnvelopeData> points_;
     bool fitted_ = false;
-    QCPRange keys_;
-    std::size_t columns_ = 0;
+    bool grew_ = false; // points or breaks came since the envelope was fitted
 };
 
 // Transaction numbers and counts are whole: a step below one would print
@@ -366,13 +425,19 @@ void TRChart::MatchDatabases(const ViewState& state) {
         graphs.marks->SetOwner(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) : QString());
         graphs.marks->SetSummaryRows(int(views.size()));
         for (QCPGraph* graph : graphs.graphs) static_cast<SeriesGraph*>(graph)->SetSource(views[d]);
-        if (graphs.data == views[d].data) continue;
+        // Growth in place only adds marks after those drawn.
+        const bool grown = graphs.data == views[d].data;
+        if (grown && graphs.marksShown == views[d].marks.size()) continue;
         graphs.data = views[d].data;
         std::vector<MarkLabels::Entry> entries;
         const ChartData& data = *views[d].data;
-        for (const auto& [index, mark] : views[d].marks)
+        for (std::size_t m = grown ? graphs.marksShown : 0; m < views[d].marks.size(); ++m) {
+            const auto& [index, mark] = views[d].marks[m];
             entries.push_back({data.x[index], double(data.y[kOldest][index]), QString::fromLatin1(MarkText(mark))});
-        graphs.marks->SetEntries(std::move(entries));
+        }
+        graphs.marksShown = views[d].marks.size();
+        if (grown) graphs.marks->AppendEntries(std::move(entries));
+        else graphs.marks->SetEntries(std::move(entries));
     }
 }
 

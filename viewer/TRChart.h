@@ -63,6 +63,7 @@ protected:
 private:
     struct DatabaseGraphs {
         std::shared_ptr<const ChartData> data; // what the marks show
+        std::size_t marksShown = 0;             // of the state's marks of `data`
         std::array<QCPGraph*, kSeriesCount> graphs{};
         MarkLabels* marks = nullptr;
     };

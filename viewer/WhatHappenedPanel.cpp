@@ -148,6 +148,11 @@ WhatHappenedPanel::WhatHappenedPanel(QWidget* parent) : QWidget(parent) {
     layout->addLayout(row);
     layout->addWidget(thresholdLine_);
 
+    later_.setSingleShot(true);
+    later_.setInterval(kGrowthDelayMs);
+    connect(&later_, &QTimer::timeout, this, [this] {
+        if (state_ && isVisible()) Update(*state_, latest_);
+    });
     connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         const QVariant from = index.data(kFromRole), to = index.data(kToRole);
         if (!from.isValid() || !to.isValid()) return;
@@ -169,6 +174,7 @@ void WhatHappenedPanel::Show(const ViewState& state) {
     for (const DatabaseView& view : state.Databases()) {
         now.sources.push_back(view.source);
         now.samples.push_back(view.samples);
+        now.grown.push_back(view.grown);
         now.thresholds.push_back(view.threshold);
     }
     now.from = state.RangeLine(kStartTime);
@@ -178,8 +184,30 @@ void WhatHappenedPanel::Show(const ViewState& state) {
     if (!now.thresholds.empty()) threshold_->setValue(int(std::min<std::int64_t>(now.thresholds[0], threshold_->maximum())));
     thresholdLine_->setChecked(state.ThresholdShown());
     syncing_ = false;
+    // Samples that grew (a followed log, at every line) are summarized
+    // again later, at most once per kGrowthDelayMs and only while the panel
+    // is shown: a year's summary takes tens of milliseconds. Everything
+    // else is shown at once.
+    const bool grew = now.grown != latest_.grown && now.sources == latest_.sources && now.samples == latest_.samples;
+    state_ = &state;
+    latest_ = now;
+    if (grew) {
+        if (!later_.isActive()) later_.start();
+        return;
+    }
+    later_.stop();
+    Update(state, std::move(now));
+}
+
+void WhatHappenedPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (state_ && !(latest_ == shown_)) Update(*state_, latest_);
+}
+
+void WhatHappenedPanel::Update(const ViewState& state, Shown now) {
     if (now == shown_) return;
-    const bool sameSamples = now.samples == shown_.samples && now.thresholds == shown_.thresholds;
+    const bool sameSamples =
+        now.samples == shown_.samples && now.grown == shown_.grown && now.thresholds == shown_.thresholds;
     const bool sameSelection = now.sources == shown_.sources;
     shown_ = std::move(now);
     if (!sameSamples) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QTimer>
 #include <QWidget>
 
 #include "ViewState.h"
@@ -24,8 +25,13 @@ class WhatHappenedPanel : public QWidget {
 public:
     explicit WhatHappenedPanel(QWidget* parent = nullptr);
 
+    // How long samples that grew wait to be summarized again, so that a
+    // live view's lines are summarized together.
+    static constexpr int kGrowthDelayMs = 1000;
+
     // Summarizes again what changed since the last call: the samples, the
-    // range lines or the thresholds.
+    // range lines or the thresholds. `state` stays valid until the next call
+    // (growth is summarized later, from it).
     void Show(const ViewState& state);
 
 signals:
@@ -33,15 +39,20 @@ signals:
     void thresholdChanged(std::int64_t value);
     void thresholdShownChanged(bool shown);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Shown {
         std::vector<std::string> sources;
         std::vector<std::shared_ptr<const LogSamples>> samples;
+        std::vector<std::uint64_t> grown;
         std::vector<std::int64_t> thresholds;
         std::optional<double> from, to;
         std::optional<AxisRange> data;
         bool operator==(const Shown&) const = default;
     };
+    void Update(const ViewState& state, Shown now);
     // The items again; a new selection opens its groups, otherwise what
     // was open stays open.
     void Rebuild(const ViewState& state, bool newSelection);
@@ -50,7 +61,10 @@ private:
     QStandardItemModel* model_ = nullptr;
     QSpinBox* threshold_ = nullptr;
     QCheckBox* thresholdLine_ = nullptr;
-    Shown shown_;
+    Shown shown_;  // what the items show
+    Shown latest_; // of the last Show
+    const ViewState* state_ = nullptr;
+    QTimer later_;
     std::vector<SummaryOutcome> whole_; // by database
     bool syncing_ = false;
 };

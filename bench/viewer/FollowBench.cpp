@@ -1,6 +1,7 @@
 // The summary of a loaded year, and the cost of one line appended to a
-// followed log: its read and the growth of the series it joins. Uses the
-// year of one-minute logs of viewer_bench (generated on first use);
+// followed log: its read and the growth of the series it joins, through
+// the view state, and through the window up to the chart drawn again. Uses
+// the year of one-minute logs of viewer_bench (generated on first use);
 // MIRKAL_BENCH_LOGS names another directory of logs.
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,19 @@
 #include <time.h>
 #include <vector>
 
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include "ActivitySummary.h"
+#include "DateTime.h"
 #include "LiveSelection.h"
+#include "LogFileList.h"
+#include "TChartForm.h"
+#include "TRChart.h"
 #include "TransactionLogLoader.h"
 #include "ViewState.h"
 #include "YearOfLogs.h"
@@ -93,8 +105,8 @@ void BM_AppendedLine(benchmark::State& state) {
 }
 
 // The same line through the window's view state, which the chart, the
-// read-outs and the summary draw from: it copies the followed database's
-// samples and derives its series again, so its cost grows with the selection.
+// read-outs and the summary draw from: appended in place to the followed
+// database's samples and series.
 void BM_AppendedLineThroughTheViewState(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / "mirkal-follow-state-bench";
     fs::remove_all(dir);
@@ -124,6 +136,76 @@ void BM_AppendedLineThroughTheViewState(benchmark::State& state) {
     fs::remove_all(dir);
 }
 
+// The same line through the window (offscreen, at the size of a first
+// start) showing the year, its last day followed: from the line written
+// until the window has taken it (the watcher's notice, the view state,
+// the chart's envelopes and marks, the read-outs, the live label; the
+// summary is coalesced to once a second) is the time reported, "cpu us"
+// the processor time of that. "replot ms" is the chart's replot that
+// follows, once per line here (queued, so lines that come together share
+// one), which draws the whole plot again.
+void BM_AppendedLineThroughTheWindow(benchmark::State& state) {
+    QTemporaryDir home;
+    const QString logs = home.path() + "/logs";
+    QDir().mkpath(logs);
+    for (const std::string& file : g_files) {
+        const QString name = QString::fromStdString(fs::path(file).filename().string());
+        if (file == g_files.back()) QFile::copy(QString::fromStdString(file), logs + "/" + name);
+        else QFile::link(QString::fromStdString(file), logs + "/" + name);
+    }
+    for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, home.path() + "/settings");
+    QFile ini(home.path() + "/mirkal.ini");
+    if (!ini.open(QIODevice::WriteOnly)) state.SkipWithError("settings");
+    ini.write(("[Common]\r\nDataPath=" + logs + "\r\n").toUtf8());
+    ini.close();
+    const QString lastName = QString::fromStdString(fs::path(g_files.back()).filename().string());
+    const QDate lastDay = QDate::fromString(lastName.section('_', -1).left(8), QStringLiteral("yyyyMMdd"));
+
+    TChartForm form(home.path() + "/");
+    form.showError = [&state](const QString& message) { state.SkipWithError(message.toStdString().c_str()); };
+    form.showMessage = [](const QString&) {};
+    form.today = [lastDay] { return lastDay; };
+    form.show();
+    QApplication::processEvents();
+    form.findChild<LogFileList*>(QStringLiteral("FileList"))->SelectDays(DayRange::All);
+    QApplication::processEvents();
+    if (!form.State().Followed(0)) state.SkipWithError("the last day is not followed");
+    auto* chart = form.findChild<TRChart*>(QStringLiteral("TRChart"));
+    bool replotted = false;
+    QObject::connect(chart, &QCustomPlot::afterReplot, [&replotted] { replotted = true; });
+    const auto settle = [&] {
+        replotted = false;
+        while (!replotted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    chart->replot(QCustomPlot::rpQueuedReplot);
+    settle();
+
+    std::ofstream out(fs::path(logs.toStdString()) / lastName.toStdString(), std::ios::binary | std::ios::app);
+    long long next = form.State().Databases()[0].samples->counters[kCounterNext].back();
+    double replotMs = 0, worst = 0, cpu = 0;
+    for (auto _ : state) {
+        next += 17;
+        const std::size_t points = form.State().PointCount();
+        out << "23:59,1000," << next - 9 << ',' << next - 5 << ',' << next << ",4\r\n" << std::flush;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMicros();
+        while (form.State().PointCount() == points) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += ThreadCpuMicros() - cpuStart;
+        state.SetIterationTime(seconds);
+        worst = std::max(worst, seconds * 1e6);
+        const auto replotStart = std::chrono::steady_clock::now();
+        settle();
+        replotMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - replotStart).count();
+    }
+    state.counters["points"] = double(form.State().PointCount());
+    state.counters["cpu us"] = cpu / double(state.iterations());
+    state.counters["worst us"] = worst;
+    state.counters["replot ms"] = replotMs / double(state.iterations());
+}
+
+BENCHMARK(BM_AppendedLineThroughTheWindow)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 BENCHMARK(BM_AppendedLineThroughTheViewState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_SummaryOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_AppendedLine)
@@ -136,6 +218,8 @@ BENCHMARK(BM_AppendedLine)
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     g_files = YearOfLogs();
     std::printf("%zu log files\n", g_files.size());
     benchmark::Initialize(&argc, argv);

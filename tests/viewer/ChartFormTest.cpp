@@ -39,6 +39,7 @@
 #include "MarkLabels.h"
 #include "TRChart.h"
 #include "ViewState.h"
+#include "WhatHappenedPanel.h"
 
 using namespace mirkal::viewer;
 
@@ -866,7 +867,8 @@ TEST_F(ChartFormTest, DenseMarksAreSummedUpAndTheRareOnesDrawn) {
 
 // Today's log grows while the window shows it: the new lines arrive without
 // a reload, the view's end moves with the data while a zoom elsewhere stays,
-// and the next day's log joins at midnight.
+// and the next day's log joins at midnight, selected in the list, so that a
+// reload (F5) the next day keeps it and follows it.
 TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
     auto form = MakeForm();
     form->today = [] { return QDate(2008, 7, 1); };
@@ -911,6 +913,91 @@ TEST_F(ChartFormTest, TodaysLogIsFollowedAsItGrows) {
     append("srv_live_20080702.tmd", "00:01,1041,1071,1111,1310,1\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 35; }));
     EXPECT_TRUE(live->text().contains("00:01")) << live->text().toStdString();
+    const std::vector<std::string> both = {"srv_live_20080701.tmd", "srv_live_20080702.tmd"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FileList(*form)->SelectedNames() == both; }));
+    QTest::qWait(400); // the list's reading of the directory, which must not reload
+    EXPECT_EQ(FileList(*form)->SelectedNames(), both);
+    EXPECT_EQ(form->State().VisibleRange(Axis::Time), zoomed);
+
+    form->today = [] { return QDate(2008, 7, 2); };
+    EXPECT_EQ(Find(*form, "tbtnReload")->shortcut(), QKeySequence(Qt::Key_F5));
+    Press(*form, "tbtnReload");
+    EXPECT_EQ(form->State().Databases().at(0).paths.size(), 2u);
+    EXPECT_EQ(Points(*form), 35u);
+    EXPECT_TRUE(form->State().Followed(0));
+    append("srv_live_20080702.tmd", "00:02,1042,1072,1112,1320,1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*form) == 36; }));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+// A day with stalls, a sweep and a pause in collection, written in uneven
+// pieces while the window follows it: the window then shows what a window
+// that loads the whole file shows (series, drawn points, marks, read-outs,
+// and the summary once it has caught up).
+TEST_F(ChartFormTest, ALiveWindowShowsWhatALoadOfTheWholeFileShows) {
+    QFile fixture(kData + "/../summary/srv_orders_20240311.tmd");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const QString name = "srv_orders_20240311.tmd";
+    QFile log(dataDir_ + "/" + name);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(bytes.left(100));
+    log.flush();
+    auto live = MakeForm();
+    live->today = [] { return QDate(2024, 3, 11); };
+    live->FillFileList();
+    Select(*live, {name});
+    ASSERT_TRUE(live->State().Followed(0));
+    for (qsizetype at = 100, piece = 37; at < bytes.size(); at += piece, piece = piece * 7 % 1500 + 1) {
+        log.write(bytes.mid(at, piece));
+        log.flush();
+        // A line is read once its CR is written.
+        const std::size_t lines = std::size_t(bytes.left(at + piece).count('\r'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Points(*live) == lines; })) << lines;
+    }
+    auto loaded = MakeForm();
+    Select(*loaded, {name});
+    ASSERT_FALSE(loaded->State().Followed(0));
+
+    const DatabaseView &a = live->State().Databases()[0], &b = loaded->State().Databases()[0];
+    ASSERT_EQ(a.data->size(), b.data->size());
+    EXPECT_TRUE(std::equal(a.data->x.begin(), a.data->x.end(), b.data->x.begin()));
+    EXPECT_EQ(a.marks, b.marks);
+    EXPECT_EQ(a.breaks, b.breaks);
+    TRChart *grown = Chart(*live), *fresh = Chart(*loaded);
+    for (std::size_t s = 0; s < kSeriesCount; ++s) {
+        SCOPED_TRACE(SeriesTitle(s));
+        EXPECT_TRUE(std::equal(a.data->y[s].begin(), a.data->y[s].end(), b.data->y[s].begin()));
+        QCPGraph *g = grown->Series(0, s), *f = fresh->Series(0, s);
+        ASSERT_EQ(g->dataCount(), f->dataCount());
+        for (int i = 0; i < g->dataCount(); ++i) {
+            EXPECT_EQ(g->data()->at(i)->key, f->data()->at(i)->key);
+            const double v = g->data()->at(i)->value, w = f->data()->at(i)->value;
+            EXPECT_TRUE(v == w || (std::isnan(v) && std::isnan(w))) << i;
+        }
+    }
+    const auto marks = [](TRChart* chart) {
+        QStringList texts;
+        for (const MarkLabels::Entry& e : chart->Marks(0)->Entries()) texts << QString("%1 %2 %3").arg(e.key).arg(e.value).arg(e.text);
+        return texts;
+    };
+    EXPECT_FALSE(marks(grown).isEmpty());
+    EXPECT_EQ(marks(grown), marks(fresh));
+    for (const char* label : {"lbNext", "lbStartTime", "lbEndTime"}) EXPECT_EQ(Text(*live, label), Text(*loaded, label)) << label;
+    const auto summary = [](const TChartForm& form) {
+        QStringList texts;
+        const QAbstractItemModel* model = Find<QTreeView>(form, "SummaryTree")->model();
+        const std::function<void(const QModelIndex&)> add = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                texts << model->index(row, 0, parent).data().toString();
+                add(model->index(row, 0, parent));
+            }
+        };
+        add(QModelIndex());
+        return texts;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return summary(*live) == summary(*loaded); }))
+        << summary(*live).join(" | ").toStdString() << "\n" << summary(*loaded).join(" | ").toStdString();
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
@@ -1050,7 +1137,7 @@ TEST_F(ChartFormTest, LiveAndSummaryScreenshots) {
     auto* splitter = Find<QSplitter>(*form, "Splitter1");
     const QList<int> sizes = splitter->sizes();
     splitter->setSizes({sizes[0], sizes[1] + sizes[2] - 360, 360}); // room for the summary's lines
-    QTest::qWait(300);
+    QTest::qWait(WhatHappenedPanel::kGrowthDelayMs + 300); // the summary has caught up
     form->grab().save(out + "/viewer-live.png");
 
     Press(*form, "tbtnRelative");

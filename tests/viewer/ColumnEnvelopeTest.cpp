@@ -116,4 +116,54 @@ TEST(ColumnEnvelope, KeepsFewPointsWhole) {
     EXPECT_EQ(drawn.size(), 1u);
 }
 
+bool Same(const std::vector<PlotPoint>& a, const std::vector<PlotPoint>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PlotPoint& p, const PlotPoint& q) {
+        return p.key == q.key && (p.value == q.value || (std::isnan(p.value) && std::isnan(q.value)));
+    });
+}
+
+// A series growing in uneven steps, its breaks with it: after each Extend
+// the envelope is what a Fit of the whole series gives, and what Extend
+// says is unchanged is unchanged, whether the growth stays in the range,
+// runs past it, or turns a whole series into a dense one.
+TEST(GrowingEnvelope, ExtendedEqualsFittedAfterEachGrowth) {
+    const Series all = Dense(20000);
+    struct Case {
+        const char* what;
+        AxisRange keys;
+        std::size_t columns;
+        std::size_t start;
+    } cases[] = {
+        {"dense, growing inside the range", {0, 20040}, 300, 3000},
+        {"dense, growing past the range", {5000.5, 12000.5}, 1100, 4000},
+        {"whole, then too many points for the columns", {0, 20040}, 9000, 10},
+        {"nothing in range yet", {15000, 16000}, 300, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrowingEnvelope envelope;
+        std::vector<std::size_t> breaks;
+        const auto upTo = [&](std::size_t n) {
+            breaks.clear();
+            for (std::size_t b : all.breaks)
+                if (b < n) breaks.push_back(b);
+            return std::pair(std::span<const double>(all.x).first(n), std::span<const std::int64_t>(all.y).first(n));
+        };
+        auto [x, y] = upTo(c.start);
+        envelope.Fit(x, y, breaks, c.keys, c.columns);
+        for (std::size_t n = c.start, step = 1; n < all.x.size(); step = step * 5 % 997 + 1) {
+            n = std::min(all.x.size(), n + step);
+            const std::vector<PlotPoint> before = envelope.Points();
+            std::tie(x, y) = upTo(n);
+            const std::size_t changed = envelope.Extend(x, y, breaks);
+            std::vector<PlotPoint> fitted;
+            ColumnEnvelope(x, y, breaks, c.keys, c.columns, fitted);
+            ASSERT_TRUE(Same(envelope.Points(), fitted)) << n;
+            ASSERT_LE(changed, std::min(before.size(), fitted.size()));
+            ASSERT_TRUE(std::equal(before.begin(), before.begin() + std::ptrdiff_t(changed), fitted.begin(),
+                                   [](const PlotPoint& p, const PlotPoint& q) { return p.key == q.key; }));
+        }
+    }
+}
+
 } // namespace

@@ -352,6 +352,61 @@ TEST(ViewState, AppendedSamplesMoveAViewOfTheEndAndLeaveOneElsewhere) {
     EXPECT_NEAR(state.VisibleRange(Axis::Time).upper, day + 20 * minute, 1e-9);
 }
 
+// A day with stalls, a sweep, a restore and a pause in collection written
+// in uneven pieces while followed, then the next day's file after
+// midnight: the state grown in place equals a load of both files in every
+// mode (series, marks, breaks, read-outs, ranges), and it was not copied.
+TEST(ViewState, AFollowedLogGrownInPlaceEqualsALoadOfTheWholeFiles) {
+    std::setlocale(LC_ALL, "C");
+    const std::string fixtures = std::string(MIRKAL_VIEWER_TEST_DATA) + "/../summary/";
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string day1 = bytesOf(fixtures + "srv_orders_20240311.tmd"), day2 = bytesOf(fixtures + "srv_orders_20240312.tmd");
+    for (const OffsetMode mode : {OffsetMode::AutomaticMinimum, OffsetMode::Relative, OffsetMode::Absolute}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Logs logs;
+        const std::string first = logs.Write("srv_orders_20240311.tmd", day1.substr(0, 200));
+        ViewState state;
+        ASSERT_FALSE(state.SetSelection({first}, false, EncodeDate(2024, 3, 11)));
+        ASSERT_TRUE(state.Followed(0));
+        state.SetMode(mode);
+        const ChartData* data = state.Databases()[0].data.get();
+        const auto grow = [&](const std::string& path, const std::string& bytes, std::size_t from) {
+            for (std::size_t at = from, piece = 1; at < bytes.size(); at += piece, piece = piece * 7 % 301 + 1) {
+                std::ofstream(path, std::ios::binary | std::ios::app) << bytes.substr(at, piece);
+                ASSERT_FALSE(state.ReadFollowed(0));
+            }
+        };
+        grow(first, day1, 200);
+        const std::string next = logs.Write("srv_orders_20240312.tmd", day2.substr(0, 50)); // after midnight
+        ASSERT_FALSE(state.FollowNextDay(0, next));
+        grow(next, day2, 50);
+        EXPECT_EQ(state.Databases()[0].data.get(), data); // grown in place
+        EXPECT_GT(state.Databases()[0].grown, 0u);
+
+        ViewState fresh;
+        ASSERT_FALSE(fresh.SetSelection({first, next}));
+        fresh.SetMode(mode);
+        const DatabaseView &a = state.Databases()[0], &b = fresh.Databases()[0];
+        ASSERT_EQ(a.data->size(), b.data->size());
+        EXPECT_TRUE(std::equal(a.data->x.begin(), a.data->x.end(), b.data->x.begin()));
+        for (std::size_t s = 0; s < kSeriesCount; ++s)
+            EXPECT_TRUE(std::equal(a.data->y[s].begin(), a.data->y[s].end(), b.data->y[s].begin())) << SeriesTitle(s);
+        EXPECT_EQ(a.marks, b.marks);
+        EXPECT_EQ(a.breaks, b.breaks);
+        EXPECT_FALSE(a.breaks.empty());
+        EXPECT_EQ(a.nextMove, b.nextMove);
+        EXPECT_EQ(a.paths, b.paths);
+        for (const Axis axis : {Axis::Time, Axis::Left, Axis::Right}) EXPECT_EQ(state.VisibleRange(axis), fresh.VisibleRange(axis));
+        const ReadOuts grown = state.Texts(), loaded = fresh.Texts();
+        EXPECT_EQ(grown.nextMove, loaded.nextMove);
+        EXPECT_EQ(grown.startTime, loaded.startTime);
+        EXPECT_EQ(grown.endTime, loaded.endTime);
+    }
+}
+
 TEST(CollectionBreaks, WhereSamplesAreFurtherApartThanTwiceTheFilesUsualStep) {
     const double minute = 1.0 / 1440;
     struct Case {

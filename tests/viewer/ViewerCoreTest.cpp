@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <sstream>
 
+#include "ChartTitle.h"
 #include "CsvExport.h"
 #include "DateTime.h"
 #include "ExportTarget.h"
@@ -114,6 +115,22 @@ TEST(LogDirectory, QuickRangesCountCalendarDaysBackFromToday) {
     EXPECT_EQ(DayRangeFromWord("week"), std::nullopt);
     EXPECT_TRUE(NameContains("srv_Sales_20261201.tmd", "sALES_2026"));
     EXPECT_FALSE(NameContains("srv_sales_20261201.tmd", "sales_2025"));
+}
+
+// Each database once, in the order its logs first come, whatever the days
+// between; at most three, and names that are not a log's name whole.
+TEST(ChartTitle, NamesEachDatabaseOnceInTheOrderOfItsFirstLog) {
+    const struct {
+        std::vector<std::string> paths;
+        const char* title;
+    } cases[] = {
+        {{"/l/srv_employee_20240101.tmd", "/l/srv_employee_20240102.tmd"}, "srv, employee"},
+        {{"/l/a_x_20240101.tmd", "/l/b_y_20240101.tmd", "/l/a_x_20240102.tmd"}, "a, x; b, y"},
+        {{"/l/a_x_y_20240101.tmd", "/l/a_x_z_20240101.tmd"}, "a, x_y; a, x_z"},
+        {{"a_1_20240101.tmd", "b_2_20240101.tmd", "c_3_20240101.tmd", "d_4_20240101.tmd"}, "a, 1; b, 2; c, 3; ..."},
+        {{"/l/notes.tmd", "/l/notes_20240101.tmd"}, "notes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChartTitleText(c.paths, ChartData()), c.title) << c.paths.front();
 }
 
 TEST(ViewMath, ZoomInTwiceAndOut) {

@@ -1,6 +1,7 @@
 #include "ChartTitle.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "QuotedText.h"
 
@@ -25,11 +26,25 @@ std::string SourceOf(const std::string& path) {
 
 namespace {
 
+// The name of a log up to its date, on which alone SourceOf depends.
+std::string_view Undated(std::string_view path) {
+    path.remove_prefix(path.find_last_of("/\\") + 1);
+    return path.substr(0, std::min(path.rfind('.'), path.size()));
+}
+
 std::string TitleOf(const std::vector<std::string>& paths, std::optional<AxisRange> time) {
     std::vector<std::string> sources;
-    for (const std::string& path : paths)
-        if (std::string source = SourceOf(path); std::find(sources.begin(), sources.end(), source) == sources.end())
+    std::string_view previous;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // The days of one database come together: a year is one source,
+        // found without quoting every day's name (a live view titles it at
+        // every line).
+        const std::string_view name = Undated(paths[i]);
+        if (i > 0 && name.substr(0, name.rfind('_')) == previous.substr(0, previous.rfind('_'))) continue;
+        previous = name;
+        if (std::string source = SourceOf(paths[i]); std::find(sources.begin(), sources.end(), source) == sources.end())
             sources.push_back(std::move(source));
+    }
     std::string title;
     for (std::size_t i = 0; i < sources.size() && i < 3; ++i) title += (i ? "; " : "") + sources[i];
     if (sources.size() > 3) title += "; ...";

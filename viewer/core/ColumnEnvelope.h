@@ -23,4 +23,36 @@ struct PlotPoint {
 void ColumnEnvelope(std::span<const double> x, std::span<const std::int64_t> y, std::span<const std::size_t> breaks,
                     AxisRange keys, std::size_t columns, std::vector<PlotPoint>& out);
 
+// A ColumnEnvelope kept while its series grows: Extend takes the points
+// appended since (and the breaks among them) at the cost of those points
+// and of the last column's, and leaves what a Fit over the same keys and
+// columns would give now.
+class GrowingEnvelope {
+public:
+    void Fit(std::span<const double> x, std::span<const std::int64_t> y, std::span<const std::size_t> breaks,
+             AxisRange keys, std::size_t columns);
+    // The points of Points() before the returned position are as they were.
+    std::size_t Extend(std::span<const double> x, std::span<const std::int64_t> y, std::span<const std::size_t> breaks);
+
+    const std::vector<PlotPoint>& Points() const { return out_; }
+    std::vector<PlotPoint>& Points() { return out_; }
+    AxisRange Keys() const { return keys_; }
+    std::size_t Columns() const { return columns_; }
+
+private:
+    // Runs of one column from point `from` on, appended to out_.
+    void Take(std::span<const double> x, std::span<const std::int64_t> y, std::span<const std::size_t> breaks,
+              std::size_t from);
+
+    AxisRange keys_;
+    std::size_t columns_ = 0;
+    bool whole_ = true;
+    std::size_t inFirst_ = 0, inEnd_ = 0, points_ = 0;
+    // Where the last run began, in the points and in out_: the run that
+    // points appended later may join.
+    std::size_t lastRun_ = 0, lastRunOut_ = 0;
+    std::vector<std::size_t> breaks_;
+    std::vector<PlotPoint> out_;
+};
+
 } // namespace mirkal::viewer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ChartDataAppend.h"
 #include "LogFileDate.h"
 #include "TransactionLogLoader.h"
 
@@ -52,28 +53,29 @@ std::string LogSource(const std::string& path) {
     return name.substr(0, split) + ":" + name.substr(split + 1);
 }
 
+void FileCollectionBreaks(const LogSamples& samples, std::size_t f, double& usual, std::vector<std::size_t>& breaks) {
+    const auto& x = samples.x;
+    const std::size_t first = samples.files[f].firstPoint;
+    const std::size_t end = f + 1 < samples.files.size() ? samples.files[f + 1].firstPoint : samples.size();
+    std::vector<double> steps;
+    for (std::size_t i = first + 1; i < end; ++i)
+        if (x[i] > x[i - 1]) steps.push_back(x[i] - x[i - 1]);
+    if (!steps.empty()) {
+        // The median: a few long pauses do not change what is usual.
+        std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
+        usual = steps[steps.size() / 2];
+    }
+    if (usual <= 0) return;
+    // Times are minutes as fractions of a day: allow for their rounding.
+    const double limit = 2 * usual + 1e-9;
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < end; ++i)
+        if (x[i] - x[i - 1] > limit) breaks.push_back(i);
+}
+
 std::vector<std::size_t> CollectionBreaks(const LogSamples& samples) {
     std::vector<std::size_t> breaks;
-    const auto& x = samples.x;
     double usual = 0; // of the last file that had two points
-    std::vector<double> steps;
-    for (std::size_t f = 0; f < samples.files.size(); ++f) {
-        const std::size_t first = samples.files[f].firstPoint;
-        const std::size_t end = f + 1 < samples.files.size() ? samples.files[f + 1].firstPoint : samples.size();
-        steps.clear();
-        for (std::size_t i = first + 1; i < end; ++i)
-            if (x[i] > x[i - 1]) steps.push_back(x[i] - x[i - 1]);
-        if (!steps.empty()) {
-            // The median: a few long pauses do not change what is usual.
-            std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
-            usual = steps[steps.size() / 2];
-        }
-        if (usual <= 0) continue;
-        // Times are minutes as fractions of a day: allow for their rounding.
-        const double limit = 2 * usual + 1e-9;
-        for (std::size_t i = std::max<std::size_t>(first, 1); i < end; ++i)
-            if (x[i] - x[i - 1] > limit) breaks.push_back(i);
-    }
+    for (std::size_t f = 0; f < samples.files.size(); ++f) FileCollectionBreaks(samples, f, usual, breaks);
     return breaks;
 }
 
@@ -122,8 +124,9 @@ std::optional<std::string> ViewState::SetSelection(const std::vector<std::string
     }
     std::optional<std::string> error;
     for (std::size_t d = 0; d < databases_.size(); ++d) {
+        DatabaseView& view = databases_[d];
         auto samples = std::make_shared<LogSamples>();
-        const std::vector<std::string>& logs = databases_[d].paths;
+        const std::vector<std::string>& logs = view.paths;
         double date = 0;
         std::string dateError;
         if (followDay && LogFileDate(logs.back(), date, dateError) && date == *followDay) {
@@ -131,11 +134,16 @@ std::optional<std::string> ViewState::SetSelection(const std::vector<std::string
             ReadLogSamples(std::vector<std::string>(logs.begin(), logs.end() - 1), *samples, skipBadLines);
             auto follower = std::make_shared<LogTailReader>(logs.back(), skipBadLines);
             LogTailReader::Update update;
-            if (!samples->error && follower->Read(*samples, update)) databases_[d].follower = std::move(follower);
+            if (!samples->error && follower->Read(*samples, update)) {
+                view.follower = std::move(follower);
+                // Room to grow in place: a column moved would copy the year.
+                samples->reserve(samples->size() + kAppendHeadroom);
+            }
         } else {
             ReadLogSamples(logs, *samples, skipBadLines);
         }
-        databases_[d].samples = std::move(samples);
+        view.growingSamples_ = samples;
+        view.samples = std::move(samples);
         error = Derive(d);
         if (error) {
             // The databases after the failure are not read.
@@ -166,24 +174,23 @@ std::string ViewState::LoadNotes(std::size_t listed) const {
 
 std::optional<std::string> ViewState::AppendSamples(std::size_t database, const LogSamples& more) {
     if (database >= databases_.size() || more.size() == 0) return more.error;
-    const DatabaseView& view = databases_[database];
-    auto samples = std::make_shared<LogSamples>(*view.samples);
-    const std::size_t offset = samples->size();
-    samples->x.insert(samples->x.end(), more.x.begin(), more.x.end());
+    LogSamples& samples = *databases_[database].growingSamples_;
+    const std::size_t offset = samples.size();
+    samples.x.insert(samples.x.end(), more.x.begin(), more.x.end());
     for (std::size_t c = 0; c < kCounterCount; ++c)
-        samples->counters[c].insert(samples->counters[c].end(), more.counters[c].begin(), more.counters[c].end());
-    samples->line.insert(samples->line.end(), more.line.begin(), more.line.end());
+        samples.counters[c].insert(samples.counters[c].end(), more.counters[c].begin(), more.counters[c].end());
+    samples.line.insert(samples.line.end(), more.line.begin(), more.line.end());
     for (LogSamples::File file : more.files) {
         // The continuation of a file already read is the same file.
-        if (!samples->files.empty() && samples->files.back().path == file.path) {
-            samples->files.back().complete = file.complete;
+        if (!samples.files.empty() && samples.files.back().path == file.path) {
+            samples.files.back().complete = file.complete;
             continue;
         }
         file.firstPoint += offset;
-        samples->files.push_back(file);
+        samples.files.push_back(file);
     }
-    if (more.error) samples->error = more.error;
-    return Grow(database, std::move(samples));
+    if (more.error) samples.error = more.error;
+    return Grow(database);
 }
 
 void ViewState::SetThreshold(std::size_t database, std::int64_t value) {
@@ -193,38 +200,52 @@ void ViewState::SetThreshold(std::size_t database, std::int64_t value) {
 std::optional<std::string> ViewState::ReadFollowed(std::size_t database) {
     DatabaseView& view = databases_.at(database);
     if (!view.follower) return std::nullopt;
-    // A copy: the series of the view share the columns of the samples they were derived from.
-    auto samples = std::make_shared<LogSamples>(*view.samples);
+    LogSamples& samples = *view.growingSamples_;
+    const std::size_t skipped = samples.skippedCount;
+    const bool failedBefore = samples.error.has_value();
     LogTailReader::Update update;
-    if (!view.follower->Read(*samples, update)) view.follower.reset();
-    if (update.points == 0 && !samples->error && samples->skippedCount == view.samples->skippedCount)
+    if (!view.follower->Read(samples, update)) view.follower.reset();
+    if (update.points == 0 && samples.error.has_value() == failedBefore && samples.skippedCount == skipped)
         return std::nullopt;
-    return Grow(database, std::move(samples));
+    return Grow(database);
 }
 
 std::optional<std::string> ViewState::FollowNextDay(std::size_t database, const std::string& path) {
     DatabaseView& view = databases_.at(database);
     if (!view.follower) return std::nullopt;
-    auto samples = std::make_shared<LogSamples>(*view.samples);
+    LogSamples& samples = *view.growingSamples_;
     LogTailReader::Update update;
-    if (view.follower->Read(*samples, update)) {
+    if (view.follower->Read(samples, update)) {
         view.paths.push_back(path);
         view.follower = std::make_shared<LogTailReader>(path, skipBadLines_);
-        if (!view.follower->Read(*samples, update)) view.follower.reset();
+        if (!view.follower->Read(samples, update)) view.follower.reset();
     } else {
         view.follower.reset();
     }
-    return Grow(database, std::move(samples));
+    return Grow(database);
 }
 
-std::optional<std::string> ViewState::Grow(std::size_t database, std::shared_ptr<const LogSamples> samples) {
+std::optional<std::string> ViewState::Grow(std::size_t database) {
     DatabaseView& view = databases_[database];
     const std::optional<AxisRange> before = dataTime_;
     const std::optional<AxisRange> fixedTime = fixed_[std::size_t(Axis::Time)];
     const bool followEnd = before && (!fixedTime || fixedTime->upper >= before->upper - 1e-9);
     const bool endLineAtEnd = before && lines_[kEndTime] && *lines_[kEndTime] >= before->upper - 1e-9;
-    view.samples = std::move(samples);
-    const std::optional<std::string> error = Derive(database);
+
+    ChartData& data = *view.growingData_;
+    const std::size_t old = data.size();
+    const LoadOutcome outcome = AppendChartData(view.growingSamples_, mode_, data);
+    const std::size_t n = data.size();
+    // Only the points from the last old one on can change their order or mark.
+    const std::size_t from = old > 0 ? old - 1 : 0;
+    view.sorted = view.sorted && std::is_sorted(data.x.begin() + from, data.x.end());
+    while (!view.marks.empty() && view.marks.back().first >= from) view.marks.pop_back();
+    for (std::size_t i = std::max<std::size_t>(from, 1); i + 1 < n; ++i)
+        if (const Mark mark = MarkAt(data, i, mode_); mark != Mark::None) view.marks.emplace_back(i, mark);
+    FindBreaks(view);
+    view.extent_.Extend(data);
+    view.nextMove = outcome.nextMove;
+    ++view.grown;
 
     Refit();
     if (followEnd && fixedTime && dataTime_) {
@@ -233,23 +254,48 @@ std::optional<std::string> ViewState::Grow(std::size_t database, std::shared_ptr
         Refit();
     }
     if (endLineAtEnd && dataTime_) lines_[kEndTime] = dataTime_->upper;
-    return error;
+    return outcome.error;
+}
+
+void ViewState::FindBreaks(DatabaseView& view) {
+    const LogSamples& samples = *view.samples;
+    // Breaks dropped with the points after a failure are found again.
+    if (view.breaksOf != view.samples.get() || view.breaks.size() < view.breaksBefore_) {
+        view.breaks.clear();
+        view.breaksFile_ = view.breaksBefore_ = 0;
+        view.usualBefore_ = 0;
+        view.breaksOf = view.samples.get();
+    }
+    // The files before the last keep their breaks; a growing file's usual
+    // step, and so its breaks, may change with each line.
+    view.breaks.resize(view.breaksBefore_);
+    double usual = view.usualBefore_;
+    for (std::size_t f = view.breaksFile_; f < samples.files.size(); ++f) {
+        if (f + 1 == samples.files.size()) {
+            view.breaksFile_ = f;
+            view.breaksBefore_ = view.breaks.size();
+            view.usualBefore_ = usual;
+        }
+        FileCollectionBreaks(samples, f, usual, view.breaks);
+    }
+    while (!view.breaks.empty() && view.breaks.back() >= view.data->size()) view.breaks.pop_back();
 }
 
 std::optional<std::string> ViewState::Derive(std::size_t database) {
     DatabaseView& view = databases_[database];
     auto data = std::make_shared<ChartData>();
-    const LoadOutcome outcome = DeriveChartData(view.samples, mode_, *data);
+    // A followed database's series get room to grow in place.
+    const LoadOutcome outcome = view.follower ? AppendChartData(view.growingSamples_, mode_, *data)
+                                              : DeriveChartData(view.samples, mode_, *data);
     view.sorted = std::is_sorted(data->x.begin(), data->x.end());
     view.marks = CollectMarks(*data, mode_);
-    // Gaps are of the times alone: the same in every mode.
-    if (view.breaksOf != view.samples.get()) {
-        view.breaks = CollectionBreaks(*view.samples);
-        view.breaksOf = view.samples.get();
-    }
-    while (!view.breaks.empty() && view.breaks.back() >= data->size()) view.breaks.pop_back();
     view.nextMove = outcome.nextMove;
+    view.growingData_ = data;
     view.data = std::move(data);
+    // Gaps are of the times alone: the same in every mode.
+    FindBreaks(view);
+    view.extent_.Clear();
+    view.extent_.Extend(*view.data);
     return outcome.error;
 }
 
@@ -421,6 +467,14 @@ AxisRange ViewState::FitValuesOver(Axis axis, AxisRange time) const {
         const auto& x = view.data->x;
         for (std::size_t s : series) {
             const auto& y = view.data->y[s];
+            std::int64_t low = 0, high = 0;
+            if (view.sorted) {
+                if (!view.extent_.Range(*view.data, s, first, end, low, high)) continue;
+                lowest = found ? std::min(lowest, low) : low;
+                highest = found ? std::max(highest, high) : high;
+                found = true;
+                continue;
+            }
             for (std::size_t i = first; i < end; ++i) {
                 if (!view.sorted && (x[i] < time.lower || x[i] > time.upper)) continue;
                 if (!found) {

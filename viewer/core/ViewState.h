@@ -10,6 +10,7 @@
 #include "ActivitySummary.h"
 #include "ChartData.h"
 #include "LogTailReader.h"
+#include "SeriesExtent.h"
 #include "ViewMath.h"
 
 namespace mirkal::viewer {
@@ -40,6 +41,21 @@ struct DatabaseView {
     // The gap the user watches for (Next - oldest interesting, which the
     // relative mode draws), and the summary reports crossing.
     std::int64_t threshold = kDefaultGapThreshold;
+    // Counts the times points were appended to `samples` and `data` in
+    // place. The points before stay as they were: a reader that drew the
+    // same `data` object before needs to take only the points after those
+    // it drew. A new object is a new derivation, to be drawn whole.
+    std::uint64_t grown = 0;
+
+private:
+    friend class ViewState;
+    // The same objects as `samples` and `data`, which growth changes.
+    std::shared_ptr<LogSamples> growingSamples_;
+    std::shared_ptr<ChartData> growingData_;
+    SeriesExtent extent_; // of `data`
+    // Where the breaks of the last file start, and the usual step before it.
+    std::size_t breaksFile_ = 0, breaksBefore_ = 0;
+    double usualBefore_ = 0;
 };
 
 // The texts below the chart; empty where there is nothing to read.
@@ -57,6 +73,11 @@ struct ReadOuts {
 // only through the operations below, each of which leaves it consistent.
 class ViewState {
 public:
+    ViewState() = default;
+    // A copy would share the samples that growth changes in place.
+    ViewState(const ViewState&) = delete;
+    ViewState& operator=(const ViewState&) = delete;
+
     // Reads the logs, one set of series per database in the order the
     // databases first appear. The first failure stops the load (the points
     // before it stay) and is returned, unless bad lines and files are to be
@@ -66,8 +87,9 @@ public:
     // date-time value) is followed: ReadFollowed reads what is appended.
     std::optional<std::string> SetSelection(const std::vector<std::string>& paths, bool skipBadLines = false,
                                             std::optional<double> followDay = std::nullopt);
-    // Adds samples read later to a database's logs; a view that shows the
-    // end of the data moves with it.
+    // Adds samples read later to a database's logs, in place: the cost is
+    // that of the new points, and the result equals a load of them all. A
+    // view that shows the end of the data moves with it.
     std::optional<std::string> AppendSamples(std::size_t database, const LogSamples& more);
     // Reads the lines appended to the followed log of `database`, at the
     // cost of the new lines, and moves the view as AppendSamples does. A
@@ -138,8 +160,10 @@ public:
 
 private:
     std::optional<std::string> Derive(std::size_t database);
-    // Shows `samples`, the database's samples and more after them.
-    std::optional<std::string> Grow(std::size_t database, std::shared_ptr<const LogSamples> samples);
+    // Shows the points appended to the database's samples since its series
+    // were last derived or grown.
+    std::optional<std::string> Grow(std::size_t database);
+    void FindBreaks(DatabaseView& view);
     void Refit();
     bool ShowsAnyPoint() const;
     bool HasPointIn(AxisRange time) const;
@@ -173,6 +197,9 @@ std::string LogSource(const std::string& path);
 
 // Points of one database's samples that follow a gap in collection.
 std::vector<std::size_t> CollectionBreaks(const LogSamples& samples);
+// Those of file `file` alone, appended to `breaks`; `usual` is the usual
+// step before the file (0 at the first), and after it on return.
+void FileCollectionBreaks(const LogSamples& samples, std::size_t file, double& usual, std::vector<std::size_t>& breaks);
 
 // Colour of a series of the database at `database` (by position in the
 // selection), each channel 0-255. Every colour reads on white.

@@ -1,0 +1,57 @@
+#include "SeriesExtent.h"
+
+#include <algorithm>
+
+namespace mirkal::viewer {
+
+void SeriesExtent::Clear() {
+    points_ = 0;
+    for (auto& blocks : low_) blocks.clear();
+    for (auto& blocks : high_) blocks.clear();
+}
+
+void SeriesExtent::Extend(const ChartData& data) {
+    const std::size_t n = data.size();
+    if (n < points_) Clear(); // taken from other series
+    // The last block taken may have been partial: it is taken again whole.
+    for (std::size_t block = points_ / kBlock; block * kBlock < n; ++block) {
+        const std::size_t first = block * kBlock, end = std::min(n, first + kBlock);
+        for (std::size_t s = 0; s < kSeriesCount; ++s) {
+            const auto& y = data.y[s];
+            const auto [low, high] = std::minmax_element(y.begin() + first, y.begin() + end);
+            low_[s].resize(block + 1);
+            high_[s].resize(block + 1);
+            low_[s][block] = *low;
+            high_[s][block] = *high;
+        }
+    }
+    points_ = n;
+}
+
+bool SeriesExtent::Range(const ChartData& data, std::size_t series, std::size_t first, std::size_t end,
+                         std::int64_t& low, std::int64_t& high) const {
+    end = std::min(end, points_);
+    if (first >= end) return false;
+    const auto& y = data.y[series];
+    low = high = y[first];
+    const auto take = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            low = std::min(low, y[i]);
+            high = std::max(high, y[i]);
+        }
+    };
+    const std::size_t firstWhole = (first + kBlock - 1) / kBlock, endWhole = end / kBlock;
+    if (firstWhole >= endWhole) {
+        take(first, end);
+        return true;
+    }
+    take(first, firstWhole * kBlock);
+    for (std::size_t block = firstWhole; block < endWhole; ++block) {
+        low = std::min(low, low_[series][block]);
+        high = std::max(high, high_[series][block]);
+    }
+    take(endWhole * kBlock, end);
+    return true;
+}
+
+} // namespace mirkal::viewer
