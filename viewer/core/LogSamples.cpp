@@ -62,11 +62,10 @@ void ColumnPrefault::Filled(std::size_t points) {
 }
 
 void ColumnPrefault::Run() {
-    // A huge page of the widest column ahead: clearing the next pages of
-    // every column takes a few milliseconds, which the loader must not
-    // catch up with, and no more than that is made present beyond what it
-    // fills.
-    constexpr std::size_t kAhead = (std::size_t{2} << 20) / sizeof(double);
+    // Half a megabyte of the widest column ahead: the loader takes a few
+    // milliseconds to fill it, time enough to clear the next pages of every
+    // column, and little is made present beyond what it fills.
+    constexpr std::size_t kAhead = (std::size_t{512} << 10) / sizeof(double);
     std::size_t done = 0; // points made present in every column
     std::unique_lock lock(mutex_);
     while (!stop_) {
