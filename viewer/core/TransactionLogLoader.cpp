@@ -5,6 +5,7 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "ColumnPrefault.h"
 #include "LogFileDate.h"
 
 namespace mirkal::viewer {
