@@ -46,6 +46,11 @@ void NameApplication() {
 }
 
 int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
+    // First, as for the window: it sets the process's locale, which no
+    // other thread may use meanwhile.
+    QApplication application(argc, argv);
+    NameApplication();
+
     // Checked before anything is read: a forgotten output name takes the
     // first log's place, and writing there would destroy it.
     const std::vector<std::string> extensions = LogExtensions(line.files, ConfiguredLogExtension(line));
@@ -65,14 +70,11 @@ int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
     // between days out of order would read as restores.
     const std::vector<std::string> files = SortedByDate(line.files);
     state.SetMode(line.mode);
-    // The logs are read on a thread of their own while Qt starts and the
-    // chart is made; the state is not touched here until the load is over.
-    // Without a thread to spare the load runs at get().
+    // The logs are read on a thread of their own while the chart is made;
+    // the state is not touched here until the load is over. Without a
+    // thread to spare the load runs at get().
     std::future<std::optional<std::string>> loading = std::async(
         std::launch::async | std::launch::deferred, [&] { return state.SetSelection(files, line.skipBadLines); });
-
-    QApplication application(argc, argv);
-    NameApplication();
     std::optional<TRChart> chart;
     if (line.exportPng || line.exportPdf) chart.emplace();
 
