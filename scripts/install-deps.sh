@@ -13,12 +13,14 @@ run_packages=(
   libsystemd-dev prometheus-cpp-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6 libgl-dev libqt6svg6 adwaita-icon-theme
   # The viewer's quick PNG export.
-  libpng-dev
+  zlib1g-dev
   # The client library, its header, the embedded engine and isql-fb.
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The viewer benchmark's plain csv reading to compare the export with.
+  python3
   # The private server of the server-facing tests.
   firebird3.0-server
   # promtool and the scrape test.

@@ -74,9 +74,8 @@ bool SaveWhole(const QString& path, QString& error, Write write) {
 
 } // namespace
 
-bool ExportChart(const ViewState& state, const QString& title, const QString& path, const QSize& size,
-                 ChartFormat format, QString& error) {
-    TRChart chart;
+bool ExportChart(TRChart& chart, const ViewState& state, const QString& title, const QString& path,
+                 const QSize& size, ChartFormat format, QString& error) {
     chart.resize(size);
     chart.SetReportTitle(title);
     chart.Show(state);

@@ -19,9 +19,10 @@ enum class ChartFormat { Png, Pdf };
 // leaves what was there before and gives a message naming the file.
 
 // Renders the chart as the window would show it after a load, with its
-// legend and `title` (what the logs belong to), without a window.
-bool ExportChart(const ViewState& state, const QString& title, const QString& path, const QSize& size,
-                 ChartFormat format, QString& error);
+// legend and `title` (what the logs belong to), without a window, on
+// `chart`, a chart of its own that may be made before the load is over.
+bool ExportChart(TRChart& chart, const ViewState& state, const QString& title, const QString& path,
+                 const QSize& size, ChartFormat format, QString& error);
 
 // A page of `chart` laid out for `printer` as printing does, into the PDF
 // file the printer names (printing to a file is an export too).

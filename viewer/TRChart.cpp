@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <span>
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -51,6 +52,35 @@ constexpr int kGrabDistance = 3; // pixels from a range line that start a drag
 // Room between the curves and the plot's edges: half the widest pen and a
 // little more, so no line or point is cut by an axis.
 constexpr int kEdgeRoom = 10;
+
+// Appends points in x order, leaving out those within a 32nd of a pixel of
+// the straight stretch drawn past them: a sweep's outline has a point every
+// quarter of a pixel, many of them on straight stretches, and the time the
+// rasterizer takes grows with its edges.
+void AppendStraightened(std::span<const QPointF> points, QPolygonF& outline) {
+    constexpr double kTolerance = 1.0 / 32;
+    if (points.empty()) return;
+    std::size_t anchor = 0;
+    outline << points[0];
+    // The slopes from the anchor that pass near every point left out.
+    double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        double dx = points[i].x() - points[anchor].x();
+        double slope = (points[i].y() - points[anchor].y()) / dx;
+        if (slope < low || slope > high) {
+            anchor = i - 1;
+            outline << points[anchor];
+            low = -std::numeric_limits<double>::infinity();
+            high = std::numeric_limits<double>::infinity();
+            dx = points[i].x() - points[anchor].x();
+            slope = (points[i].y() - points[anchor].y()) / dx;
+        }
+        const double slack = kTolerance / std::abs(dx);
+        low = std::max(low, slope - slack);
+        high = std::min(high, slope + slack);
+    }
+    if (anchor + 1 < points.size()) outline << points.back();
+}
 
 QColor ColourOf(std::size_t database, std::size_t series) {
     const Rgb c = SeriesColour(database, series);
@@ -228,11 +258,15 @@ private:
                 lower[to] = std::max(lower[to], bottom[std::size_t(c)] + rise[std::size_t(d + reach)]);
             }
         }
+        std::vector<QPointF> side;
         QPolygonF outline;
         for (int c = 0; c < count; ++c)
-            if (upper[std::size_t(c)] != kNone) outline << QPointF(origin + (c + 0.5) / kSlices, upper[std::size_t(c)]);
+            if (upper[std::size_t(c)] != kNone) side.emplace_back(origin + (c + 0.5) / kSlices, upper[std::size_t(c)]);
+        AppendStraightened(side, outline);
+        side.clear();
         for (int c = count - 1; c >= 0; --c)
-            if (upper[std::size_t(c)] != kNone) outline << QPointF(origin + (c + 0.5) / kSlices, lower[std::size_t(c)]);
+            if (upper[std::size_t(c)] != kNone) side.emplace_back(origin + (c + 0.5) / kSlices, lower[std::size_t(c)]);
+        AppendStraightened(side, outline);
         applyDefaultAntialiasingHint(painter);
         const QBrush brush = painter->brush();
         painter->setPen(Qt::NoPen);

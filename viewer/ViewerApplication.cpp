@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <iostream>
+#include <optional>
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include "SettingsKeys.h"
 #include "SystemZone.h"
 #include "TChartForm.h"
+#include "TRChart.h"
 #include "TransactionLogLoader.h"
 #include "ViewerCommandLine.h"
 
@@ -36,7 +39,18 @@ std::string ConfiguredLogExtension(const ViewerCommandLine& line) {
     return ReadCommonSettings(settings, Program::Viewer, directories.logs).LogExtention;
 }
 
-int RunExports(const ViewerCommandLine& line) {
+// The application object for the exports and the window alike.
+void NameApplication() {
+    QApplication::setApplicationName(QStringLiteral("MirkalView"));
+    QApplication::setApplicationDisplayName(QStringLiteral("MirkalView"));
+}
+
+int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
+    // First, as for the window: it sets the process's locale, which no
+    // other thread may use meanwhile.
+    QApplication application(argc, argv);
+    NameApplication();
+
     // Checked before anything is read: a forgotten output name takes the
     // first log's place, and writing there would destroy it.
     const std::vector<std::string> extensions = LogExtensions(line.files, ConfiguredLogExtension(line));
@@ -56,7 +70,15 @@ int RunExports(const ViewerCommandLine& line) {
     // between days out of order would read as restores.
     const std::vector<std::string> files = SortedByDate(line.files);
     state.SetMode(line.mode);
-    const std::optional<std::string> failure = state.SetSelection(files, line.skipBadLines);
+    // The logs are read on a thread of their own while the chart is made;
+    // the state is not touched here until the load is over. Without a
+    // thread to spare the load runs at get().
+    std::future<std::optional<std::string>> loading = std::async(
+        std::launch::async | std::launch::deferred, [&] { return state.SetSelection(files, line.skipBadLines); });
+    std::optional<TRChart> chart;
+    if (line.exportPng || line.exportPdf) chart.emplace();
+
+    const std::optional<std::string> failure = loading.get();
     std::cerr << state.LoadNotes();
     if (failure) return Fail(*failure);
     const QString title = QString::fromLocal8Bit(ChartTitleText(state));
@@ -66,10 +88,10 @@ int RunExports(const ViewerCommandLine& line) {
         return Fail(error.toLocal8Bit().toStdString());
     const QSize size(line.width, line.height);
     if (line.exportPng &&
-        !ExportChart(state, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png, error))
+        !ExportChart(*chart, state, title, QFile::decodeName(line.exportPng->c_str()), size, ChartFormat::Png, error))
         return Fail(error.toLocal8Bit().toStdString());
     if (line.exportPdf &&
-        !ExportChart(state, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf, error))
+        !ExportChart(*chart, state, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf, error))
         return Fail(error.toLocal8Bit().toStdString());
     return 0;
 }
@@ -103,10 +125,10 @@ int RunViewer(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
+    if (line.exports()) return RunExports(line, argc, argv);
+
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("MirkalView"));
-    application.setApplicationDisplayName(QStringLiteral("MirkalView"));
-    if (line.exports()) return RunExports(line);
+    NameApplication();
 
     const ProgramDirectories directories = ProgramDirectoriesFor(line.home);
     TChartForm ChartForm(QString::fromStdString(directories.settings), QString::fromStdString(directories.logs));

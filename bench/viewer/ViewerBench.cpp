@@ -1,9 +1,10 @@
 // Loads a generated year of one-minute logs (366 files, 527,040 lines)
 // through the loader and through `mirkalview --export-png`, switches the
 // offset mode of the loaded year, exports a day whose "Oldest" alternates
-// (a mark at every other point), and runs `wc -l` over the year in the same
-// run; prints each as a ratio to `wc -l`. MIRKAL_BENCH_LOGS names another
-// directory of logs.
+// (a mark at every other point), and runs `wc -l` and a plain Python csv
+// reading over the year in the same run; prints each as a ratio to `wc -l`,
+// and the Python reading against the export. MIRKAL_BENCH_LOGS names
+// another directory of logs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,6 +71,22 @@ void RunProgram(std::vector<std::string> arguments, benchmark::State& state) {
 
 void BM_WcLines(benchmark::State& state) {
     std::vector<std::string> arguments = {"wc", "-l"};
+    arguments.insert(arguments.end(), g_files.begin(), g_files.end());
+    for (auto _ : state) RunProgram(arguments, state);
+}
+
+// What a script would do with the logs: the csv module reads every row of
+// every file and turns the counters into numbers.
+void BM_PythonCsvRead(benchmark::State& state) {
+    std::vector<std::string> arguments = {MIRKAL_PYTHON, "-c",
+                                          "import csv, sys\n"
+                                          "rows = 0\n"
+                                          "for path in sys.argv[1:]:\n"
+                                          "    with open(path, newline='') as f:\n"
+                                          "        for row in csv.reader(f):\n"
+                                          "            counters = [int(v) for v in row[1:]]\n"
+                                          "            rows += 1\n"
+                                          "print(rows)\n"};
     arguments.insert(arguments.end(), g_files.begin(), g_files.end());
     for (auto _ : state) RunProgram(arguments, state);
 }
@@ -147,6 +164,7 @@ void BM_ExportPngAlternatingMarks(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PythonCsvRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoaderCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ModeSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -177,8 +195,12 @@ int main(int argc, char** argv) {
 
     const auto wc = reporter.seconds.find("BM_WcLines/min_time:1.000/real_time");
     if (wc == reporter.seconds.end() || wc->second <= 0) return 0;
-    std::printf("\nRatio to wc -l of the same files (the loader's limit is 1.5):\n");
+    std::printf("\nRatio to wc -l of the same files (the year to PNG at most 6):\n");
     for (const auto& [name, seconds] : reporter.seconds)
-        std::printf("  %-45s %8.1f ms  %5.2f x\n", name.c_str(), seconds * 1e3, seconds / wc->second);
+        std::printf("  %-55s %8.1f ms  %5.2f x\n", name.c_str(), seconds * 1e3, seconds / wc->second);
+    const auto python = reporter.seconds.find("BM_PythonCsvRead/min_time:2.000/real_time");
+    const auto png = reporter.seconds.find("BM_ExportPng/min_time:2.000/real_time");
+    if (python != reporter.seconds.end() && png != reporter.seconds.end() && png->second > 0)
+        std::printf("\nPython csv / PNG export: %.1f x (at least 10)\n", python->second / png->second);
     return 0;
 }

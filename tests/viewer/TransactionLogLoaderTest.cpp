@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include "ChartData.h"
 #include "DateTime.h"
 #include "LogFileDate.h"
+#include "LogFileReader.h"
 #include "TransactionLogLoader.h"
 
 using namespace mirkal;
@@ -478,3 +480,43 @@ TEST(SortedByDate, FilesStandInTheOrderOfTheDatesInTheirNames) {
 }
 
 } // namespace
+
+// A selection large enough for the load to be helped by another thread
+// reads as the files do one by one, bad line, clock set back and all.
+TEST_F(LoaderTest, ALargeSelectionReadsAsItsFilesOneByOne) {
+    std::vector<std::string> files;
+    std::size_t bytes = 0;
+    for (int day = 1; bytes < (5u << 20); ++day) {
+        std::string text;
+        for (int minute = 0; minute < 1440; ++minute) {
+            const long long next = 4000000000LL + day * 100000LL + minute * 7;
+            // Day 40 has a torn line and its clock set back an hour at noon.
+            const int shown = day == 40 && minute >= 720 ? minute - 60 : minute;
+            text += std::to_string(shown / 60) + ":" + (shown % 60 < 10 ? "0" : "") + std::to_string(shown % 60) + "," +
+                    std::to_string(next - 500 - minute % 13) + "," + std::to_string(next - 400) + "," +
+                    std::to_string(next - 300) + "," + std::to_string(next) + "," + std::to_string(minute % 9) + "\r\n";
+            if (day == 40 && minute == 1000) text += "12:0\r\n";
+        }
+        bytes += text.size();
+        char name[32];
+        std::snprintf(name, sizeof name, "s_d_2008%02d%02d.tmd", 1 + (day - 1) / 28, 1 + (day - 1) % 28);
+        files.push_back(WriteLog(name, text));
+    }
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        LogSamples expected;
+        LogFileReader reader(skip);
+        for (const std::string& file : files)
+            if (!reader.Append(file, expected)) break;
+        LogSamples samples;
+        ReadLogSamples(files, samples, skip);
+        ASSERT_GT(samples.size(), 0u);
+        EXPECT_EQ(samples.x, expected.x);
+        EXPECT_EQ(samples.counters, expected.counters);
+        EXPECT_EQ(samples.line, expected.line);
+        EXPECT_EQ(samples.files.size(), expected.files.size());
+        EXPECT_EQ(samples.error, expected.error);
+        EXPECT_EQ(LoadNotesText(samples), LoadNotesText(expected));
+        EXPECT_EQ(samples.clockSetBack.size(), 1u);
+    }
+}

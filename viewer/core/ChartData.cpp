@@ -135,10 +135,10 @@ std::string DateText(double dateTime) {
     return FormatLocalDateTime(t, ShortDatePattern());
 }
 
-Mark MarkAt(const ChartData& data, std::size_t i, OffsetMode mode) {
-    const auto& v = data.y[kOldest];
-    const auto& s = data.y[kOldestSnapshot];
-    if (i == 0 || i + 1 >= v.size() || mode == OffsetMode::Relative) return Mark::None;
+namespace {
+
+// The mark of point i, 0 < i < n - 1, of "Oldest" v and "Oldest snapshot" s.
+Mark MarkOf(const std::int64_t* v, const std::int64_t* s, std::size_t i) {
     // Compared without overflow: the values may span all 64 bits.
     if (v[i - 1] == v[i] && __int128(v[i + 1]) - v[i] > kSweepJump) return Mark::Sweep;
     if (v[i - 1] < v[i] && v[i] == v[i + 1] && s[i] < s[i + 1]) return Mark::Rollback;
@@ -146,11 +146,24 @@ Mark MarkAt(const ChartData& data, std::size_t i, OffsetMode mode) {
     return Mark::None;
 }
 
+} // namespace
+
+Mark MarkAt(const ChartData& data, std::size_t i, OffsetMode mode) {
+    const auto& v = data.y[kOldest];
+    const auto& s = data.y[kOldestSnapshot];
+    if (i == 0 || i + 1 >= std::min(v.size(), s.size()) || mode == OffsetMode::Relative) return Mark::None;
+    return MarkOf(v.begin(), s.begin(), i);
+}
+
 std::vector<std::pair<std::size_t, Mark>> CollectMarks(const ChartData& data, OffsetMode mode) {
     std::vector<std::pair<std::size_t, Mark>> marks;
     if (mode == OffsetMode::Relative) return marks;
-    for (std::size_t i = 1; i + 1 < data.size(); ++i)
-        if (const Mark mark = MarkAt(data, i, mode); mark != Mark::None) marks.emplace_back(i, mark);
+    // Over the columns themselves: a year is half a million points.
+    const std::int64_t* v = data.y[kOldest].begin();
+    const std::int64_t* s = data.y[kOldestSnapshot].begin();
+    const std::size_t n = std::min({data.size(), data.y[kOldest].size(), data.y[kOldestSnapshot].size()});
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        if (const Mark mark = MarkOf(v, s, i); mark != Mark::None) marks.emplace_back(i, mark);
     return marks;
 }
 

@@ -218,6 +218,39 @@ std::string_view SourcePart(std::string_view path) {
     return path.substr(0, path.rfind('_'));
 }
 
+// Points gathered a few hundred at a time and appended column by column:
+// appending each value to its column on its own costs about a third of
+// the parsing, as every append loads and stores the column's end.
+class PointBatch {
+public:
+    explicit PointBatch(LogSamples& samples) : samples_(samples) {}
+    void Add(double x, const TCounterSample& sample, std::uint32_t line) {
+        x_[size_] = x;
+        counters_[kCounterOldest][size_] = sample.OldestInteresting;
+        counters_[kCounterOldestSnapshot][size_] = sample.OldestSnapshot;
+        counters_[kCounterOldestActive][size_] = sample.OldestActive;
+        counters_[kCounterNext][size_] = sample.NextTransaction;
+        counters_[kCounterActive][size_] = sample.ActiveCount;
+        line_[size_] = line;
+        if (++size_ == kSize) Flush();
+    }
+    void Flush() {
+        samples_.x.insert(samples_.x.end(), x_, x_ + size_);
+        for (std::size_t c = 0; c < kCounterCount; ++c)
+            samples_.counters[c].insert(samples_.counters[c].end(), counters_[c], counters_[c] + size_);
+        samples_.line.insert(samples_.line.end(), line_, line_ + size_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kSize = 256;
+    LogSamples& samples_;
+    std::size_t size_ = 0;
+    double x_[kSize];
+    std::int64_t counters_[kCounterCount][kSize];
+    std::uint32_t line_[kSize];
+};
+
 bool IsNotRegularFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
@@ -291,6 +324,7 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
     bool setBackNoted = false;
 
     TCounterSample current;
+    PointBatch batch(samples);
     const char* p = text_.begin();
     const char* const end = text_.end();
     for (std::size_t lineIndex = 0; p < end; ++lineIndex) {
@@ -302,6 +336,7 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
         const char* next = nullptr;
         if (!ParseLine(p, end, minutes, current, error, next)) {
             if (!skipBadLines_) {
+                batch.Flush();
                 samples.error = error + Where(path, lineIndex);
                 return false;
             }
@@ -311,18 +346,13 @@ bool LogFileReader::Append(const std::string& path, LogSamples& samples) {
         }
         p = next;
         bool setBack = false;
-        samples.x.push_back(placer.Place(minutes, setBack));
+        batch.Add(placer.Place(minutes, setBack), current, std::uint32_t(lineIndex));
         if (setBack && !setBackNoted) {
             setBackNoted = true;
             samples.clockSetBack.push_back({path, lineIndex + 1, kClockSetBackNote});
         }
-        samples.counters[kCounterOldest].push_back(current.OldestInteresting);
-        samples.counters[kCounterOldestSnapshot].push_back(current.OldestSnapshot);
-        samples.counters[kCounterOldestActive].push_back(current.OldestActive);
-        samples.counters[kCounterNext].push_back(current.NextTransaction);
-        samples.counters[kCounterActive].push_back(current.ActiveCount);
-        samples.line.push_back(static_cast<std::uint32_t>(lineIndex));
     }
+    batch.Flush();
     samples.files.back().complete = true;
     return true;
 }

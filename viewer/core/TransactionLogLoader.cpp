@@ -2,26 +2,51 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 
+#include "ColumnPrefault.h"
 #include "LogFileDate.h"
 
 namespace mirkal::viewer {
+
+namespace {
+
+// Below this a load is over before another thread would have helped.
+constexpr std::size_t kPrefaultBytes = 4u << 20;
+
+} // namespace
 
 void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples, bool skipBadLines) {
     samples.clear();
     // One reservation for the whole load: growing the columns file by file
     // would copy them again for every day of a year.
     std::size_t totalBytes = 0;
-    for (const std::string& path : paths) {
+    std::vector<std::size_t> bytes(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) totalBytes += std::size_t(info.st_size);
+        if (::stat(paths[i].c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes[i] = std::size_t(info.st_size);
+        totalBytes += bytes[i];
     }
     try {
         samples.reserve(EstimatedPoints(totalBytes) + 16);
+        std::optional<ColumnPrefault> prefault;
+        if (totalBytes >= kPrefaultBytes) {
+            std::vector<ColumnPrefault::Column> columns = {{samples.x.data(), sizeof(double)},
+                                                           {samples.line.data(), sizeof(std::uint32_t)}};
+            for (const auto& column : samples.counters) columns.push_back({column.data(), sizeof(std::int64_t)});
+            prefault.emplace(std::move(columns), samples.line.capacity());
+        }
         LogFileReader reader(skipBadLines);
-        for (const std::string& path : paths)
-            if (!reader.Append(path, samples)) return;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            // A file that outgrows the reservation moves the columns: the
+            // prefault stops before, rather than make pages present in
+            // memory the columns left. Twice its size allows for a file
+            // that grows meanwhile.
+            if (prefault && samples.size() + EstimatedPoints(2 * bytes[i]) > samples.x.capacity()) prefault.reset();
+            if (!reader.Append(paths[i], samples)) return;
+            if (prefault) prefault->Filled(samples.size());
+        }
     } catch (const std::bad_alloc&) {
         samples.clear();
         samples.error = "Not enough memory to load " + std::to_string(totalBytes) + " bytes of logs";
