@@ -5,7 +5,7 @@
 
 #include <mirkal/Version.h>
 
-#include "HomeDirectory.h"
+#include "common/HomeDirectory.h"
 
 namespace mirkal::about {
 

@@ -12,10 +12,10 @@
 #include "AboutBox.h"
 #include "FirebirdInfoReader.h"
 #include "HelpLinks.h"
-#include "HomeDirectory.h"
+#include "common/HomeDirectory.h"
 #include "LocalClock.h"
 #include "QtPrompter.h"
-#include "SystemdServiceControl.h"
+#include "common/service/SystemdServiceControl.h"
 #include "TMainForm.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "HomeDirectory.h"
-#include "SystemdUnit.h"
+#include "common/HomeDirectory.h"
+#include "common/SystemdUnit.h"
 
 int main(int argc, char** argv) {
     using namespace mirkal;

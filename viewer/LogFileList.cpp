@@ -21,7 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ChartData.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal::viewer {
 

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LogFileList.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <QTemporaryDir>
 
 #include "ActivitySummary.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LiveSelection.h"
 #include "LogFileList.h"
 #include "TChartForm.h"

@@ -27,7 +27,7 @@
 #include "MainFormTexts.h"
 #include "Prompter.h"
 #include "TimeWindow.h"
-#include "ValueEncoding.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal::config {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "Clock.h"
+#include "common/Clock.h"
 #include "ErrorLogWatch.h"
 #include "OffThread.h"
 

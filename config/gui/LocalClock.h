@@ -1,7 +1,7 @@
 #pragma once
 #include <QDateTime>
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 namespace mirkal::config {
 

@@ -11,7 +11,7 @@
 #include "Glyphs.h"
 #include "MainFormTexts.h"
 #include "Prompter.h"
-#include "SystemdUnit.h"
+#include "common/SystemdUnit.h"
 
 namespace mirkal::config {
 

@@ -17,14 +17,14 @@
 
 #include "CommonSettingsPage.h"
 #include "DatabasesPage.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "EightBitText.h"
 #include "ErrorLogPage.h"
 #include "Glyphs.h"
 #include "MainFormTexts.h"
 #include "ServiceBar.h"
-#include "SettingsKeys.h"
-#include "ValueEncoding.h"
+#include "common/SettingsKeys.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal::config {
 namespace {

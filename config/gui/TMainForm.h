@@ -5,7 +5,7 @@
 
 #include <QMainWindow>
 
-#include "Clock.h"
+#include "common/Clock.h"
 #include "ConfigurationStore.h"
 #include "ConnectionCheck.h"
 #include "Prompter.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Settings.h"
-#include "SettingsKeys.h"
-#include "ValueEncoding.h"
+#include "common/Settings.h"
+#include "common/SettingsKeys.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal::config {
 namespace {

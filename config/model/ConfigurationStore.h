@@ -4,7 +4,7 @@
 #include <string>
 
 #include "DatabaseTree.h"
-#include "ProfileFile.h"
+#include "common/ProfileFile.h"
 
 namespace mirkal::config {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "CounterSource.h"
+#include "common/CounterSource.h"
 #include "firebird/DatabaseCheck.h"
 
 namespace mirkal::config {

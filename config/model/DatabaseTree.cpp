@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ProfileFile.h"
+#include "common/ProfileFile.h"
 
 namespace mirkal::config {
 

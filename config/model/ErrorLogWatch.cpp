@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal::config {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 namespace mirkal::config {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "ValueEncoding.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal::config {
 

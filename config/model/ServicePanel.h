@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ServiceControl.h"
+#include "common/service/ServiceControl.h"
 
 namespace mirkal::config {
 

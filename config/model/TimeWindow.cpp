@@ -1,6 +1,6 @@
 #include "TimeWindow.h"
 
-#include "ValueEncoding.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal::config {
 

@@ -6,10 +6,10 @@
 
 #include "ConfigTestSupport.h"
 #include "ConfigurationStore.h"
-#include "DateTime.h"
-#include "Settings.h"
-#include "SettingsKeys.h"
-#include "ValueEncoding.h"
+#include "common/DateTime.h"
+#include "common/Settings.h"
+#include "common/SettingsKeys.h"
+#include "common/ValueEncoding.h"
 
 using namespace mirkal;
 using namespace mirkal::config;

@@ -1,7 +1,7 @@
 #pragma once
 #include <ctime>
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 namespace mirkal::config::test {
 

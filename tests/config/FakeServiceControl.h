@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ServiceControl.h"
+#include "common/service/ServiceControl.h"
 
 namespace mirkal::config::test {
 

@@ -30,7 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "EightBitText.h"
 #include "ErrorLogWatch.h"
 #include "FakeClock.h"
@@ -40,13 +40,13 @@
 #include "ErrorLogPage.h"
 #include "CommonSettingsPage.h"
 #include "ServiceBar.h"
-#include "SystemdServiceControl.h"
+#include "common/service/SystemdServiceControl.h"
 #include "ControlLookup.h"
 #include "DatabasesPage.h"
 #include "DatabaseTreeModel.h"
 #include "TMainForm.h"
-#include "Settings.h"
-#include "ValueEncoding.h"
+#include "common/Settings.h"
+#include "common/ValueEncoding.h"
 
 using namespace mirkal;
 using namespace mirkal::config;

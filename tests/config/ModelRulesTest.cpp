@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "ConnectionCheck.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "IntervalTable.h"
 #include "TimeWindow.h"
-#include "ValueEncoding.h"
+#include "common/ValueEncoding.h"
 
 using namespace mirkal;
 using namespace mirkal::config;

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.h"
-#include "ProcessRunner.h"
-#include "SystemdServiceControl.h"
-#include "SystemdUnit.h"
+#include "common/service/ProcessRunner.h"
+#include "common/service/SystemdServiceControl.h"
+#include "common/SystemdUnit.h"
 
 using namespace mirkal;
 using namespace mirkal::config::test;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "ActivitySummary.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "SummaryCommand.h"
 #include "SummaryReport.h"
 #include "TransactionLogLoader.h"

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LogFileList.h"
 #include "TChartForm.h"
 #include "TRChart.h"

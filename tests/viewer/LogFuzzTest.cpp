@@ -14,7 +14,7 @@
 
 #include "ChartData.h"
 #include "CsvExport.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "TransactionLogLoader.h"
 
 using namespace mirkal;

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "ChartData.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LogFileDate.h"
 #include "LogFileReader.h"
 #include "TransactionLogLoader.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "CsvExport.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "TimeTicks.h"
 #include "ViewState.h"
 

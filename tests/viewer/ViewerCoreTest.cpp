@@ -9,7 +9,7 @@
 
 #include "ChartTitle.h"
 #include "CsvExport.h"
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "ExportTarget.h"
 #include "LogDirectory.h"
 #include "TimeTicks.h"

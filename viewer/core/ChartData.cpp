@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LocalZone.h"
-#include "LocaleDateTimeText.h"
+#include "common/LocaleDateTimeText.h"
 
 namespace mirkal::viewer {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LocalZone.h"
 
 namespace mirkal::viewer {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 
 namespace mirkal::viewer {
 

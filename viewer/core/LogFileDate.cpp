@@ -1,8 +1,8 @@
 #include "LogFileDate.h"
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "QuotedText.h"
-#include "ValueEncoding.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal::viewer {
 

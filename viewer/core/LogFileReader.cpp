@@ -5,11 +5,11 @@
 #include <limits>
 #include <sys/stat.h>
 
-#include "CounterSample.h"
+#include "common/CounterSample.h"
 #include "LocalZone.h"
 #include "LogFileDate.h"
 #include "QuotedText.h"
-#include "ValueEncoding.h"
+#include "common/ValueEncoding.h"
 
 namespace mirkal::viewer {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CounterSample.h"
+#include "common/CounterSample.h"
 #include "LocalZone.h"
 #include "LogSamples.h"
 #include "LogFileText.h"

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LogFileDate.h"
 #include "LogFileReader.h"
 #include "LogFileText.h"

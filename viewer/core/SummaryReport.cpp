@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LocalZone.h"
 #include "TransactionLogLoader.h"
 

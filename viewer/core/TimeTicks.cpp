@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "DateTime.h"
+#include "common/DateTime.h"
 #include "LocalZone.h"
-#include "LocaleDateTimeText.h"
+#include "common/LocaleDateTimeText.h"
 
 namespace mirkal::viewer {
 
