@@ -123,6 +123,13 @@ protected:
         }
         return n;
     }
+    // Wine deletes a service marked for deletion once its process has ended,
+    // which may come a moment after the service reported STOPPED.
+    ServiceState WaitUntilRemoved() {
+        ServiceState state{};
+        while (!control.QueryState(state) && state != ServiceState::NotInstalled) Sleep(50);
+        return state;
+    }
     void Control(DWORD control) {
         SERVICE_STATUS status{};
         ASSERT_TRUE(ControlService(service, control, &status)) << "control " << control << ": " << GetLastError();
@@ -201,8 +208,7 @@ TEST_F(ServiceScenario, InstallStartPauseContinueStopUninstall) {
     const ProgramResult removed = RunCollector(home, "/UNINSTALL");
     EXPECT_EQ(removed.exitCode, 0u) << removed.output;
     EXPECT_EQ(removed.output, "Service uninstalled successfully\r\n");
-    ASSERT_FALSE(control.QueryState(state));
-    EXPECT_EQ(state, ServiceState::NotInstalled);
+    EXPECT_EQ(WaitUntilRemoved(), ServiceState::NotInstalled);
     const ProgramResult silent = RunCollector(home, "/uninstall /silent");
     EXPECT_EQ(silent.exitCode, 1u);
     EXPECT_EQ(silent.output, "");
@@ -228,9 +234,7 @@ TEST_F(ServiceScenario, AFailedStartNeverReachesRunning) {
     CloseServiceHandle(service);
     service = nullptr;
     ASSERT_FALSE(missingHome.Remove());
-    ServiceState state{};
-    ASSERT_FALSE(control.QueryState(state));
-    EXPECT_EQ(state, ServiceState::NotInstalled);
+    EXPECT_EQ(WaitUntilRemoved(), ServiceState::NotInstalled);
 }
 
 } // namespace
