@@ -998,6 +998,20 @@ TEST_F(ChartFormTest, ALiveWindowShowsWhatALoadOfTheWholeFileShows) {
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return summary(*live) == summary(*loaded); }))
         << summary(*live).join(" | ").toStdString() << "\n" << summary(*loaded).join(" | ").toStdString();
+    // The picture a growth drew into is the one a new chart draws of the
+    // same state, and so is the next one of a zoom and of the other mode.
+    TRChart whole;
+    whole.resize(grown->size());
+    whole.show();
+    const auto same = [&] {
+        whole.Show(live->State());
+        return QTest::qWaitFor([&] { return grown->grab().toImage() == whole.grab().toImage(); });
+    };
+    EXPECT_TRUE(same());
+    for (const char* button : {"tbtnZoomIn", "tbtnRelative"}) {
+        Press(*live, button);
+        EXPECT_TRUE(same()) << button;
+    }
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
