@@ -722,6 +722,7 @@ void TRChart::DrawGrowth() {
         ratio != std::round(ratio) || hasInvalidatedPaintBuffers())
         return replot();
     const QRect part(QPoint(int(std::floor(pixel)) - kGrowthMargin, 0), viewport().bottomRight());
+    if (part.isEmpty()) return emit afterReplot(); // all of it beyond the plot
     const QSharedPointer<QCPAbstractPaintBuffer> picture = mPaintBuffers[buffer];
     QCPPainter* painter = picture->startPainting();
     painter->save();
@@ -743,10 +744,19 @@ void TRChart::DrawGrowth() {
 void TRChart::SetLegendShown(bool shown) {
     const bool placed = plotLayout()->hasElement(2, 0) && plotLayout()->element(2, 0) == legend;
     if (shown) {
-        legend->clearItems();
+        std::vector<QCPGraph*> entries;
         for (const DatabaseGraphs& graphs : databases_)
             for (QCPGraph* graph : graphs.graphs)
-                if (graph->visible()) graph->addToLegend();
+                if (graph->visible()) entries.push_back(graph);
+        // Items taken out and put back would make the whole picture be drawn again.
+        std::vector<QCPGraph*> shown; // the cells of a wrapped legend can be empty
+        for (int i = 0; i < legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i)))
+                shown.push_back(qobject_cast<QCPGraph*>(item->plottable()));
+        if (shown != entries) {
+            legend->clearItems();
+            for (QCPGraph* graph : entries) graph->addToLegend();
+        }
     }
     if (shown && !placed) {
         plotLayout()->insertRow(2);
