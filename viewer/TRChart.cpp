@@ -695,6 +695,8 @@ void TRChart::DrawGrowth() {
     growthQueued_ = false;
     if (mReplotQueued || !drawnLook_) return; // a whole picture comes
     const QRect plot = axisRect()->rect();
+    // Laid out since for a picture of another size (an export): the whole one.
+    if (plot != drawnLook_->plot || viewport() != drawnLook_->viewport) return replot();
     const std::size_t columns = std::size_t(std::ceil(plot.width() * devicePixelRatioF()));
     double from = std::numeric_limits<double>::infinity();
     std::vector<SeriesGraph*> drawn;
@@ -722,18 +724,21 @@ void TRChart::DrawGrowth() {
         ratio != std::round(ratio) || hasInvalidatedPaintBuffers())
         return replot();
     const QRect part(QPoint(int(std::floor(pixel)) - kGrowthMargin, 0), viewport().bottomRight());
-    if (part.isEmpty()) return emit afterReplot(); // all of it beyond the plot
+    if (part.isEmpty()) { // all of it beyond the plot
+        emit afterReplot();
+        return;
+    }
     const QSharedPointer<QCPAbstractPaintBuffer> picture = mPaintBuffers[buffer];
-    QCPPainter* painter = picture->startPainting();
+    std::unique_ptr<QCPPainter> painter(picture->startPainting());
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->fillRect(part, Qt::transparent);
     painter->restore();
     for (SeriesGraph* series : drawn) series->SetDrawnFrom(part.left());
     for (QCPLayerable* object : lines->children())
-        if (object->realVisibility()) LayerableAccess::Draw(object, painter, part);
+        if (object->realVisibility()) LayerableAccess::Draw(object, painter.get(), part);
     for (SeriesGraph* series : drawn) series->SetDrawnFrom(-std::numeric_limits<double>::infinity());
-    delete painter;
+    painter.reset();
     picture->donePainting();
     update(part);
     drawingGrowth_ = true;
