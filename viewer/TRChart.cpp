@@ -637,7 +637,10 @@ bool TRChart::Look::operator==(const Look& other) const {
     for (std::size_t a = 0; a < ranges.size(); ++a) {
         const QCPRange before = ranges[a], now = other.ranges[a];
         const double pixels = a == 0 ? plot.width() : plot.height();
-        if (before.size() <= 0 || now.size() <= 0) return before == now;
+        if (before.size() <= 0 || now.size() <= 0) {
+            if (before != now) return false;
+            continue;
+        }
         for (double at : {std::min(before.lower, now.lower), std::max(before.upper, now.upper)}) {
             const double moved = (at - before.lower) / before.size() - (at - now.lower) / now.size();
             if (std::abs(moved) * pixels > kStillPixels) return false;

@@ -82,7 +82,7 @@ private:
         std::array<QCPRange, 3> ranges;
         std::array<QVector<double>, 3> ticks;
         std::array<QVector<QString>, 3> tickLabels;
-        std::vector<const void*> data;
+        std::vector<const ChartData*> data;
         std::vector<double> drawn; // visibility, styles and places of graphs, items and marks
         QString title;
         bool operator==(const Look& other) const; // the ranges within kStillPixels
