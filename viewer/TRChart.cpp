@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTimer>
 
 #include "ColumnEnvelope.h"
 #include "MarkLabels.h"
@@ -151,7 +152,11 @@ public:
         const std::span<const double> x = copied ? std::span<const double>(sortedX_) : data_->x.Values();
         const std::span<const std::int64_t> y = copied ? std::span<const std::int64_t>(sortedY_) : data_->y[series_].Values();
         if (fitted_ && Covers(keys, columns)) {
-            if (std::exchange(grew_, false)) ShowFrom(envelope_.Extend(x, y, breaks_));
+            if (std::exchange(grew_, false)) {
+                const std::size_t from = envelope_.Extend(x, y, breaks_);
+                ShowFrom(from);
+                changedFrom_ = std::min(changedFrom_, from);
+            }
             return;
         }
         const double span = keys.upper - keys.lower;
@@ -161,7 +166,20 @@ public:
         ShowFrom(0);
         fitted_ = true;
         grew_ = false;
+        changedFrom_ = 0;
     }
+    // The time of the last point kept since the last call, before which the
+    // drawn line is as it was; -infinity when all of it changed, nothing
+    // when none of it did.
+    std::optional<double> TakeChange() {
+        const std::size_t from = std::exchange(changedFrom_, kUnchanged);
+        if (from == kUnchanged) return std::nullopt;
+        if (from == 0) return -std::numeric_limits<double>::infinity();
+        return envelope_.Points()[from - 1].key;
+    }
+    // While set, only the line right of this pixel is drawn: the rest of
+    // the picture holds it already.
+    void SetDrawnFrom(double pixel) { drawnFrom_ = pixel; }
     // Which of the database's series it draws; set once.
     void SetSeries(std::size_t series) { series_ = series; }
 
@@ -182,27 +200,49 @@ protected:
         qsizetype start = 0;
         for (qsizetype i = 0; i <= lines.size(); ++i) {
             if (i < lines.size() && !std::isnan(lines[i].y()) && !std::isnan(lines[i].x())) continue;
-            const std::span<const QPointF> run(lines.data() + start, std::size_t(i - start));
+            std::span<const QPointF> run(lines.data() + start, std::size_t(i - start));
             start = i + 1;
             if (run.empty()) continue;
             const double span = std::abs(run.back().x() - run.front().x());
             const bool dense = double(run.size()) > span + 16;
-            if (dense && pen.style() == Qt::SolidLine && pen.widthF() > 1.5 &&
-                !painter->modes().testFlag(QCPPainter::pmVectorized))
-                FillSweep(painter, run);
-            else
-                DrawPieces(painter, run);
+            const bool sweep = dense && pen.style() == Qt::SolidLine && pen.widthF() > 1.5 &&
+                               !painter->modes().testFlag(QCPPainter::pmVectorized);
+            if (!TailOf(run, pen.widthF(), sweep ? 1 : kPiece - 1)) continue;
+            if (sweep) FillSweep(painter, run);
+            else DrawPieces(painter, run);
         }
     }
 
 private:
+    static constexpr qsizetype kPiece = 8;
+    static constexpr std::size_t kUnchanged = std::numeric_limits<std::size_t>::max();
+
+    // Cuts `run` (in time order) to what reaches right of drawnFrom_, at a
+    // point whose index is a multiple of `step`, so that it is drawn there
+    // as the whole run is: the same pieces, the same slices. False when
+    // nothing of it does.
+    bool TailOf(std::span<const QPointF>& run, double penWidth, std::size_t step) const {
+        if (drawnFrom_ == -std::numeric_limits<double>::infinity()) return true;
+        // A point's pen reaches its width around it; a slice of the sweep
+        // takes from the slices within the pen's radius.
+        const double reach = drawnFrom_ - 2 * penWidth - 4;
+        if (run.back().x() < reach && run.front().x() < reach) return false;
+        std::size_t first = 0;
+        for (std::size_t i = run.size(); i-- > 0;)
+            if (run[i].x() < reach) {
+                first = i - i % step;
+                break;
+            }
+        run = run.subspan(first);
+        return true;
+    }
+
     // A line drawn in short pieces. The raster engine fills a wide line's
     // outline in one go, and over a zigzag of thousands of points that
     // costs time growing with the square of the points; pieces keep it
     // linear. The pieces share their end points and round joins hide the
     // seams.
     void DrawPieces(QCPPainter* painter, std::span<const QPointF> run) const {
-        constexpr qsizetype kPiece = 8;
         const QVector<QPointF> all(run.begin(), run.end());
         if (all.size() <= kPiece) return QCPGraph::drawLinePlot(painter, all);
         for (qsizetype start = 0; start + 1 < all.size(); start += kPiece - 1)
@@ -313,6 +353,8 @@ private:
     QSharedPointer<EnvelopeData> points_;
     bool fitted_ = false;
     bool grew_ = false; // points or breaks came since the envelope was fitted
+    std::size_t changedFrom_ = kUnchanged; // the first point of the envelope changed since TakeChange
+    double drawnFrom_ = -std::numeric_limits<double>::infinity();
 };
 
 // Transaction numbers and counts are whole: a step below one would print
@@ -321,6 +363,28 @@ class WholeNumberTicker : public QCPAxisTicker {
 protected:
     double getTickStep(const QCPRange& range) override {
         return std::max(1.0, std::ceil(QCPAxisTicker::getTickStep(range)));
+    }
+};
+
+// How far the ranges of the picture in the window may have moved, in
+// pixels at the plot's edges, for a growth to draw only the lines' new ends
+// into it: the rest stays where a whole new picture would put it, within
+// an eighth of a pixel. Following the end of a year, that is many lines.
+constexpr double kStillPixels = 1.0 / 8;
+// Right of the first changed point, what its line and the new end can
+// reach: the widest pen and a pixel column of sampling.
+constexpr int kGrowthMargin = 8;
+
+// The drawing calls of the plot's objects, to draw one layer's objects
+// into a part of its picture as the layer draws them into the whole.
+struct LayerableAccess : QCPLayerable {
+    static void Draw(QCPLayerable* object, QCPPainter* painter, const QRect& part) {
+        painter->save();
+        painter->setClipRect((object->*&LayerableAccess::clipRect)().translated(0, -1));
+        painter->setClipRect(part, Qt::IntersectClip);
+        (object->*&LayerableAccess::applyDefaultAntialiasingHint)(painter);
+        (object->*&LayerableAccess::draw)(painter);
+        painter->restore();
     }
 };
 
@@ -391,7 +455,17 @@ TRChart::TRChart(QWidget* parent) : QCustomPlot(parent) {
         emit zoomDragged(span(xAxis, rect.left(), rect.right()), span(yAxis, rect.bottom(), rect.top()),
                          span(yAxis2, rect.bottom(), rect.top()));
     });
-    connect(this, &QCustomPlot::beforeReplot, this, [this] { markSpace_.clear(); });
+    // The graphs, range lines and cursor in a picture of their own, which a
+    // growth draws into; marks, axes and legend above and below it stay.
+    layer(QStringLiteral("main"))->setMode(QCPLayer::lmBuffered);
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        markSpace_.clear();
+        for (const DatabaseGraphs& graphs : databases_)
+            for (QCPGraph* graph : graphs.graphs) static_cast<SeriesGraph*>(graph)->TakeChange();
+    });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        if (!drawingGrowth_) drawnLook_ = CurrentLook();
+    });
     setMouseTracking(true);
     Show(ViewState()); // the empty chart
 }
@@ -581,16 +655,150 @@ void TRChart::Show(const ViewState& state) {
     PlaceRangeLines(state);
     PlaceThresholds(state);
     PlaceCursor(state);
-    replot(rpQueuedReplot);
+    if (mReplotQueued || !drawnLook_ || !(*drawnLook_ == CurrentLook())) {
+        replot(rpQueuedReplot);
+    } else if (!growthQueued_) {
+        growthQueued_ = true;
+        QTimer::singleShot(0, this, &TRChart::DrawGrowth);
+    }
+}
+
+bool TRChart::Look::operator==(const Look& other) const {
+    if (viewport != other.viewport || plot != other.plot || pixelRatio != other.pixelRatio || ticks != other.ticks ||
+        tickLabels != other.tickLabels || data != other.data || drawn != other.drawn || title != other.title)
+        return false;
+    // An axis maps linearly: it moved most at one end of the two ranges.
+    for (std::size_t a = 0; a < ranges.size(); ++a) {
+        const QCPRange before = ranges[a], now = other.ranges[a];
+        const double pixels = a == 0 ? plot.width() : plot.height();
+        if (before.size() <= 0 || now.size() <= 0) {
+            if (before != now) return false;
+            continue;
+        }
+        for (double at : {std::min(before.lower, now.lower), std::max(before.upper, now.upper)}) {
+            const double moved = (at - before.lower) / before.size() - (at - now.lower) / now.size();
+            if (std::abs(moved) * pixels > kStillPixels) return false;
+        }
+    }
+    return true;
+}
+
+TRChart::Look TRChart::CurrentLook() const {
+    Look look;
+    look.viewport = viewport();
+    look.plot = axisRect()->rect();
+    look.pixelRatio = devicePixelRatioF();
+    QCPAxis* axes[] = {xAxis, yAxis, yAxis2};
+    for (std::size_t a = 0; a < 3; ++a) {
+        QCPAxis* axis = axes[a];
+        look.ranges[a] = axis->range();
+        if (axis->ticks())
+            axis->ticker()->generate(axis->range(), locale(), axis->numberFormat().at(0), axis->numberPrecision(),
+                                     look.ticks[a], nullptr, axis->tickLabels() ? &look.tickLabels[a] : nullptr);
+    }
+    std::vector<double>& drawn = look.drawn;
+    drawn.push_back(legend->visible());
+    drawn.push_back(legend->itemCount());
+    for (const DatabaseGraphs& graphs : databases_) {
+        look.data.push_back(graphs.data.get());
+        for (QCPGraph* graph : graphs.graphs) {
+            drawn.push_back(graph->visible());
+            drawn.push_back(graph->scatterStyle().shape());
+        }
+        // The marks in view: those of the summary, and each one's place.
+        const auto& entries = graphs.marks->Entries();
+        const QCPRange keys = xAxis->range();
+        const auto first = std::lower_bound(entries.begin(), entries.end(), keys.lower,
+                                            [](const MarkLabels::Entry& e, double key) { return e.key < key; });
+        const auto end = std::upper_bound(first, entries.end(), keys.upper,
+                                          [](double key, const MarkLabels::Entry& e) { return key < e.key; });
+        drawn.push_back(double(first - entries.begin()));
+        drawn.push_back(double(end - entries.begin()));
+    }
+    for (int i = 0; i < itemCount(); ++i) {
+        QCPAbstractItem* it = item(i);
+        drawn.push_back(it->visible());
+        for (QCPItemPosition* position : it->positions()) {
+            drawn.push_back(position->coords().x());
+            drawn.push_back(position->coords().y());
+        }
+        if (auto* line = qobject_cast<QCPItemStraightLine*>(it)) drawn.push_back(line->pen().style());
+    }
+    look.title = title_->text();
+    return look;
+}
+
+void TRChart::DrawGrowth() {
+    growthQueued_ = false;
+    if (mReplotQueued || !drawnLook_) return; // a whole picture comes
+    const QRect plot = axisRect()->rect();
+    // Laid out since for a picture of another size (an export): the whole one.
+    if (plot != drawnLook_->plot || viewport() != drawnLook_->viewport) return replot();
+    const std::size_t columns = std::size_t(std::ceil(plot.width() * devicePixelRatioF()));
+    double from = std::numeric_limits<double>::infinity();
+    std::vector<SeriesGraph*> drawn;
+    for (const DatabaseGraphs& graphs : databases_)
+        for (QCPGraph* graph : graphs.graphs) {
+            if (!graph->realVisibility()) continue;
+            auto* series = static_cast<SeriesGraph*>(graph);
+            series->Fit(xAxis->range(), columns);
+            if (const auto changed = series->TakeChange()) from = std::min(from, *changed);
+            drawn.push_back(series);
+        }
+    if (from == std::numeric_limits<double>::infinity()) return;
+    // The layer's picture, as QCustomPlot lays the pictures out: one after
+    // each buffered layer, and one for the layers after it.
+    QCPLayer* lines = layer(QStringLiteral("main"));
+    qsizetype buffer = 0;
+    for (qsizetype i = 0; i < mLayers.size() && mLayers[i] != lines; ++i)
+        if (mLayers[i]->mode() == QCPLayer::lmBuffered)
+            buffer += i + 1 < mLayers.size() && mLayers[i + 1]->mode() == QCPLayer::lmLogical ? 2 : 1;
+    ++buffer;
+    const double pixel = xAxis->coordToPixel(from);
+    const double ratio = devicePixelRatioF();
+    // A part of a picture of fractional pixels would show its seam.
+    if (!std::isfinite(pixel) || pixel - kGrowthMargin <= plot.left() || buffer >= mPaintBuffers.size() ||
+        ratio != std::round(ratio) || hasInvalidatedPaintBuffers())
+        return replot();
+    const QRect part(QPoint(int(std::floor(pixel)) - kGrowthMargin, 0), viewport().bottomRight());
+    if (part.isEmpty()) { // all of it beyond the plot
+        emit afterReplot();
+        return;
+    }
+    const QSharedPointer<QCPAbstractPaintBuffer> picture = mPaintBuffers[buffer];
+    std::unique_ptr<QCPPainter> painter(picture->startPainting());
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(part, Qt::transparent);
+    painter->restore();
+    for (SeriesGraph* series : drawn) series->SetDrawnFrom(part.left());
+    for (QCPLayerable* object : lines->children())
+        if (object->realVisibility()) LayerableAccess::Draw(object, painter.get(), part);
+    for (SeriesGraph* series : drawn) series->SetDrawnFrom(-std::numeric_limits<double>::infinity());
+    painter.reset();
+    picture->donePainting();
+    update(part);
+    drawingGrowth_ = true;
+    emit afterReplot();
+    drawingGrowth_ = false;
 }
 
 void TRChart::SetLegendShown(bool shown) {
     const bool placed = plotLayout()->hasElement(2, 0) && plotLayout()->element(2, 0) == legend;
     if (shown) {
-        legend->clearItems();
+        std::vector<QCPGraph*> entries;
         for (const DatabaseGraphs& graphs : databases_)
             for (QCPGraph* graph : graphs.graphs)
-                if (graph->visible()) graph->addToLegend();
+                if (graph->visible()) entries.push_back(graph);
+        // Items taken out and put back would make the whole picture be drawn again.
+        std::vector<QCPGraph*> shown; // the cells of a wrapped legend can be empty
+        for (int i = 0; i < legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i)))
+                shown.push_back(qobject_cast<QCPGraph*>(item->plottable()));
+        if (shown != entries) {
+            legend->clearItems();
+            for (QCPGraph* graph : entries) graph->addToLegend();
+        }
     }
     if (shown && !placed) {
         plotLayout()->insertRow(2);

@@ -73,6 +73,23 @@ private:
         bool beyond = false;
     };
 
+    // What the window's picture shows besides the lines' points: a growth
+    // that keeps it (its ranges within a fraction of a pixel) draws only
+    // the lines' new ends into the picture.
+    struct Look {
+        QRect viewport, plot;
+        double pixelRatio = 0;
+        std::array<QCPRange, 3> ranges;
+        std::array<QVector<double>, 3> ticks;
+        std::array<QVector<QString>, 3> tickLabels;
+        std::vector<const ChartData*> data;
+        std::vector<double> drawn; // visibility, styles and places of graphs, items and marks
+        QString title;
+        bool operator==(const Look& other) const; // the ranges within kStillPixels
+    };
+    Look CurrentLook() const;
+    void DrawGrowth();
+
     void MatchDatabases(const ViewState& state);
     void ApplyRanges(const ViewState& state);
     void PlaceRangeLines(const ViewState& state);
@@ -94,6 +111,9 @@ private:
     bool severalDatabases_ = false;
     QCPTextElement* title_ = nullptr;
     QString reportTitle_;
+    std::optional<Look> drawnLook_; // of the picture in the window
+    bool growthQueued_ = false;
+    bool drawingGrowth_ = false;
 };
 
 } // namespace mirkal::viewer

@@ -143,7 +143,9 @@ void BM_AppendedLineThroughTheViewState(benchmark::State& state) {
 // summary is coalesced to once a second) is the time reported, "cpu us"
 // the processor time of that. "replot ms" is the chart's replot that
 // follows, once per line here (queued, so lines that come together share
-// one), which draws the whole plot again.
+// one): the lines' new ends drawn into the picture while the ranges stay
+// within a fraction of a pixel, else the whole plot; "whole replots"
+// counts the latter, "worst replot ms" is the slowest.
 void BM_AppendedLineThroughTheWindow(benchmark::State& state) {
     QTemporaryDir home;
     const QString logs = home.path() + "/logs";
@@ -173,7 +175,9 @@ void BM_AppendedLineThroughTheWindow(benchmark::State& state) {
     if (!form.State().Followed(0)) state.SkipWithError("the last day is not followed");
     auto* chart = form.findChild<TRChart*>(QStringLiteral("TRChart"));
     bool replotted = false;
+    int wholeReplots = 0;
     QObject::connect(chart, &QCustomPlot::afterReplot, [&replotted] { replotted = true; });
+    QObject::connect(chart, &QCustomPlot::beforeReplot, [&wholeReplots] { ++wholeReplots; });
     const auto settle = [&] {
         replotted = false;
         while (!replotted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -183,7 +187,8 @@ void BM_AppendedLineThroughTheWindow(benchmark::State& state) {
 
     std::ofstream out(fs::path(logs.toStdString()) / lastName.toStdString(), std::ios::binary | std::ios::app);
     long long next = form.State().Databases()[0].samples->counters[kCounterNext].back();
-    double replotMs = 0, worst = 0, cpu = 0;
+    double replotMs = 0, worst = 0, cpu = 0, worstReplot = 0;
+    wholeReplots = 0;
     for (auto _ : state) {
         next += 17;
         const std::size_t points = form.State().PointCount();
@@ -197,12 +202,16 @@ void BM_AppendedLineThroughTheWindow(benchmark::State& state) {
         worst = std::max(worst, seconds * 1e6);
         const auto replotStart = std::chrono::steady_clock::now();
         settle();
-        replotMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - replotStart).count();
+        const double replot = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - replotStart).count();
+        replotMs += replot;
+        worstReplot = std::max(worstReplot, replot);
     }
     state.counters["points"] = double(form.State().PointCount());
     state.counters["cpu us"] = cpu / double(state.iterations());
     state.counters["worst us"] = worst;
     state.counters["replot ms"] = replotMs / double(state.iterations());
+    state.counters["worst replot ms"] = worstReplot;
+    state.counters["whole replots"] = wholeReplots;
 }
 
 BENCHMARK(BM_AppendedLineThroughTheWindow)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);

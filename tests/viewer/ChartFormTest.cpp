@@ -998,10 +998,81 @@ TEST_F(ChartFormTest, ALiveWindowShowsWhatALoadOfTheWholeFileShows) {
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return summary(*live) == summary(*loaded); }))
         << summary(*live).join(" | ").toStdString() << "\n" << summary(*loaded).join(" | ").toStdString();
+    // The picture a growth drew into is the one a new chart draws of the
+    // same state, and so is the next one of a zoom and of the other mode.
+    TRChart whole;
+    whole.resize(grown->size());
+    whole.show();
+    const auto same = [&] {
+        whole.Show(live->State());
+        return QTest::qWaitFor([&] { return grown->grab().toImage() == whole.grab().toImage(); });
+    };
+    EXPECT_TRUE(same());
+    for (const char* button : {"tbtnZoomIn", "tbtnRelative"}) {
+        Press(*live, button);
+        EXPECT_TRUE(same()) << button;
+    }
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
-// An item of the summary beside the chart, clicked, moves the range lines
+// A growth that keeps the chart's ranges (a zoom that ends before the data
+// of another database does) is drawn into the window's picture in part:
+// the lines' new ends only, between the layers below and above them. The
+// picture is then the one a new chart draws of the same state.
+TEST_F(ChartFormTest, AGrowthDrawnIntoThePictureEqualsAWholeDrawing) {
+    QFile fixture(kData + "/../summary/srv_orders_20240311.tmd");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const std::string whole = (dataDir_ + "/srv_stock_20240311.tmd").toStdString();
+    const std::string growing = (dataDir_ + "/srv_orders_20240311.tmd").toStdString();
+    ASSERT_TRUE(fixture.copy(QString::fromStdString(whole)));
+    const qsizetype half = bytes.indexOf('\n', bytes.size() / 3) + 1;
+    QFile log(QString::fromStdString(growing));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(bytes.left(half));
+    log.flush();
+    ViewState state;
+    ASSERT_FALSE(state.SetSelection({whole, growing}));
+    ASSERT_FALSE(state.SetSelection({whole, growing}, false, std::floor(state.DataTimeRange()->lower)));
+    const AxisRange time = state.VisibleRange(Axis::Time);
+    state.SetVisibleRange(Axis::Time, {time.lower, time.upper - 0.01});
+    for (Axis axis : {Axis::Left, Axis::Right}) state.SetVisibleRange(axis, state.VisibleRange(axis));
+
+    TRChart grown;
+    grown.resize(520, 400);
+    grown.show();
+    grown.Show(state);
+    int pictures = 0, wholePictures = 0;
+    QObject::connect(&grown, &QCustomPlot::afterReplot, [&] { ++pictures; });
+    QObject::connect(&grown, &QCustomPlot::beforeReplot, [&] { ++wholePictures; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures > 0; }));
+    const QImage before = grown.grab().toImage();
+    wholePictures = 0;
+    int marked = 0; // lines that bring a mark, whose label the picture gains
+    for (qsizetype at = half; at < bytes.size() / 2;) {
+        const qsizetype end = bytes.indexOf('\n', at) + 1;
+        log.write(bytes.mid(at, end - at));
+        log.flush();
+        at = end;
+        const std::size_t database = state.Databases()[0].paths.front() == growing ? 0 : 1;
+        const std::size_t marks = state.Databases()[database].marks.size();
+        ASSERT_FALSE(state.ReadFollowed(database));
+        marked += state.Databases()[database].marks.size() != marks;
+        pictures = 0;
+        grown.Show(state);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pictures > 0; }));
+    }
+    EXPECT_EQ(wholePictures, marked); // the other lines' pictures were drawn in part
+    const QImage after = grown.grab().toImage();
+    EXPECT_NE(after, before);
+
+    TRChart drawn;
+    drawn.resize(grown.size());
+    drawn.show();
+    drawn.Show(state);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn.grab().toImage() == after; }));
+}
+
 // to what it names, and the read-outs follow.
 TEST_F(ChartFormTest, ClickingAWhatHappenedItemMovesTheRangeLinesToIt) {
     QFile log(dataDir_ + "/srv_gap_20080701.tmd");
