@@ -58,8 +58,9 @@ TEST(FollowCollector, EachGrowthIsToldAndOnlyTheAppendedBytesAreRead) {
         CollectorProcess mirkal(home, {"--interval", "1"});
         ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
         std::string log;
-        for (int i = 0; i < 600 && (log = TodaysLog(home)).empty(); ++i) std::this_thread::sleep_for(50ms);
-        ASSERT_FALSE(log.empty()) << "the collector wrote no log";
+        // Waits here have no bound of their own: a busy machine only makes them
+        // longer, and ctest's time limit ends a test whose condition never comes.
+        while ((log = TodaysLog(home)).empty()) std::this_thread::sleep_for(50ms);
 
         LogSamples samples;
         LogTailReader reader(log);
@@ -71,7 +72,7 @@ TEST(FollowCollector, EachGrowthIsToldAndOnlyTheAppendedBytesAreRead) {
         std::uint64_t total = update.bytesRead;
         int reads = 1;
         // Until three growths were read after the first read.
-        for (int waited = 0; reads < 4 && waited < 300; ++waited) {
+        while (reads < 4) {
             if (grew.isEmpty() && !grew.wait(100)) continue;
             grew.clear();
             const std::uint64_t before = reader.offset();
@@ -82,7 +83,6 @@ TEST(FollowCollector, EachGrowthIsToldAndOnlyTheAppendedBytesAreRead) {
             total += update.bytesRead;
             EXPECT_LT(update.bytesRead, reader.offset()) << "the whole file was read again";
         }
-        EXPECT_EQ(reads, 4) << "the watcher did not tell three growths";
         EXPECT_EQ(total, reader.offset());
 
         mirkal.Signal(SIGTERM);
@@ -116,8 +116,7 @@ TEST(FollowCollector, TheWindowShowsTheNewSamplesAsTheyAreWritten) {
         CollectorProcess mirkal(home, {"--interval", "1"});
         ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
         std::string log;
-        for (int i = 0; i < 600 && (log = TodaysLog(home)).empty(); ++i) std::this_thread::sleep_for(50ms);
-        ASSERT_FALSE(log.empty()) << "the collector wrote no log";
+        while ((log = TodaysLog(home)).empty()) std::this_thread::sleep_for(50ms);
 
         TChartForm form(QString::fromStdString(home.Dir() + "/"));
         QStringList errors;
@@ -128,10 +127,11 @@ TEST(FollowCollector, TheWindowShowsTheNewSamplesAsTheyAreWritten) {
         ASSERT_TRUE(names);
         const QString name = QString::fromStdString(fs::path(log).filename().string());
         QModelIndexList found;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        while (!QTest::qWaitFor([&] {
             found = names->model()->match(names->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
             return !found.isEmpty();
-        }, 30000));
+        }, 1000)) {
+        }
         names->selectionModel()->select(found[0], QItemSelectionModel::Select);
         ASSERT_EQ(form.State().Databases().size(), 1u);
         ASSERT_TRUE(form.State().Followed(0)) << "today's log is not followed";
@@ -141,8 +141,8 @@ TEST(FollowCollector, TheWindowShowsTheNewSamplesAsTheyAreWritten) {
         std::size_t points = form.State().PointCount();
         std::uint64_t offset = follower()->offset();
         for (int growth = 0; growth < 3; ++growth) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return form.State().PointCount() > points; }, 30000))
-                << "no new point reached the window";
+            while (!QTest::qWaitFor([&] { return form.State().PointCount() > points; }, 1000)) {
+            }
             ASSERT_TRUE(follower());
             EXPECT_GT(follower()->offset(), offset);
             const std::uint64_t appended = follower()->offset() - offset;

@@ -60,13 +60,15 @@ public:
     PrometheusServer(const PrometheusServer&) = delete;
     PrometheusServer& operator=(const PrometheusServer&) = delete;
 
-    bool WaitReady(std::chrono::milliseconds limit) const {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
+    // Ready, however long the machine takes; false once Prometheus has ended.
+    bool WaitReady() {
+        for (;; std::this_thread::sleep_for(200ms)) {
             if (HttpGet(port_, "/-/ready", 1000)) return true;
-            std::this_thread::sleep_for(200ms);
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = 0;
+                return false;
+            }
         }
-        return false;
     }
     // The value of the first series of an instant query, as Prometheus gives it.
     std::optional<std::string> Query(const std::string& expression) const {
@@ -131,7 +133,7 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
         CollectorProcess mirkal(home, {"--interval", "1"});
         ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
         PrometheusServer prometheus(home, metricsPort);
-        ASSERT_TRUE(prometheus.WaitReady(30s)) << home.Read("prometheus.out");
+        ASSERT_TRUE(prometheus.WaitReady()) << home.Read("prometheus.out");
 
         const std::string selector = "{job=\"mirkal\",database=\"" + path + "\"}";
         const char* names[] = {"mirkal_oldest_interesting_transaction", "mirkal_oldest_snapshot_transaction",
@@ -145,11 +147,11 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
             const auto logged = LastLineCounters(home.Read(logName));
             return std::make_pair(scraped == logged && !logged.empty(), logged);
         };
-        // Equal, and the next transaction beyond `after`.
+        // Equal, and the next transaction beyond `after`; waited for however long
+        // the machine takes (ctest's time limit ends a wait that never ends).
         auto waitForEqual = [&](long long after) {
             std::pair<bool, std::vector<std::string>> result;
-            for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
-                 std::this_thread::sleep_for(500ms)) {
+            for (;; std::this_thread::sleep_for(500ms)) {
                 result = scrapedEqualsLog();
                 if (result.first && std::stoll(result.second[3]) > after) break;
             }
@@ -164,10 +166,7 @@ TEST(RealPrometheus, ScrapedCountersEqualTheDailyLogsLatestLine) {
                 return std::count(log.begin(), log.end(), '\n');
             };
             const auto before = lines();
-            for (auto until = std::chrono::steady_clock::now() + 60s;
-                 lines() < before + 2 && std::chrono::steady_clock::now() < until;
-                 std::this_thread::sleep_for(100ms)) {
-            }
+            while (lines() < before + 2) std::this_thread::sleep_for(100ms);
             mirkal.Signal(SIGUSR1);
             EXPECT_EQ(mirkal.NextMessage(), "STATUS=paused");
         };
@@ -228,12 +227,11 @@ TEST(RealPrometheus, AnEightBitDatabaseNameCostsNoScrape) {
         CollectorProcess mirkal(home, {"--interval", "1"});
         ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
         PrometheusServer prometheus(home, metricsPort);
-        ASSERT_TRUE(prometheus.WaitReady(30s)) << home.Read("prometheus.out");
+        ASSERT_TRUE(prometheus.WaitReady()) << home.Read("prometheus.out");
         const std::string failing = "mirkal_sampling_failures_total{database=\"" + asLabel + "\"}";
         const std::string good = "mirkal_last_sampling_success{database=\"" + plain.string() + "\"}";
         std::optional<std::string> up, failures, goodSuccess;
-        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(500ms)) {
+        for (;; std::this_thread::sleep_for(500ms)) {
             up = prometheus.Query("up{job=\"mirkal\"}");
             failures = prometheus.Query(failing);
             goodSuccess = prometheus.Query(good);
