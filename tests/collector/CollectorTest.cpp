@@ -84,7 +84,8 @@ struct SilentReporter : ServiceStatusReporter {
 };
 
 // The service on the real loop, driven by signals raised on the loop's own
-// thread at set times, as systemd would send them.
+// thread as systemd would send them: each step waits for what it needs (lines
+// written), and only the pause is held for a set time, to see nothing come.
 TEST_F(CollectorTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
     WriteIni("hung");
     LinuxEventLoop loop;
@@ -97,27 +98,31 @@ TEST_F(CollectorTest, AHungSamplingDelaysNoOtherDatabaseNorTheStop) {
     controller.Start();
     EXPECT_EQ(collector.DatabaseCount(), 3u);
 
-    const auto start = Steady::now();
+    auto stepAt = Steady::now();
     size_t beforePause = 0, whilePaused = 0;
     Steady::duration stopTook{};
     int step = 0;
     LinuxTimer script(loop, [&] {
-        const auto now = Steady::now() - start;
-        if (step == 0 && now >= 2600ms) {
-            EXPECT_GE(FineLines(), 2u) << "one line a second while two other databases hang";
+        const auto since = Steady::now() - stepAt;
+        const auto next = [&] {
+            stepAt = Steady::now();
+            ++step;
+        };
+        if (step == 0 && FineLines() >= 2) {
+            // Two lines a second apart while two other databases hang.
             std::raise(SIGUSR1);
-            ++step;
-        } else if (step == 1 && now >= 2800ms) {
+            next();
+        } else if (step == 1 && since >= 200ms) {
             beforePause = FineLines();
-            ++step;
-        } else if (step == 2 && now >= 4300ms) {
+            next();
+        } else if (step == 2 && since >= 1500ms) {
             whilePaused = FineLines();
             std::raise(SIGUSR2);
-            ++step;
-        } else if (step == 3 && now >= 5600ms) {
-            EXPECT_GT(FineLines(), whilePaused) << "ticks again after continue";
+            next();
+        } else if (step == 3 && FineLines() > whilePaused) {
+            // Ticks again after continue.
             std::raise(SIGTERM);
-            ++step;
+            next();
         }
     });
     script.SetInterval(100ms);

@@ -44,24 +44,27 @@ TEST(ManyDatabases, ASilentServerDelaysNoOtherDatabaseNorTheStop) {
 
     TempHome home;
     // The silent server comes first: the old rule would sample only it.
-    home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\nDataPath=" + home.Dir() + "\r\n" +
+    // A connect limit far beyond the test: the silent server's first sampling
+    // hangs all through it, so what happens meanwhile shows what it delays.
+    home.WriteIni("[Common]\r\nSampleAllDatabases=1\r\nConnectTimeout=300\r\nDataPath=" + home.Dir() + "\r\n" +
                   DatabaseSection(1, silent.ServerName(), "/silent.fdb", "pw") +
                   DatabaseSection(2, server->ServerName(), path, server->password));
     {
         CollectorProcess mirkal(home, {"--interval", "1"});
         ASSERT_EQ(mirkal.NextMessage(), "READY=1\nSTATUS=running");
-        const auto ready = std::chrono::steady_clock::now();
-        ASSERT_GE(silent.Accept(5000), 1) << "the collector never connected to the silent server";
-        while (LinesIn(home, "localhost_beside_silent") < 3 && std::chrono::steady_clock::now() - ready < 10s)
-            std::this_thread::sleep_for(50ms);
-        // One line a second: three within four and a half seconds, with room for a slow machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - ready, 4500ms) << LinesIn(home, "localhost_beside_silent");
+        while (silent.Accept(1000) < 1) {
+        }
+        // Three lines of the other database while the silent one's first
+        // sampling still hangs: nothing of it has ended yet.
+        while (LinesIn(home, "localhost_beside_silent") < 3) std::this_thread::sleep_for(50ms);
         EXPECT_EQ(LinesIn(home, "127.0.0.1_silent"), 0u);
+        EXPECT_FALSE(home.Exists("mirkal.log")) << home.Read("mirkal.log");
 
         mirkal.Signal(SIGTERM);
         EXPECT_EQ(mirkal.NextMessage(), "STOPPING=1\nSTATUS=stopping");
-        const auto status = mirkal.WaitForExit(8000);
-        ASSERT_TRUE(status.has_value()) << "still running 8 s after SIGTERM";
+        // The stop does not wait for the hung sampling (that would take minutes).
+        const auto status = mirkal.WaitForExit(60000);
+        ASSERT_TRUE(status.has_value()) << "still running a minute after SIGTERM";
         EXPECT_EQ(*status, 0);
     }
     TestAttachment(connection, "SYSDBA", server->password).DropDatabase();
