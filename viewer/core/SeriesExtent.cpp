@@ -7,21 +7,23 @@ namespace mirkal::viewer {
 
 namespace {
 
-// Branch-free over four lanes: a year's six series are taken at each load,
+// Branch-free over two lanes: a year's six series are taken at each load,
 // and std::minmax_element's branches cost three times as much.
 std::pair<std::int64_t, std::int64_t> BlockRange(const std::int64_t* y, std::size_t n) {
-    std::int64_t low[4] = {y[0], y[0], y[0], y[0]}, high[4] = {y[0], y[0], y[0], y[0]};
+    std::int64_t low0 = y[0], low1 = y[0], high0 = y[0], high1 = y[0];
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (std::size_t k = 0; k < 4; ++k) {
-            low[k] = std::min(low[k], y[i + k]);
-            high[k] = std::max(high[k], y[i + k]);
-        }
-    for (; i < n; ++i) {
-        low[0] = std::min(low[0], y[i]);
-        high[0] = std::max(high[0], y[i]);
+    for (; i + 2 <= n; i += 2) {
+        const std::int64_t a = y[i], b = y[i + 1];
+        low0 = a < low0 ? a : low0;
+        high0 = a > high0 ? a : high0;
+        low1 = b < low1 ? b : low1;
+        high1 = b > high1 ? b : high1;
     }
-    return {std::min({low[0], low[1], low[2], low[3]}), std::max({high[0], high[1], high[2], high[3]})};
+    if (i < n) {
+        low0 = std::min(low0, y[i]);
+        high0 = std::max(high0, y[i]);
+    }
+    return {std::min(low0, low1), std::max(high0, high1)};
 }
 
 } // namespace
