@@ -162,8 +162,10 @@ std::vector<std::pair<std::size_t, Mark>> CollectMarks(const ChartData& data, Of
     const std::int64_t* v = data.y[kOldest].begin();
     const std::int64_t* s = data.y[kOldestSnapshot].begin();
     const std::size_t n = std::min({data.size(), data.y[kOldest].size(), data.y[kOldestSnapshot].size()});
-    for (std::size_t i = 1; i + 1 < n; ++i)
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (v[i - 1] == v[i] && v[i] == v[i + 1]) continue; // "Oldest" held: no mark, and most points are so
         if (const Mark mark = MarkOf(v, s, i); mark != Mark::None) marks.emplace_back(i, mark);
+    }
     return marks;
 }
 

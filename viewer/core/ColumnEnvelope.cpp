@@ -75,6 +75,7 @@ void GrowingEnvelope::Take(std::span<const double> x, std::span<const std::int64
         return std::min(lastColumn, std::int64_t((x[i] - keys_.lower) * perColumn));
     };
     constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kBoundMargin = 1.0 / 64; // of a column
     auto nextBreak = std::upper_bound(breaks.begin(), breaks.end(), from);
     for (std::size_t i = from; i < end;) {
         lastRun_ = i;
@@ -85,10 +86,24 @@ void GrowingEnvelope::Take(std::span<const double> x, std::span<const std::int64
         if (!whole_ && i >= inFirst_ && i < inEnd_) {
             const std::int64_t column = columnOf(i);
             const std::size_t stop = std::min(nextBreak != breaks.end() ? *nextBreak : end, inEnd_);
+            // Keys well inside the column's bounds are in it whatever the
+            // rounding; only those near a bound are placed exactly.
+            const double sureFrom = keys_.lower + (double(column) + kBoundMargin) / perColumn;
+            const double sureBefore = column == lastColumn
+                                          ? std::numeric_limits<double>::infinity()
+                                          : keys_.lower + (double(column) + 1 - kBoundMargin) / perColumn;
+            std::int64_t lowValue = y[i], highValue = y[i];
             for (; j < stop; ++j) {
-                if (columnOf(j) != column) break;
-                if (y[j] < y[low]) low = j;
-                else if (y[j] > y[high]) high = j;
+                const double key = x[j];
+                if (!(key >= sureFrom && key < sureBefore) && columnOf(j) != column) break;
+                const std::int64_t value = y[j];
+                if (value < lowValue) {
+                    lowValue = value;
+                    low = j;
+                } else if (value > highValue) {
+                    highValue = value;
+                    high = j;
+                }
             }
         }
         std::size_t kept[4] = {i, low, high, j - 1};

@@ -95,6 +95,8 @@ inline std::uint64_t ConvertDigits(std::uint64_t word, unsigned count) {
     return v;
 }
 
+inline bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - 48u) <= 9u; }
+
 inline bool FastNumber(const char*& p, std::int64_t& value) {
     const bool negative = *p == '-';
     p += negative;
@@ -103,7 +105,7 @@ inline bool FastNumber(const char*& p, std::int64_t& value) {
     if (count == 0) return false;
     std::uint64_t magnitude = ConvertDigits(word, count);
     p += count;
-    if (count == 8) {
+    if (count == 8 && IsDigit(*p)) { // most counters end within eight digits
         word = LoadWord(p);
         count = LeadingDigits(word);
         if (count == 8) return false; // sixteen digits or more: the checked reader decides
@@ -116,8 +118,6 @@ inline bool FastNumber(const char*& p, std::int64_t& value) {
     value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
 }
-
-inline bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - 48u) <= 9u; }
 
 [[gnu::always_inline]] inline const char* ParseLineFast(const char* p, const char* end, int& minutes, TCounterSample& sample) {
     int hours;
