@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -94,12 +93,7 @@ int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
     if (line.exportPdf &&
         !ExportChart(*chart, state, title, QFile::decodeName(line.exportPdf->c_str()), size, ChartFormat::Pdf, error))
         return Fail(error.toLocal8Bit().toStdString());
-    // Every file is whole and in place: the system takes back the memory of
-    // a year's columns and of Qt faster than their destructors would.
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    return 0;
 }
 
 } // namespace
