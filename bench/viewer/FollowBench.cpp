@@ -46,6 +46,22 @@ double ThreadCpuMicros() {
     return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
+// The year with its last day copied into a directory of its own, to be
+// appended to as the collector would; removed again at the end.
+struct FollowedYear {
+    explicit FollowedYear(const std::string& name) : dir(fs::temp_directory_path() / name) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        today = dir / fs::path(g_files.back()).filename();
+        fs::copy_file(g_files.back(), today);
+        selection.assign(g_files.begin(), g_files.end() - 1);
+        selection.push_back(today.string());
+    }
+    ~FollowedYear() { fs::remove_all(dir); }
+    fs::path dir, today;
+    std::vector<std::string> selection;
+};
+
 void BM_SummaryOfAYear(benchmark::State& state) {
     LogSamples samples;
     ReadLogSamples(g_files, samples);
@@ -66,13 +82,9 @@ void BM_SummaryOfAYear(benchmark::State& state) {
 // program's cost from the waits of a busy machine.
 void BM_AppendedLine(benchmark::State& state) {
     const OffsetMode mode = static_cast<OffsetMode>(state.range(0));
-    const fs::path dir = fs::temp_directory_path() / "mirkal-follow-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path today = dir / fs::path(g_files.back()).filename();
-    fs::copy_file(g_files.back(), today);
-    std::vector<std::string> selection(g_files.begin(), g_files.end() - 1);
-    selection.push_back(today.string());
+    const FollowedYear year("mirkal-follow-bench");
+    const fs::path& today = year.today;
+    const std::vector<std::string>& selection = year.selection;
 
     LiveSelection live;
     if (live.Load(selection, mode).outcome.error) state.SkipWithError("load");
@@ -101,20 +113,15 @@ void BM_AppendedLine(benchmark::State& state) {
     state.counters["worst us"] = worst;
     state.counters["over 1 ms"] = over;
     state.counters["worst cpu us"] = worstCpu;
-    fs::remove_all(dir);
 }
 
 // The same line through the window's view state, which the chart, the
 // read-outs and the summary draw from: appended in place to the followed
 // database's samples and series.
 void BM_AppendedLineThroughTheViewState(benchmark::State& state) {
-    const fs::path dir = fs::temp_directory_path() / "mirkal-follow-state-bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path today = dir / fs::path(g_files.back()).filename();
-    fs::copy_file(g_files.back(), today);
-    std::vector<std::string> selection(g_files.begin(), g_files.end() - 1);
-    selection.push_back(today.string());
+    const FollowedYear year("mirkal-follow-state-bench");
+    const fs::path& today = year.today;
+    const std::vector<std::string>& selection = year.selection;
     double day = 0;
     {
         LogSamples last;
@@ -133,7 +140,6 @@ void BM_AppendedLineThroughTheViewState(benchmark::State& state) {
         if (view.ReadFollowed(0)) state.SkipWithError("read");
     }
     state.counters["points"] = double(view.PointCount());
-    fs::remove_all(dir);
 }
 
 // The same line through the window (offscreen, at the size of a first
