@@ -15,4 +15,15 @@ Outcome<ISC_STATUS> AttachDatabase(const FbClientLibrary& fb, const ConnectionSe
                               static_cast<short>(parameters.Value().size()), parameters.Value().data());
 }
 
+DatabaseHandle::~DatabaseHandle() {
+    ISC_STATUS_ARRAY ignored{};
+    if (handle_) Detach(ignored);
+}
+
+ISC_STATUS DatabaseHandle::Detach(ISC_STATUS* status) {
+    const ISC_STATUS detached = fb_.detach_database(status, &handle_);
+    handle_ = 0;
+    return detached;
+}
+
 } // namespace mirkal::firebird

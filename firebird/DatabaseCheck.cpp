@@ -35,25 +35,19 @@ Outcome<DatabaseCheckInfo> ReadDatabaseCheckInfo(const ConnectionSettings& c, in
     const FbClientLibrary& fb = FbClientLibrary::Instance();
     if (!fb.IsLoaded()) return Failed{fb.LoadError()};
     ISC_STATUS_ARRAY status{};
-    isc_db_handle db = 0;
-    const Outcome<ISC_STATUS> attached = AttachDatabase(fb, c, status, &db, connectTimeoutSeconds);
+    DatabaseHandle db(fb);
+    const Outcome<ISC_STATUS> attached = AttachDatabase(fb, c, status, db.Get(), connectTimeoutSeconds);
     if (!attached.Ok()) return Failed{attached.Why()};
     if (attached.Value() != 0) return Failed{fb.StatusText(status)};
     const char items[] = {isc_info_db_sql_dialect, isc_info_ods_version, isc_info_ods_minor_version, isc_info_version,
                           isc_info_end};
     unsigned char reply[1024] = {};
     DatabaseCheckInfo info;
-    Outcome<DatabaseCheckInfo> result;
-    if (fb.database_info(status, &db, sizeof items, items, sizeof reply, reinterpret_cast<char*>(reply)))
-        result = Failed{fb.StatusText(status)};
-    else if (!ParseCheckInfoReply(reply, sizeof reply, info))
-        result = Failed{"The server's information reply could not be read"};
-    else
-        result = info;
-    // Closed on every path, so the next check can attach elsewhere.
-    ISC_STATUS_ARRAY detachStatus{};
-    fb.detach_database(detachStatus, &db);
-    return result;
+    if (fb.database_info(status, db.Get(), sizeof items, items, sizeof reply, reinterpret_cast<char*>(reply)))
+        return Failed{fb.StatusText(status)};
+    if (!ParseCheckInfoReply(reply, sizeof reply, info))
+        return Failed{"The server's information reply could not be read"};
+    return info;
 }
 
 } // namespace mirkal::firebird

@@ -139,18 +139,16 @@ CounterReading FirebirdCounterSource::SampleByServicesApi(const ConnectionSettin
     // The service manager has no SQL: a database attachment of its own,
     // made only when an episode starts.
     AskHolder(holder, read.Value(), [&](int64_t transaction) {
-        isc_db_handle database = 0;
+        DatabaseHandle database(fb);
         ISC_STATUS_ARRAY attachStatus{};
         HolderLookupResult result;
         result.Transaction = transaction;
-        const Outcome<ISC_STATUS> opened = AttachDatabase(fb, c, attachStatus, &database, c.ConnectTimeout);
+        const Outcome<ISC_STATUS> opened = AttachDatabase(fb, c, attachStatus, database.Get(), c.ConnectTimeout);
         if (!opened.Ok() || opened.Value() != 0) {
             result.Failure = opened.Ok() ? fb.StatusText(attachStatus) : opened.Why();
             return result;
         }
-        result = LookUpHolder(fb, &database, transaction);
-        fb.detach_database(attachStatus, &database);
-        return result;
+        return LookUpHolder(fb, database.Get(), transaction);
     });
     return read;
 }
@@ -161,20 +159,14 @@ CounterReading FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSetti
         return SamplingFailure(c, loaded.Why());
     const FbClientLibrary& fb = *loaded.Value();
     ISC_STATUS_ARRAY status{};
-    isc_db_handle database = 0;
-    const OnReturn detach([&] {
-        ISC_STATUS_ARRAY ignored{};
-        if (database)
-            fb.detach_database(ignored, &database);
-    });
+    DatabaseHandle database(fb);
     const ConnectWatch watch(c);
-    const Outcome<ISC_STATUS> opened = AttachDatabase(fb, c, status, &database, c.ConnectTimeout);
+    const Outcome<ISC_STATUS> opened = AttachDatabase(fb, c, status, database.Get(), c.ConnectTimeout);
     if (!opened.Ok())
         return SamplingFailure(c, opened.Why());
     if (opened.Value() != 0) {
         // The attach's own code, as DBAs look it up, then the server's
-        // text: which file and what was denied. No handle to detach.
-        database = 0;
+        // text: which file and what was denied.
         std::string message = c.Title() + ", Database open error: " + std::to_string(opened.Value()) +
                               watch.Note(opened.Value());
         if (const std::string text = fb.StatusText(status); !text.empty()) message += "\r\n" + text;
@@ -183,11 +175,11 @@ CounterReading FirebirdCounterSource::SampleByDatabaseInfo(const ConnectionSetti
     // Per call, not per source: samplings may run on more than one thread.
     // A failed call leaves the reply zero-filled and the walk finds nothing.
     std::vector<unsigned char> reply(kInfoReplySize, 0);
-    fb.database_info(status, &database, static_cast<short>(kDatabaseInfoItems.size()), kDatabaseInfoItems.data(),
+    fb.database_info(status, database.Get(), static_cast<short>(kDatabaseInfoItems.size()), kDatabaseInfoItems.data(),
                      static_cast<short>(reply.size()), reinterpret_cast<char*>(reply.data()));
     TCounterSample s;
     ApplyDatabaseInfoReply(reply.data(), reply.size(), s);
-    AskHolder(holder, s, [&](int64_t transaction) { return LookUpHolder(fb, &database, transaction); });
+    AskHolder(holder, s, [&](int64_t transaction) { return LookUpHolder(fb, database.Get(), transaction); });
     return s;
 }
 
@@ -197,31 +189,30 @@ CounterReading FirebirdCounterSource::SampleByTempTables(const ConnectionSetting
         return SamplingFailure(c, loaded.Why());
     const FbClientLibrary& fb = *loaded.Value();
     ISC_STATUS_ARRAY status{};
-    isc_db_handle database = 0;
+    DatabaseHandle database(fb);
     isc_tr_handle transaction = 0;
     isc_stmt_handle statement = 0;
+    // Before the database lets go: the statement, then the transaction.
     const OnReturn release([&] {
         ISC_STATUS_ARRAY ignored{};
         if (statement)
             fb.dsql_free_statement(ignored, &statement, DSQL_drop);
         if (transaction)
             fb.rollback_transaction(ignored, &transaction);
-        if (database)
-            fb.detach_database(ignored, &database);
     });
     const auto failed = [&](TCounterSample read = {}) { return SamplingFailure(c, fb.StatusText(status), read); };
 
     const ConnectWatch watch(c);
-    const Outcome<ISC_STATUS> opened = AttachDatabase(fb, c, status, &database, c.ConnectTimeout);
+    const Outcome<ISC_STATUS> opened = AttachDatabase(fb, c, status, database.Get(), c.ConnectTimeout);
     if (!opened.Ok())
         return SamplingFailure(c, opened.Why());
     if (opened.Value() != 0)
         return SamplingFailure(c, fb.StatusText(status) + watch.Note(opened.Value()));
 
-    TransactionExistenceBlock teb{&database, static_cast<long>(kTempTablesTransactionBlock.size()),
+    TransactionExistenceBlock teb{database.Get(), static_cast<long>(kTempTablesTransactionBlock.size()),
                                   kTempTablesTransactionBlock.data()};
     if (fb.start_multiple(status, &transaction, 1, &teb) != 0 ||
-        fb.dsql_allocate_statement(status, &database, &statement) != 0)
+        fb.dsql_allocate_statement(status, database.Get(), &statement) != 0)
         return failed();
 
     std::vector<char> sqldaMemory(XSQLDA_LENGTH(kTempTablesColumns));
@@ -266,9 +257,7 @@ CounterReading FirebirdCounterSource::SampleByTempTables(const ConnectionSetting
     if (fb.commit_transaction(status, &transaction) != 0)
         return failed(s);
     transaction = 0;
-    const ISC_STATUS detached = fb.detach_database(status, &database);
-    database = 0;
-    if (detached != 0)
+    if (database.Detach(status) != 0)
         return failed(s);
     return s;
 }
