@@ -46,12 +46,24 @@ void NameApplication() {
 }
 
 int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
-    // First, as for the window: it sets the process's locale, which no
-    // other thread may use meanwhile.
+    ViewState state;
+    // By date, as the window's list stands: in the order given, the joins
+    // between days out of order would read as restores.
+    const std::vector<std::string> files = SortedByDate(line.files);
+    state.SetMode(line.mode);
+    // The logs are read from the start, on a thread of their own, while Qt
+    // starts, the targets are checked and the chart is made; the state is
+    // not touched here until the load is over. Reading writes nothing, so
+    // it may start before the targets are checked; and it uses no locale,
+    // which the application object sets meanwhile. Without a thread to
+    // spare the load runs at get().
+    std::future<std::optional<std::string>> loading = std::async(
+        std::launch::async | std::launch::deferred, [&] { return state.SetSelection(files, line.skipBadLines); });
+
     QApplication application(argc, argv);
     NameApplication();
 
-    // Checked before anything is read: a forgotten output name takes the
+    // Checked before anything is written: a forgotten output name takes the
     // first log's place, and writing there would destroy it.
     const std::vector<std::string> extensions = LogExtensions(line.files, ConfiguredLogExtension(line));
     const std::pair<const std::optional<std::string>*, const char*> targets[] = {
@@ -65,16 +77,6 @@ int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
         written.push_back(**target);
     }
 
-    ViewState state;
-    // By date, as the window's list stands: in the order given, the joins
-    // between days out of order would read as restores.
-    const std::vector<std::string> files = SortedByDate(line.files);
-    state.SetMode(line.mode);
-    // The logs are read on a thread of their own while the chart is made;
-    // the state is not touched here until the load is over. Without a
-    // thread to spare the load runs at get().
-    std::future<std::optional<std::string>> loading = std::async(
-        std::launch::async | std::launch::deferred, [&] { return state.SetSelection(files, line.skipBadLines); });
     std::optional<TRChart> chart;
     if (line.exportPng || line.exportPdf) chart.emplace();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "ChartDataAppend.h"
 #include "LogFileDate.h"
@@ -16,6 +17,9 @@ constexpr double kOneMinute = 1.0 / 1440.0;
 // interval the collector takes.
 constexpr double kNarrowestTime = kOneMinute;
 constexpr double kNarrowestValues = 1.0;
+// From about a month of one-minute lines a thread of its own for the
+// extent pays for its start.
+constexpr std::size_t kExtentApartPoints = 1u << 15;
 
 AxisRange Ordered(AxisRange range) {
     if (range.lower > range.upper) std::swap(range.lower, range.upper);
@@ -287,15 +291,20 @@ std::optional<std::string> ViewState::Derive(std::size_t database) {
     // A followed database's series get room to grow in place.
     const LoadOutcome outcome = view.follower ? AppendChartData(view.growingSamples_, mode_, *data)
                                               : DeriveChartData(view.samples, mode_, *data);
-    view.sorted = std::is_sorted(data->x.begin(), data->x.end());
-    view.marks = CollectMarks(*data, mode_);
     view.nextMove = outcome.nextMove;
     view.growingData_ = data;
     view.data = std::move(data);
+    // A year's extent takes a few milliseconds: built beside the marks and
+    // the breaks, which only read the series too.
+    view.extent_.Clear();
+    const auto policy = view.data->size() >= kExtentApartPoints ? std::launch::async | std::launch::deferred
+                                                                : std::launch::deferred;
+    std::future<void> extent = std::async(policy, [&view] { view.extent_.Extend(*view.data); });
+    view.sorted = std::is_sorted(view.data->x.begin(), view.data->x.end());
+    view.marks = CollectMarks(*view.data, mode_);
     // Gaps are of the times alone: the same in every mode.
     FindBreaks(view);
-    view.extent_.Clear();
-    view.extent_.Extend(*view.data);
+    extent.get();
     return outcome.error;
 }
 
