@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <span>
@@ -872,6 +873,28 @@ void TRChart::ApplyChartMargins(const QSize& size) {
     ticker_->SetCapacity(std::max(1, int(size.width() * 0.9) / (2 * labelHeight)));
 }
 
+void TRChart::FitSeriesFor(const QSize& size) {
+    // Drawing fits the series one after another; a year's take a few
+    // milliseconds, so they are fitted two at a time beforehand, on the
+    // layout the picture will have (its drawing then finds them fitted).
+    const QRect viewport = this->viewport();
+    setViewport(QRect(QPoint(0, 0), size));
+    updateLayout();
+    std::vector<SeriesGraph*> shown;
+    for (const DatabaseGraphs& database : databases_)
+        for (QCPGraph* graph : database.graphs)
+            if (graph && graph->realVisibility()) shown.push_back(static_cast<SeriesGraph*>(graph));
+    const QCPRange keys = xAxis->range();
+    const auto columns = std::size_t(std::ceil(axisRect()->width()));
+    const auto fitEvery = [&](std::size_t first) {
+        for (std::size_t i = first; i < shown.size(); i += 2) shown[i]->Fit(keys, columns);
+    };
+    std::future<void> other = std::async(std::launch::async | std::launch::deferred, fitEvery, 1);
+    fitEvery(0);
+    other.get();
+    setViewport(viewport);
+}
+
 void TRChart::SetReportTitle(const QString& title) {
     reportTitle_ = title;
 }
@@ -912,6 +935,7 @@ bool TRChart::SaveReport(QIODevice* device, const QSize& size, bool pdf) {
             saved = painter.end();
         }
     } else {
+        FitSeriesFor(size);
         saved = WritePng(toPixmap(size.width(), size.height()).toImage(), *device);
     }
     ApplyChartMargins(this->size());

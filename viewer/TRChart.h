@@ -95,6 +95,7 @@ private:
     void PlaceRangeLines(const ViewState& state);
     void PlaceCursor(const ViewState& state);
     void ApplyChartMargins(const QSize& size);
+    void FitSeriesFor(const QSize& size);
     void SetLegendShown(bool shown);
     void SetReportLook(bool report);
     int RangeLineNear(const QPoint& position) const;
