@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,11 +29,16 @@ ColumnPrefault::~ColumnPrefault() {
 }
 
 void ColumnPrefault::Filled(std::size_t points) {
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
         filled_ = points;
+        wake = filled_ >= wakeAt_;
+        // One wake-up per step: a wake-up a file costs the loader more
+        // than the step saves it.
+        if (wake) wakeAt_ = std::numeric_limits<std::size_t>::max();
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void ColumnPrefault::Run() {
@@ -40,18 +46,21 @@ void ColumnPrefault::Run() {
     // Half a megabyte of the widest column ahead: the loader takes a few
     // milliseconds to fill it, time enough to clear the next pages of every
     // column, and little is made present beyond what it fills.
-    constexpr std::size_t kAhead = (std::size_t{512} << 10) / sizeof(double);
+    constexpr std::size_t kAhead = (std::size_t{512} << 10) / sizeof(double), kStep = kAhead / 4;
     std::size_t done = 0; // points made present in every column
     std::unique_lock lock(mutex_);
     while (!stop_) {
         const std::size_t target = std::min(capacity_, filled_ + kAhead);
         if (done >= target) {
+            if (done >= capacity_) break;
+            // Woken when the loader has come a step closer.
+            wakeAt_ = done - kAhead + kStep;
             wake_.wait(lock);
             continue;
         }
         lock.unlock();
         // A step at a time in every column, as the loader fills them all at once.
-        const std::size_t next = std::min(target, done + kAhead / 4);
+        const std::size_t next = std::min(target, done + kStep);
         for (const Column& column : columns_) {
             // Whole pages, each step from where the last one ended.
             const auto pageOf = [&](std::size_t point) {

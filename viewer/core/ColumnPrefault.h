@@ -37,6 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::size_t filled_ = 0;
+    std::size_t wakeAt_ = 0; // the filled points that wake the thread
     bool stop_ = false;
     std::thread thread_;
 };
