@@ -1,33 +1,19 @@
 #include "ErrorLogWatch.h"
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 #include "common/DateTime.h"
+#include "common/InputFile.h"
+#include "common/SystemErrorText.h"
 
 namespace mirkal::config {
 namespace {
 
 // Last-write time as a local date-time value, to the millisecond.
 bool LastWriteTime(const std::string& path, double& value) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    std::tm local{};
-    const std::time_t seconds = st.st_mtim.tv_sec;
-    if (!::localtime_r(&seconds, &local)) return false;
-    LocalDateTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    t.millisecond = static_cast<int>(st.st_mtim.tv_nsec / 1000000);
-    value = ToDateTimeValue(t);
+    const std::optional<FileFacts> facts = FactsOfPath(path);
+    if (!facts) return false;
+    value = ToDateTimeValue(LocalWriteTime(*facts));
     return true;
 }
 
@@ -38,39 +24,32 @@ namespace {
 // The log, opened for one read; closed on every way out.
 class OpenLog {
 public:
-    explicit OpenLog(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~OpenLog() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenLog(const OpenLog&) = delete;
-    OpenLog& operator=(const OpenLog&) = delete;
+    explicit OpenLog(const std::string& path) : path_(path), file_(path) {}
 
     // Unavailable, Failed, or Read with size and file set and no bytes.
-    ErrorLogPiece Start() const {
+    ErrorLogPiece Start() {
         ErrorLogPiece piece;
-        if (fd_ < 0) return piece;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return Failure(errno, piece);
+        if (!file_.IsOpen()) return piece;
+        const std::optional<FileFacts> facts = file_.Facts();
+        if (!facts) return Failure(file_.Error(), piece);
         piece.status = ErrorLogPiece::Status::Read;
-        piece.size = static_cast<std::uint64_t>(st.st_size);
-        piece.file = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        piece.size = facts->size;
+        piece.file = {facts->device, facts->index};
         return piece;
     }
     // Reads [begin, end) into the piece; the file may have grown meanwhile,
     // never past end.
-    void Read(ErrorLogPiece& piece, std::uint64_t begin, std::uint64_t end) const {
+    void Read(ErrorLogPiece& piece, std::uint64_t begin, std::uint64_t end) {
         piece.bytes.resize(static_cast<std::size_t>(end - begin));
         std::size_t got = 0;
         while (got < piece.bytes.size()) {
-            const ssize_t n = ::pread(fd_, piece.bytes.data() + got, piece.bytes.size() - got,
-                                      static_cast<off_t>(begin + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                Failure(errno, piece);
+            const std::optional<std::size_t> n = file_.ReadAt(piece.bytes.data() + got, piece.bytes.size() - got, begin + got);
+            if (!n) {
+                Failure(file_.Error(), piece);
                 return;
             }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
+            if (*n == 0) break;
+            got += *n;
         }
         piece.bytes.resize(got);
         piece.begin = begin;
@@ -81,12 +60,12 @@ private:
     ErrorLogPiece& Failure(int error, ErrorLogPiece& piece) const {
         piece.status = ErrorLogPiece::Status::Failed;
         piece.bytes.clear();
-        piece.error = "Cannot read \"" + path_ + "\": " + std::strerror(error);
+        piece.error = "Cannot read \"" + path_ + "\": " + SystemErrorText(error);
         return piece;
     }
 
     std::string path_;
-    int fd_;
+    InputFile file_;
 };
 
 // A piece starts with a line: a line cut by its start is left out, unless
@@ -109,7 +88,7 @@ void HoldBackLoneCr(ErrorLogPiece& piece) {
 
 // Reads [begin, end) from a line start: one byte before begin tells whether
 // a line starts there.
-void ReadLines(const OpenLog& log, ErrorLogPiece& piece, std::uint64_t begin, std::uint64_t end) {
+void ReadLines(OpenLog& log, ErrorLogPiece& piece, std::uint64_t begin, std::uint64_t end) {
     if (begin == 0) {
         log.Read(piece, 0, end);
         return;
@@ -125,7 +104,7 @@ void ReadLines(const OpenLog& log, ErrorLogPiece& piece, std::uint64_t begin, st
 } // namespace
 
 ErrorLogPiece ReadErrorLogTail(const std::string& path, std::uint64_t limit) {
-    const OpenLog log(path);
+    OpenLog log(path);
     ErrorLogPiece piece = log.Start();
     if (piece.status != ErrorLogPiece::Status::Read) return piece;
     ReadLines(log, piece, piece.size > limit ? piece.size - limit : 0, piece.size);
@@ -135,7 +114,7 @@ ErrorLogPiece ReadErrorLogTail(const std::string& path, std::uint64_t limit) {
 
 ErrorLogPiece ReadErrorLogBefore(const std::string& path, const ErrorLogFileId& file, std::uint64_t before,
                                  std::uint64_t limit) {
-    const OpenLog log(path);
+    OpenLog log(path);
     ErrorLogPiece piece = log.Start();
     if (piece.status != ErrorLogPiece::Status::Read) return piece;
     if (piece.file != file || piece.size < before) {
@@ -148,7 +127,7 @@ ErrorLogPiece ReadErrorLogBefore(const std::string& path, const ErrorLogFileId& 
 
 ErrorLogPiece ReadErrorLogAdded(const std::string& path, const ErrorLogFileId& file, std::uint64_t from,
                                 std::uint64_t limit) {
-    const OpenLog log(path);
+    OpenLog log(path);
     ErrorLogPiece piece = log.Start();
     if (piece.status != ErrorLogPiece::Status::Read) return piece;
     if (piece.file != file || piece.size < from || piece.size - from > limit) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include "common/MemoryPages.h"
 
 namespace mirkal::viewer {
 
@@ -42,7 +42,7 @@ void ColumnPrefault::Filled(std::size_t points) {
 }
 
 void ColumnPrefault::Run() {
-    const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t pageSize = MemoryPageSize();
     // Half a megabyte of the widest column ahead: the loader takes a few
     // milliseconds to fill it, time enough to clear the next pages of every
     // column, and little is made present beyond what it fills.
@@ -67,7 +67,7 @@ void ColumnPrefault::Run() {
                 return (reinterpret_cast<std::uintptr_t>(column.data) + point * column.valueSize) & ~(pageSize - 1);
             };
             if (pageOf(next) > pageOf(done))
-                ::madvise(reinterpret_cast<void*>(pageOf(done)), pageOf(next) - pageOf(done), MADV_POPULATE_WRITE);
+                MakePagesPresent(reinterpret_cast<const void*>(pageOf(done)), pageOf(next) - pageOf(done));
         }
         done = next;
         lock.lock();

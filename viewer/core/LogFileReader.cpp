@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <sys/stat.h>
+#include <optional>
 
 #include "common/CounterSample.h"
+#include "common/InputFile.h"
 #include "LocalZone.h"
 #include "LogFileDate.h"
 #include "QuotedText.h"
@@ -252,8 +253,8 @@ private:
 };
 
 bool IsNotRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const std::optional<FileFacts> facts = FactsOfPath(path);
+    return facts && !facts->regular;
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "LogFileText.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "common/InputFile.h"
+#include "common/SystemErrorText.h"
 
 namespace mirkal::viewer {
 
@@ -20,26 +19,25 @@ void LogFileText::Reserve(std::size_t wanted) {
 
 bool LogFileText::Read(const std::string& path, std::string& error) {
     length_ = 0;
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = "Cannot open file \"" + path + "\". " + std::strerror(errno);
+    InputFile file(path);
+    if (!file.IsOpen()) {
+        error = "Cannot open file \"" + path + "\". " + SystemErrorText(file.Error());
         return false;
     }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
+    const std::optional<FileFacts> facts = file.Facts();
+    bool ok = facts.has_value();
     if (!ok) {
-        error = "Cannot read file \"" + path + "\". " + std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
+        error = "Cannot read file \"" + path + "\". " + SystemErrorText(file.Error());
+    } else if (!facts->regular) {
         error = "\"" + path + "\" is not a regular file";
         ok = false;
-    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxBytes) {
-        error = "\"" + path + "\" holds " + std::to_string(info.st_size) +
+    } else if (facts->size > kMaxBytes) {
+        error = "\"" + path + "\" holds " + std::to_string(facts->size) +
                 " bytes, too many for the log of one database and day (at most " + std::to_string(kMaxBytes) + ")";
         ok = false;
     }
     // One byte more than the size, so a file that grew since is noticed.
-    Reserve(ok ? static_cast<std::size_t>(info.st_size) + 1 : 0);
+    Reserve(ok ? static_cast<std::size_t>(facts->size) + 1 : 0);
     while (ok) {
         if (length_ > kMaxBytes) {
             error = "\"" + path + "\" grew beyond " + std::to_string(kMaxBytes) + " bytes while it was read";
@@ -47,16 +45,14 @@ bool LogFileText::Read(const std::string& path, std::string& error) {
             break;
         }
         if (length_ + kPadding == capacity_) Reserve(2 * capacity_);
-        const ssize_t got = ::read(fd, buffer_.get() + length_, capacity_ - kPadding - length_);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) error = "Cannot read file \"" + path + "\". " + std::strerror(errno);
-        if (got <= 0) {
-            ok = got == 0;
+        const std::optional<std::size_t> got = file.ReadAt(buffer_.get() + length_, capacity_ - kPadding - length_, length_);
+        if (!got) error = "Cannot read file \"" + path + "\". " + SystemErrorText(file.Error());
+        if (!got || *got == 0) {
+            ok = got.has_value();
             break;
         }
-        length_ += static_cast<std::size_t>(got);
+        length_ += *got;
     }
-    ::close(fd);
     std::memset(buffer_.get() + length_, 0, kPadding);
     return ok;
 }

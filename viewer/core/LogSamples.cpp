@@ -1,27 +1,15 @@
 #include "LogSamples.h"
 
 #include <algorithm>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include "common/MemoryPages.h"
 
 namespace mirkal::viewer {
-
-namespace {
-
-// The page-aligned part of [begin, end), which madvise accepts.
-void AdvisePages(const void* begin, const void* end, int advice) {
-    static const std::uintptr_t pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + pageSize - 1) & ~(pageSize - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(pageSize - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
-}
-
-} // namespace
 
 template <typename T>
 void ReserveColumn(std::vector<T>& column, std::size_t points) {
     column.reserve(points);
-    AdvisePages(column.data(), column.data() + column.capacity(), MADV_HUGEPAGE);
+    AdviseLargePages(column.data(), column.data() + column.capacity());
 }
 template void ReserveColumn(std::vector<double>&, std::size_t);
 template void ReserveColumn(std::vector<std::int64_t>&, std::size_t);

@@ -1,30 +1,16 @@
 #include "LogTailReader.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/DateTime.h"
+#include "common/InputFile.h"
+#include "common/SystemErrorText.h"
 #include "LogFileDate.h"
 #include "LogFileReader.h"
 #include "LogFileText.h"
 
 namespace mirkal::viewer {
-
-namespace {
-
-// Closes the descriptor on every path.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-} // namespace
 
 LogTailReader::LogTailReader(std::string path, bool skipBadLines, const LocalZone& zone)
     : path_(std::move(path)), skipBadLines_(skipBadLines), zone_(zone) {}
@@ -46,13 +32,13 @@ bool LogTailReader::Read(LogSamples& samples, Update& update) {
         started_ = true;
     }
 
-    // Non-blocking, so that a FIFO in the log's place does not wait for a writer.
-    const Descriptor file{::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) return fail("Cannot open file \"" + path_ + "\". " + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return fail("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return fail("\"" + path_ + "\" is not a regular file");
-    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    // Opening never waits, so a FIFO in the log's place does not wait for a writer.
+    InputFile file(path_);
+    if (!file.IsOpen()) return fail("Cannot open file \"" + path_ + "\". " + SystemErrorText(file.Error()));
+    const std::optional<FileFacts> facts = file.Facts();
+    if (!facts) return fail("Cannot read file \"" + path_ + "\". " + SystemErrorText(file.Error()));
+    if (!facts->regular) return fail("\"" + path_ + "\" is not a regular file");
+    const std::uint64_t size = facts->size;
     if (size < offset_)
         return fail("\"" + path_ + "\" holds " + std::to_string(size) + " bytes, fewer than the " +
                     std::to_string(offset_) + " already read: it was replaced, not appended to; reload it");
@@ -66,13 +52,12 @@ bool LogTailReader::Read(LogSamples& samples, Update& update) {
         if (offset_ + update.bytesRead > LogFileText::kMaxBytes)
             return fail("\"" + path_ + "\" grew beyond " + std::to_string(LogFileText::kMaxBytes) + " bytes");
         buffer_.resize(have + room + LogFileText::kPadding);
-        const ssize_t got = ::pread(file.fd, buffer_.data() + have, room, static_cast<off_t>(offset_ + update.bytesRead));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
-        if (got == 0) break;
-        have += static_cast<std::size_t>(got);
-        update.bytesRead += static_cast<std::size_t>(got);
-        if (static_cast<std::size_t>(got) == room) room *= 2;
+        const std::optional<std::size_t> got = file.ReadAt(buffer_.data() + have, room, offset_ + update.bytesRead);
+        if (!got) return fail("Cannot read file \"" + path_ + "\". " + SystemErrorText(file.Error()));
+        if (*got == 0) break;
+        have += *got;
+        update.bytesRead += *got;
+        if (*got == room) room *= 2;
     }
     offset_ += update.bytesRead;
     std::memset(buffer_.data() + have, 0, LogFileText::kPadding);

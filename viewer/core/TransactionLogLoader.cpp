@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 #include <optional>
-#include <sys/stat.h>
 
 #include "ColumnPrefault.h"
+#include "common/InputFile.h"
 #include "LogFileDate.h"
 
 namespace mirkal::viewer {
@@ -24,8 +24,8 @@ void ReadLogSamples(const std::vector<std::string>& paths, LogSamples& samples, 
     std::size_t totalBytes = 0;
     std::vector<std::size_t> bytes(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        struct stat info {};
-        if (::stat(paths[i].c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes[i] = std::size_t(info.st_size);
+        if (const std::optional<FileFacts> facts = FactsOfPath(paths[i]); facts && facts->regular)
+            bytes[i] = std::size_t(facts->size);
         totalBytes += bytes[i];
     }
     try {
