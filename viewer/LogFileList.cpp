@@ -40,14 +40,6 @@ std::unique_ptr<QSettings> UserSettings() {
     return std::make_unique<QSettings>(QStringLiteral("Velkora"), QStringLiteral("MirkalView"));
 }
 
-// Shown as Latin-1 when it is not UTF-8; the bytes stay as they are.
-QString ShownText(const std::string& bytes) {
-    const QByteArray text = QByteArray::fromStdString(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8(text);
-    return utf8.hasError() ? QString::fromLatin1(text) : decoded;
-}
-
 QString DayText(int day) { return QString::fromStdString(DateTimeText(day)); }
 
 QString DatabaseEntry(const LogDatabase& database) {
@@ -77,6 +69,13 @@ constexpr RangeButton kRangeButtons[] = {
 };
 
 } // namespace
+
+QString ShownText(const std::string& bytes) {
+    const QByteArray text = QByteArray::fromStdString(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(text);
+    return utf8.hasError() ? QString::fromLatin1(text) : decoded;
+}
 
 void LogFileListModel::SetRows(std::shared_ptr<const LogCatalog> catalog, std::vector<std::size_t> rows) {
     beginResetModel();
@@ -171,19 +170,23 @@ LogFileList::LogFileList(QWidget* parent)
     FillChooser();
 }
 
-void LogFileList::Fill(const QString& directory, const QString& extension) {
+void LogFileList::Fill(const std::string& directory, const std::string& extension) {
     awaited_.clear();
     directory_ = directory;
     extension_ = extension;
     if (!directoryWatcher_.directories().isEmpty()) directoryWatcher_.removePaths(directoryWatcher_.directories());
-    if (QFileInfo(directory_).isDir()) directoryWatcher_.addPath(directory_);
+    // Qt names files in Unicode: a directory whose name is no text of the
+    // system's encoding is listed, and read again on F5, but not watched.
+    const QString watched = QFile::decodeName(QByteArray::fromStdString(directory_));
+    if (QFile::encodeName(watched).toStdString() == directory_ && QFileInfo(watched).isDir())
+        directoryWatcher_.addPath(watched);
     Read(Keep::Nothing);
 }
 
 void LogFileList::Read(Keep keep) {
     const unsigned reading = ++readings_;
-    const std::string directory = QFile::encodeName(directory_).toStdString();
-    const std::string extension = QFile::encodeName(extension_).toStdString();
+    const std::string directory = directory_;
+    const std::string extension = extension_;
     if (!HasMoreEntriesThan(directory, kReadHereUpTo)) {
         reading_ = false;
         Show(ScanLogDirectory(directory, extension), keep);

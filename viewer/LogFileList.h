@@ -20,6 +20,10 @@ class QToolButton;
 
 namespace mirkal::viewer {
 
+// A name or a path as stored on disk, as shown: Latin-1 when it is not
+// UTF-8; the bytes themselves stay as they are.
+QString ShownText(const std::string& bytes);
+
 // Some of a directory's log names, as bytes: a name that is not UTF-8 still
 // opens its file.
 class LogFileListModel : public QAbstractListModel {
@@ -52,7 +56,7 @@ public:
     explicit LogFileList(QWidget* parent = nullptr);
 
     // Shows the logs of the directory; the selection goes, without a signal.
-    void Fill(const QString& directory, const QString& extension);
+    void Fill(const std::string& directory, const std::string& extension);
     // The selected names in list order, as stored on disk.
     std::vector<std::string> SelectedNames() const;
     // Selects exactly these names, without a signal: those not listed yet
@@ -103,7 +107,7 @@ private:
     QFileSystemWatcher directoryWatcher_;
     QTimer rereadTimer_;
 
-    QString directory_, extension_;
+    std::string directory_, extension_; // as stored on disk
     std::string chosen_;
     std::optional<DayRange> lastRange_;
     std::vector<std::string> awaited_; // to be selected once listed (ShowSelected)

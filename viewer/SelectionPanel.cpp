@@ -59,7 +59,7 @@ SelectionPanel::SelectionPanel(QWidget* parent) : QWidget(parent) {
     setMinimumWidth(100);
 }
 
-void SelectionPanel::Fill(const QString& directory, const QString& extension) {
+void SelectionPanel::Fill(const std::string& directory, const std::string& extension) {
     FileList->Fill(directory, extension);
 }
 

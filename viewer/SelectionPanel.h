@@ -22,7 +22,7 @@ public:
     explicit SelectionPanel(QWidget* parent = nullptr);
 
     // Lists the logs of a directory; the selection goes, without a signal.
-    void Fill(const QString& directory, const QString& extension);
+    void Fill(const std::string& directory, const std::string& extension);
     // The selected names in list order, as stored on disk.
     std::vector<std::string> SelectedNames() const;
     // Shows these names selected, without a signal (LogFileList::ShowSelected).

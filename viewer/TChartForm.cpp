@@ -27,6 +27,7 @@
 #include "ExportTarget.h"
 #include "common/DateTime.h"
 #include "HelpLinks.h"
+#include "LogFileList.h"
 #include "LogFollowWatcher.h"
 #include "common/ProfileFile.h"
 #include "ReadoutBar.h"
@@ -43,12 +44,14 @@ namespace {
 const QString kApplicationTitle = QStringLiteral("MirkalView");
 // A message box lists this many skipped lines; the error output all of them.
 constexpr std::size_t kListedInWindow = 15;
-constexpr QChar kSeparator = QLatin1Char('/');
+constexpr char kSeparator = '/';
 
-QString WithSeparator(QString directory) {
-    if (!directory.endsWith(kSeparator)) directory += kSeparator;
+std::string WithSeparator(std::string directory) {
+    if (!directory.ends_with(kSeparator)) directory += kSeparator;
     return directory;
 }
+
+QString DirectoryName(const std::string& directory) { return QFile::decodeName(QByteArray::fromStdString(directory)); }
 
 // The desktop's icon where its theme has a fitting one, ours otherwise.
 QIcon ToolIcon(const char* themeName, const char* ownName) {
@@ -68,7 +71,7 @@ QString DateTimeLabel(double dateTime) {
     return QString::fromStdString(DateTimeText(dateTime));
 }
 
-TChartForm::TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent)
+TChartForm::TChartForm(const std::string& settingsDirectory, const std::string& logDirectory, QWidget* parent)
     : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Transaction state viewer"));
 
@@ -169,16 +172,19 @@ void TChartForm::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void TChartForm::FormCreate(const QString& settingsDirectory, const QString& logDirectory) {
+void TChartForm::FormCreate(const std::string& settingsDirectory, const std::string& logDirectory) {
     // A home holds both; the system's layout is found by the configurator itself.
-    if (settingsDirectory == logDirectory) homeDirectory_ = settingsDirectory;
-    const ProfileFile settings =
-        ProfileFile::LoadOrEmpty(settingsDirectory.toStdString() + std::string(keys::kSettingsFileName));
-    const CommonSettings common = ReadCommonSettings(settings, Program::Viewer, logDirectory.toStdString());
-    dataDirectory_ = WithSeparator(QString::fromStdString(common.DataPath));
-    logExtension_ = QString::fromStdString(common.LogExtention);
+    if (settingsDirectory == logDirectory) homeDirectory_ = DirectoryName(settingsDirectory);
+    const ProfileFile settings = ProfileFile::LoadOrEmpty(settingsDirectory + std::string(keys::kSettingsFileName));
+    const CommonSettings common = ReadCommonSettings(settings, Program::Viewer, logDirectory);
+    dataDirectory_ = WithSeparator(common.DataPath);
+    logExtension_ = common.LogExtention;
     FillFileList();
 }
+
+QString TChartForm::DataDirectory() const { return ShownText(dataDirectory_); }
+
+QString TChartForm::LogExtension() const { return ShownText(logExtension_); }
 
 void TChartForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -331,12 +337,12 @@ void TChartForm::BuildToolBar() {
 }
 
 void TChartForm::SetDataDirectory(const QString& directory) {
-    dataDirectory_ = WithSeparator(directory);
+    dataDirectory_ = WithSeparator(QFile::encodeName(directory).toStdString());
 }
 
 void TChartForm::FillFileList() {
     selection_->Fill(dataDirectory_, logExtension_);
-    dataDirectoryLabel_->setText(QDir::toNativeSeparators(dataDirectory_));
+    dataDirectoryLabel_->setText(QDir::toNativeSeparators(DataDirectory()));
     dataDirectoryLabel_->setToolTip(dataDirectoryLabel_->text());
 }
 
@@ -347,9 +353,8 @@ void TChartForm::ShowFailure(const std::optional<std::string>& failure) {
 }
 
 std::vector<std::string> TChartForm::SelectedPaths() const {
-    const std::string directory = QFile::encodeName(dataDirectory_).toStdString();
     std::vector<std::string> paths;
-    for (const std::string& name : selection_->SelectedNames()) paths.push_back(directory + name);
+    for (const std::string& name : selection_->SelectedNames()) paths.push_back(dataDirectory_ + name);
     return paths;
 }
 
@@ -408,11 +413,10 @@ void TChartForm::FollowedLogNextDay(std::size_t database, QString path) {
     if (state_.Followed(database)) watchers_[database]->Follow(path);
     else watchers_[database].reset();
     // The list shows the new day selected, so that a reload keeps it.
-    const std::string directory = QFile::encodeName(dataDirectory_).toStdString();
     std::vector<std::string> names;
     for (const DatabaseView& view : state_.Databases())
         for (const std::string& shown : view.paths)
-            if (shown.starts_with(directory)) names.push_back(shown.substr(directory.size()));
+            if (shown.starts_with(dataDirectory_)) names.push_back(shown.substr(dataDirectory_.size()));
     selection_->ShowSelectedNames(names);
     Refresh();
     ShowLiveState();
@@ -483,7 +487,7 @@ void TChartForm::SummaryItemClick(double from, double to) {
 void TChartForm::tbtnChangeDirClick() {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setDirectory(dataDirectory_);
+    dialog.setDirectory(DirectoryName(dataDirectory_));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("Transaction monitor data (*.tmd)"));
     dialog.setDefaultSuffix(QStringLiteral("tmd"));
@@ -496,7 +500,7 @@ void TChartForm::tbtnChangeDirClick() {
 void TChartForm::mChooseDirClick() {
     const QString directory =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Choose directory where Mirkal log files are"),
-                                          dataDirectory_);
+                                          DirectoryName(dataDirectory_));
     if (directory.isEmpty()) return;
     SetDataDirectory(directory);
     FillFileList();
@@ -579,7 +583,7 @@ void TChartForm::PrintPage(QPrinter* printer) {
         inputs.insert(inputs.end(), view.paths.begin(), view.paths.end());
     const std::string target = QFile::encodeName(printer->outputFileName()).toStdString();
     if (const auto problem =
-            ExportTargetProblem("printed page", target, inputs, LogExtensions(inputs, logExtension_.toStdString()))) {
+            ExportTargetProblem("printed page", target, inputs, LogExtensions(inputs, logExtension_))) {
         ShowFailure(problem);
         return;
     }

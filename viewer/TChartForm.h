@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDate>
+#include <QFile>
 #include <QMainWindow>
 
 #include "ViewState.h"
@@ -33,10 +34,11 @@ class TChartForm : public QMainWindow {
 public:
     // homeDirectory holds mirkal.ini and ends with a separator.
     explicit TChartForm(const QString& homeDirectory, QWidget* parent = nullptr)
-        : TChartForm(homeDirectory, homeDirectory, parent) {}
+        : TChartForm(QFile::encodeName(homeDirectory).toStdString(), QFile::encodeName(homeDirectory).toStdString(),
+                     parent) {}
     // The system's layout: mirkal.ini in one directory, the logs (the
-    // default DataPath) in another.
-    TChartForm(const QString& settingsDirectory, const QString& logDirectory, QWidget* parent = nullptr);
+    // default DataPath) in another; both as the system names them.
+    TChartForm(const std::string& settingsDirectory, const std::string& logDirectory, QWidget* parent = nullptr);
     ~TChartForm() override;
 
     // Error and message boxes; tests replace them to see what would be shown.
@@ -46,8 +48,9 @@ public:
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     const ViewState& State() const { return state_; }
-    QString DataDirectory() const { return dataDirectory_; }
-    QString LogExtension() const { return logExtension_; }
+    // As shown: Latin-1 where the name is not UTF-8.
+    QString DataDirectory() const;
+    QString LogExtension() const;
     void SetDataDirectory(const QString& directory);
     // The offset mode, as its tool button would set it.
     void SetMode(OffsetMode mode);
@@ -87,7 +90,7 @@ private:
     void ctTranHighDragLine(double value);
     void clbTransClickCheck(std::size_t series, bool shown);
 
-    void FormCreate(const QString& settingsDirectory, const QString& logDirectory);
+    void FormCreate(const std::string& settingsDirectory, const std::string& logDirectory);
     void RestoreWindowState();
     void BuildActions();
     void BuildMenus();
@@ -115,8 +118,10 @@ private:
 
     ViewState state_;
     QString homeDirectory_;
-    QString dataDirectory_;
-    QString logExtension_ = QStringLiteral("tmd");
+    // Bytes as the settings and the system name them: a name that is not
+    // UTF-8 would not survive a QString.
+    std::string dataDirectory_;
+    std::string logExtension_ = "tmd";
 
     SelectionPanel* selection_ = nullptr;
     TRChart* chart_ = nullptr;

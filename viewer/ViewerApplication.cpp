@@ -133,7 +133,7 @@ int RunViewer(int argc, char** argv) {
     NameApplication();
 
     const ProgramDirectories directories = ProgramDirectoriesFor(line.home);
-    TChartForm ChartForm(QString::fromStdString(directories.settings), QString::fromStdString(directories.logs));
+    TChartForm ChartForm(directories.settings, directories.logs);
     ChartForm.SetSkipBadLines(line.skipBadLines);
     ChartForm.SetMode(line.mode);
     ChartForm.show();

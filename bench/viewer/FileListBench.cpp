@@ -79,7 +79,7 @@ void BM_ListFleet(benchmark::State& state) {
     LogFileList list;
     Show(list);
     for (auto _ : state) {
-        list.Fill(g_fleet, QStringLiteral("tmd"));
+        list.Fill(QFile::encodeName(g_fleet).toStdString(), "tmd");
         WaitListed(list, state);
         QApplication::processEvents();
     }
@@ -90,7 +90,7 @@ void BM_ListFleet(benchmark::State& state) {
 void BM_SwitchDatabase(benchmark::State& state) {
     LogFileList list;
     Show(list);
-    list.Fill(g_fleet, QStringLiteral("tmd"));
+    list.Fill(QFile::encodeName(g_fleet).toStdString(), "tmd");
     WaitListed(list, state);
     int next = 0;
     for (auto _ : state) {
@@ -104,7 +104,7 @@ void BM_SwitchDatabase(benchmark::State& state) {
 void BM_SwitchToAllAndBack(benchmark::State& state) {
     LogFileList list;
     Show(list);
-    list.Fill(g_fleet, QStringLiteral("tmd"));
+    list.Fill(QFile::encodeName(g_fleet).toStdString(), "tmd");
     WaitListed(list, state);
     for (auto _ : state) {
         list.ChooseDatabase("");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
 
 #include <QAction>
 #include <QApplication>
@@ -268,6 +269,23 @@ TEST_F(ChartFormTest, DataDirectoryFromTheSettings) {
     auto form = MakeForm();
     EXPECT_EQ(form->DataDirectory(), home_.path() + "/");
     EXPECT_EQ(form->LogExtension(), "tmd");
+}
+
+// mirkal.ini is 8-bit text: a data path that is not UTF-8 names its
+// directory byte for byte, which lists and opens its logs.
+TEST_F(ChartFormTest, ADataPathThatIsNotUtf8ListsAndOpensItsLogs) {
+    const std::string directory = QFile::encodeName(home_.path()).toStdString() + "/d\xE9p";
+    std::filesystem::create_directory(directory);
+    std::filesystem::copy_file((kData + "/srv_employee_20080619.tmd").toStdString(),
+                               directory + "/srv_employee_20080619.tmd");
+    std::ofstream(QFile::encodeName(home_.path()).toStdString() + "/mirkal.ini", std::ios::binary)
+        << "[Common]\r\nDataPath=" << directory << "\r\n";
+    auto form = MakeForm();
+    EXPECT_EQ(form->DataDirectory(), home_.path() + QString::fromLatin1("/d\xE9p/"));
+    ASSERT_EQ(Names(*form), QStringList({"srv_employee_20080619.tmd"}));
+    ListView(*form)->selectionModel()->select(ListView(*form)->model()->index(0, 0), QItemSelectionModel::Select);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(' ').toStdString();
+    EXPECT_EQ(Points(*form), 3u);
 }
 
 TEST_F(ChartFormTest, ListsEntriesOfTheConfiguredExtensionDirectoriesToo) {

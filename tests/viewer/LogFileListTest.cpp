@@ -123,7 +123,7 @@ TEST_F(LogFileListTest, AFleetIsReadAsideAndChosenByDatabaseWithItsDaysAndDates)
     LogFileList list;
     list.SetToday([] { return kLastDay; });
     QSignalSpy listed(&list, &LogFileList::listed);
-    list.Fill(FleetDirectory(), "tmd");
+    list.Fill(QFile::encodeName(FleetDirectory()).toStdString(), "tmd");
     EXPECT_TRUE(list.Reading()); // thousands of files: another thread reads them
     EXPECT_FALSE(Chooser(list)->isEnabled());
     ASSERT_TRUE(Listed(list));
@@ -190,7 +190,7 @@ TEST_F(LogFileListTest, NewDaysAndDatabasesAppearWithoutLosingTheSelection) {
     for (int day = kLastDay - 3; day <= kLastDay - 1; ++day) WriteLog(dir + LogName("srv_employee", day));
     LogFileList list;
     list.SetToday([] { return kLastDay; });
-    list.Fill(logs, "tmd");
+    list.Fill(dir, "tmd");
     EXPECT_FALSE(list.Reading());
     // One database: just that one, as a plain list of its days.
     EXPECT_EQ(ChooserEntries(list), QStringList({"srv_employee  (3 days, 2026-12-10 \u2013 2026-12-12)"}));
