@@ -131,6 +131,12 @@ TEST(ExportCommand, AForgottenOutputNameNeverOverwritesALog) {
         EXPECT_EQ(FileText(first), before);
     }
     EXPECT_EQ(Names(dir / "logs"), (std::vector<std::string>{"srv_employee_20080619.tmd", "srv_employee_20080620.tmd"}));
+    // A name that is not UTF-8 would be written under another name.
+    const ProgramRun run = RunViewer("--export-png '" + (dir / "r\xE9sum\xE9.png").string() + "' '" + first.string() + "'",
+                                     dir / "err.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("r\xE9sum\xE9.png\" is not UTF-8 text"), std::string::npos) << run.errors;
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"err.txt", "link.csv", "logs"}));
     fs::remove_all(dir);
 }
 
