@@ -393,8 +393,8 @@ void TChartForm::StartFollowing() {
         auto watcher = std::make_unique<LogFollowWatcher>();
         connect(watcher.get(), &LogFollowWatcher::Grew, this, [this, d] { FollowedLogGrew(d); });
         connect(watcher.get(), &LogFollowWatcher::NextDayAppeared, this,
-                [this, d](const QString& path) { FollowedLogNextDay(d, path); });
-        watcher->Follow(QFile::decodeName(state_.Databases()[d].paths.back().c_str()));
+                [this, d, shown = watcher.get()] { FollowedLogNextDay(d, shown->nextDay()); });
+        watcher->Follow(state_.Databases()[d].paths.back());
         watchers_.back() = std::move(watcher);
     }
     ShowLiveState();
@@ -408,8 +408,8 @@ void TChartForm::FollowedLogGrew(std::size_t database) {
     ShowFailure(failure);
 }
 
-void TChartForm::FollowedLogNextDay(std::size_t database, QString path) {
-    const std::optional<std::string> failure = state_.FollowNextDay(database, QFile::encodeName(path).toStdString());
+void TChartForm::FollowedLogNextDay(std::size_t database, std::string path) {
+    const std::optional<std::string> failure = state_.FollowNextDay(database, path);
     if (state_.Followed(database)) watchers_[database]->Follow(path);
     else watchers_[database].reset();
     // The list shows the new day selected, so that a reload keeps it.

@@ -105,7 +105,7 @@ private:
     void StartFollowing();
     void FollowedLogGrew(std::size_t database);
     // By value: the watcher's own copy changes as it follows the new day.
-    void FollowedLogNextDay(std::size_t database, QString path);
+    void FollowedLogNextDay(std::size_t database, std::string path);
     void ShowLiveState();
     // The range lines to a span the summary names, shown if out of view.
     void SummaryItemClick(double from, double to);

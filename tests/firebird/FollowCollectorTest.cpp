@@ -66,7 +66,7 @@ TEST(FollowCollector, EachGrowthIsToldAndOnlyTheAppendedBytesAreRead) {
         LogTailReader reader(log);
         LogTailReader::Update update;
         LogFollowWatcher watcher;
-        watcher.Follow(QString::fromStdString(log));
+        watcher.Follow(log);
         QSignalSpy grew(&watcher, &LogFollowWatcher::Grew);
         ASSERT_TRUE(reader.Read(samples, update)) << *samples.error;
         std::uint64_t total = update.bytesRead;

@@ -1,20 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <fstream>
 
 #include "LogFollowWatcher.h"
 
 using mirkal::viewer::LogFollowWatcher;
+namespace fs = std::filesystem;
 
 namespace {
 
-void Append(const QString& path, const char* bytes) {
-    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::app) << bytes;
+void Append(const std::string& path, const char* bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
 
 // Waits for the condition, not for a time: the spies' waits end at the
@@ -25,27 +26,34 @@ bool WaitFor(QSignalSpy& spy, int count) {
 }
 
 TEST(LogFollowWatcher, TellsGrowthAndTheNextDaysFile) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString today = dir.filePath("srv_db_20241231.tmd");
-    Append(today, "23:58,1,1,2,3,1\r\n");
-
-    for (const int poll : {50, 60 * 60 * 1000}) { // the timer, then the notifications alone
-        SCOPED_TRACE(poll);
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const std::string root = QFile::encodeName(temp.path()).toStdString();
+    struct Case {
+        std::string directory;
+        int poll;
+    };
+    // The timer, the notifications alone, and a directory whose name is
+    // not UTF-8, which only the timer sees.
+    const Case cases[] = {{root + "/logs", 50}, {root + "/logs", 60 * 60 * 1000}, {root + "/d\xE9p", 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory + " " + std::to_string(c.poll));
+        fs::create_directories(c.directory);
+        const std::string today = c.directory + "/srv_db_20241231.tmd", next = c.directory + "/srv_db_20250101.tmd";
+        Append(today, "23:58,1,1,2,3,1\r\n");
         LogFollowWatcher watcher;
-        watcher.SetPollInterval(poll);
+        watcher.SetPollInterval(c.poll);
         watcher.Follow(today);
-        EXPECT_EQ(watcher.nextDay(), dir.filePath("srv_db_20250101.tmd"));
+        EXPECT_EQ(watcher.nextDay(), next);
         QSignalSpy grew(&watcher, &LogFollowWatcher::Grew);
         QSignalSpy nextDay(&watcher, &LogFollowWatcher::NextDayAppeared);
 
         Append(today, "23:59,1,1,2,4,1\r\n");
         ASSERT_TRUE(WaitFor(grew, 1));
-        EXPECT_EQ(grew.last().at(0).toLongLong(), QFileInfo(today).size());
-        Append(dir.filePath("srv_db_20250101.tmd"), "00:00,1,1,2,5,1\r\n");
+        EXPECT_EQ(grew.last().at(0).toLongLong(), qint64(fs::file_size(today)));
+        Append(next, "00:00,1,1,2,5,1\r\n");
         ASSERT_TRUE(WaitFor(nextDay, 1));
-        EXPECT_EQ(nextDay.last().at(0).toString(), watcher.nextDay());
-        QFile::remove(watcher.nextDay());
+        fs::remove(next);
     }
 }
 

@@ -3,9 +3,26 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/InputFile.h"
 #include "LogTailReader.h"
 
 namespace mirkal::viewer {
+
+namespace {
+
+// The path as Qt names files, when that names the same bytes.
+std::optional<QString> QtName(const std::string& path) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    if (QFile::encodeName(name).toStdString() != path) return std::nullopt;
+    return name;
+}
+
+qint64 SizeOf(const std::string& path) {
+    const std::optional<FileFacts> facts = FactsOfPath(path);
+    return facts ? qint64(facts->size) : 0;
+}
+
+} // namespace
 
 LogFollowWatcher::LogFollowWatcher(QObject* parent) : QObject(parent) {
     poll_.setInterval(kDefaultPollMilliseconds);
@@ -14,15 +31,17 @@ LogFollowWatcher::LogFollowWatcher(QObject* parent) : QObject(parent) {
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LogFollowWatcher::Check);
 }
 
-void LogFollowWatcher::Follow(const QString& path) {
+void LogFollowWatcher::Follow(const std::string& path) {
     Stop();
     path_ = path;
-    // Byte for byte: the path's 8-bit name, not a UTF-8 reading of it.
-    nextDay_ = QFile::decodeName(NextDayLogPath(QFile::encodeName(path).toStdString()).c_str());
-    size_ = QFileInfo(path_).size();
+    nextDay_ = NextDayLogPath(path);
+    size_ = SizeOf(path_);
     nextDayTold_ = false;
-    watcher_.addPath(path_);
-    watcher_.addPath(QFileInfo(path_).absolutePath());
+    watchedName_ = QtName(path_);
+    if (watchedName_) {
+        watcher_.addPath(*watchedName_);
+        watcher_.addPath(QFileInfo(*watchedName_).absolutePath());
+    }
     poll_.start();
 }
 
@@ -32,6 +51,7 @@ void LogFollowWatcher::Stop() {
     if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
     path_.clear();
     nextDay_.clear();
+    watchedName_.reset();
 }
 
 void LogFollowWatcher::SetPollInterval(int milliseconds) {
@@ -39,17 +59,17 @@ void LogFollowWatcher::SetPollInterval(int milliseconds) {
 }
 
 void LogFollowWatcher::Check() {
-    if (path_.isEmpty()) return;
-    const QFileInfo file(path_);
+    if (path_.empty()) return;
+    const std::optional<FileFacts> facts = FactsOfPath(path_);
     // A file replaced by a rename drops out of the watch: watch it again.
-    if (file.exists() && !watcher_.files().contains(path_)) watcher_.addPath(path_);
-    if (const qint64 size = file.exists() ? file.size() : 0; size != size_) {
+    if (facts && watchedName_ && !watcher_.files().contains(*watchedName_)) watcher_.addPath(*watchedName_);
+    if (const qint64 size = facts ? qint64(facts->size) : 0; size != size_) {
         size_ = size;
         emit Grew(size);
     }
-    if (!nextDayTold_ && !nextDay_.isEmpty() && QFileInfo::exists(nextDay_)) {
+    if (!nextDayTold_ && !nextDay_.empty() && FactsOfPath(nextDay_)) {
         nextDayTold_ = true;
-        emit NextDayAppeared(nextDay_);
+        emit NextDayAppeared();
     }
 }
 
