@@ -70,12 +70,6 @@ constexpr RangeButton kRangeButtons[] = {
 
 } // namespace
 
-QString ShownText(const std::string& bytes) {
-    const QByteArray text = QByteArray::fromStdString(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8(text);
-    return utf8.hasError() ? QString::fromLatin1(text) : decoded;
-}
 
 void LogFileListModel::SetRows(std::shared_ptr<const LogCatalog> catalog, std::vector<std::size_t> rows) {
     beginResetModel();

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "LogDirectory.h"
+#include "ShownText.h"
 
 class QComboBox;
 class QLineEdit;
@@ -19,10 +20,6 @@ class QListView;
 class QToolButton;
 
 namespace mirkal::viewer {
-
-// A name or a path as stored on disk, as shown: Latin-1 when it is not
-// UTF-8; the bytes themselves stay as they are.
-QString ShownText(const std::string& bytes);
 
 // Some of a directory's log names, as bytes: a name that is not UTF-8 still
 // opens its file.

@@ -5,15 +5,9 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "ShownText.h"
+
 namespace mirkal::viewer {
-
-namespace {
-
-QString Text(const std::string& text) {
-    return QString::fromLocal8Bit(text);
-}
-
-} // namespace
 
 ReadoutBar::ReadoutBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ReadoutBar"));
@@ -79,16 +73,16 @@ QLabel* ReadoutBar::AddValue(int row, int column, const char* name, const QStrin
 }
 
 void ReadoutBar::Show(const ReadOuts& texts) {
-    lbNext->setText(Text(texts.nextMove));
-    lbTranLow->setText(Text(texts.tranLow));
-    lbTranHigh->setText(Text(texts.tranHigh));
-    lbTranDiff->setText(Text(texts.tranDiff));
-    lbStartTime->setText(Text(texts.startTime));
-    lbEndTime->setText(Text(texts.endTime));
+    lbNext->setText(ShownText(texts.nextMove));
+    lbTranLow->setText(ShownText(texts.tranLow));
+    lbTranHigh->setText(ShownText(texts.tranHigh));
+    lbTranDiff->setText(ShownText(texts.tranDiff));
+    lbStartTime->setText(ShownText(texts.startTime));
+    lbEndTime->setText(ShownText(texts.endTime));
     // The cursor's caption names the curve it reads.
-    lbTranMarkerCaption_->setText(texts.cursorSeries.empty() ? QStringLiteral("Value:") : Text(texts.cursorSeries + ":"));
-    lbTranMarker->setText(Text(texts.cursorValue));
-    lbTimeMarker->setText(Text(texts.cursorTime));
+    lbTranMarkerCaption_->setText(texts.cursorSeries.empty() ? QStringLiteral("Value:") : ShownText(texts.cursorSeries + ":"));
+    lbTranMarker->setText(ShownText(texts.cursorValue));
+    lbTimeMarker->setText(ShownText(texts.cursorTime));
 }
 
 } // namespace mirkal::viewer

@@ -27,11 +27,11 @@
 #include "ExportTarget.h"
 #include "common/DateTime.h"
 #include "HelpLinks.h"
-#include "LogFileList.h"
 #include "LogFollowWatcher.h"
 #include "common/ProfileFile.h"
 #include "ReadoutBar.h"
 #include "SelectionPanel.h"
+#include "ShownText.h"
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
 #include "TRChart.h"
@@ -359,7 +359,7 @@ std::vector<std::string> TChartForm::SelectedPaths() const {
 }
 
 void TChartForm::Refresh() {
-    chart_->SetReportTitle(QString::fromLocal8Bit(ChartTitleText(state_)));
+    chart_->SetReportTitle(ShownText(ChartTitleText(state_)));
     chart_->Show(state_);
     readouts_->Show(state_.Texts());
     summary_->Show(state_);
@@ -443,7 +443,7 @@ namespace {
 
 QString ThresholdKey(const DatabaseView& view) {
     // A key per database; '/' would start a group of keys.
-    return QStringLiteral("Thresholds/") + QString::fromLocal8Bit(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("Thresholds/") + ShownText(view.source).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "ColumnEnvelope.h"
 #include "MarkLabels.h"
+#include "ShownText.h"
 #include "PngWriter.h"
 #include "TimeTicks.h"
 
@@ -526,12 +527,12 @@ void TRChart::MatchDatabases(const ViewState& state) {
         for (std::size_t s = 0; s < kSeriesCount; ++s) {
             QCPGraph* graph = graphs.graphs[s];
             // Each database its own legend entries: "server:database" and the curve.
-            graph->setName(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) + QLatin1Char(' ') +
+            graph->setName(severalDatabases_ ? ShownText(views[d].source) + QLatin1Char(' ') +
                                                    QLatin1String(SeriesTitle(s))
                                              : QLatin1String(SeriesTitle(s)));
             graph->setVisible(state.SeriesShown(s));
         }
-        graphs.marks->SetOwner(severalDatabases_ ? QString::fromLocal8Bit(views[d].source) : QString());
+        graphs.marks->SetOwner(severalDatabases_ ? ShownText(views[d].source) : QString());
         graphs.marks->SetSummaryRows(int(views.size()));
         for (QCPGraph* graph : graphs.graphs) static_cast<SeriesGraph*>(graph)->SetSource(views[d]);
         // Growth in place only adds marks after those drawn.

@@ -40,6 +40,7 @@ public:
     // The line under the title of a printed or exported chart: server,
     // database and dates of the logs.
     void SetReportTitle(const QString& title);
+    const QString& ReportTitle() const { return reportTitle_; }
     QPixmap ReportPixmap(int width, int height, double scale);
     // Writes a PNG picture or a PDF page of `size` to `device`.
     bool SaveReport(QIODevice* device, const QSize& size, bool pdf);

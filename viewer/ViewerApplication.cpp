@@ -13,6 +13,7 @@
 #include "ChartTitle.h"
 #include "ExportTarget.h"
 #include "QuotedText.h"
+#include "ShownText.h"
 #include "common/HomeDirectory.h"
 #include "common/ProfileFile.h"
 #include "common/Settings.h"
@@ -93,7 +94,7 @@ int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
     const std::optional<std::string> failure = loading.get();
     std::cerr << state.LoadNotes();
     if (failure) return Fail(*failure);
-    const QString title = QString::fromLocal8Bit(ChartTitleText(state));
+    const QString title = ShownText(ChartTitleText(state));
 
     QString error;
     if (line.exportCsv && !ExportCsv(state, QFile::decodeName(line.exportCsv->c_str()), error))

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "SummaryReport.h"
+#include "ShownText.h"
 
 namespace mirkal::viewer {
 
@@ -241,7 +242,7 @@ void WhatHappenedPanel::Rebuild(const ViewState& state, bool newSelection) {
     const auto& views = state.Databases();
     for (std::size_t d = 0; d < views.size(); ++d) {
         const DatabaseView& view = views[d];
-        QStandardItem* database = Item(QString::fromLocal8Bit(view.source));
+        QStandardItem* database = Item(ShownText(view.source));
         QFont bold = database->font();
         bold.setBold(true);
         database->setFont(bold);

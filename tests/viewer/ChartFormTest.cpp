@@ -812,24 +812,25 @@ TEST_F(ChartFormTest, OpeningAnotherDirectoryLeavesAnEmptyChartAndNothingStale) 
         EXPECT_EQ(Text(*form, label), "") << label;
 }
 
+// The second database's name is Latin-1, as logs of older settings are:
+// its legend, read-outs and title show it as such.
 TEST_F(ChartFormTest, TwoDatabasesAreTwoSetsOfCurvesWithALegend) {
-    QFile log(dataDir_ + "/srv_sales_20080619.tmd");
-    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write("09:05,5000,5000,5001,5100,2\r\n09:06,5000,5000,5002,5150,2\r\n");
-    log.close();
+    std::ofstream(QFile::encodeName(dataDir_).toStdString() + "/srv_s\xE9les_20080619.tmd", std::ios::binary)
+        << "09:05,5000,5000,5001,5100,2\r\n09:06,5000,5000,5002,5150,2\r\n";
     auto form = MakeForm();
-    Select(*form, {"srv_employee_20080619.tmd", "srv_sales_20080619.tmd"});
+    Select(*form, {"srv_employee_20080619.tmd", QString::fromLatin1("srv_s\xE9les_20080619.tmd")});
     TRChart* chart = Chart(*form);
     ASSERT_EQ(chart->DatabaseCount(), 2u);
     EXPECT_EQ(chart->Series(0, kOldest)->dataCount(), 3);
     EXPECT_EQ(chart->Series(1, kOldest)->dataCount(), 2);
-    EXPECT_EQ(chart->Series(1, kOldest)->name(), "srv:sales Oldest");
+    EXPECT_EQ(chart->Series(1, kOldest)->name(), QString::fromLatin1("srv:s\xE9les Oldest"));
     EXPECT_NE(chart->Series(0, kNext)->pen().color(), chart->Series(1, kNext)->pen().color());
     EXPECT_TRUE(chart->legend->visible());
     // Below the plot, not over it.
     chart->replot();
     EXPECT_FALSE(chart->legend->outerRect().intersects(chart->axisRect()->rect()));
-    EXPECT_EQ(Text(*form, "lbNext"), "srv:employee 60, srv:sales 50");
+    EXPECT_EQ(Text(*form, "lbNext"), QString::fromLatin1("srv:employee 60, srv:s\xE9les 50"));
+    EXPECT_TRUE(chart->ReportTitle().contains(QString::fromLatin1("s\xE9les"))) << chart->ReportTitle().toStdString();
 }
 
 TEST_F(ChartFormTest, AGapInCollectionIsABreakInTheCurves) {
