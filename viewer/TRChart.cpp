@@ -251,11 +251,12 @@ private:
             QCPGraph::drawLinePlot(painter, all.mid(start, kPiece));
     }
 
-    // The area a round pen sweeps along a run in time order, at a quarter
-    // of a pixel across: the span of the line within each slice, widened
-    // by the pen's disc.
+    // The area a round pen sweeps along a run in time order, at half a
+    // pixel across: the span of the line within each slice, widened by the
+    // pen's disc. Finer slices change the anti-aliased edges by a shade and
+    // cost the raster engine an outline twice as long.
     void FillSweep(QCPPainter* painter, std::span<const QPointF> run) const {
-        constexpr int kSlices = 4; // per pixel
+        constexpr int kSlices = 2; // per pixel
         const QPen pen = painter->pen();
         const double radius = std::max(0.5, pen.widthF() / 2);
         const int reach = int(std::ceil(radius * kSlices));
