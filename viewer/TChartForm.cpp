@@ -174,7 +174,7 @@ void TChartForm::closeEvent(QCloseEvent* event) {
 
 void TChartForm::FormCreate(const std::string& settingsDirectory, const std::string& logDirectory) {
     // A home holds both; the system's layout is found by the configurator itself.
-    if (settingsDirectory == logDirectory) homeDirectory_ = DirectoryName(settingsDirectory);
+    if (settingsDirectory == logDirectory) homeDirectory_ = settingsDirectory;
     const ProfileFile settings = ProfileFile::LoadOrEmpty(settingsDirectory + std::string(keys::kSettingsFileName));
     const CommonSettings common = ReadCommonSettings(settings, Program::Viewer, logDirectory);
     dataDirectory_ = WithSeparator(common.DataPath);
@@ -603,8 +603,18 @@ void TChartForm::StartCompanion(const CompanionProgram& program) {
     else if (result.kind == LaunchResult::Failed) showError(result.message);
 }
 
-// The configurator edits the same mirkal.ini as this window reads.
-void TChartForm::OptionsButtonClick() { StartCompanion(ConfiguratorProgram(homeDirectory_)); }
+// The configurator edits the same mirkal.ini as this window reads: a home
+// it would be handed under another name is not handed at all.
+void TChartForm::OptionsButtonClick() {
+    const QString home = DirectoryName(homeDirectory_);
+    if (QFile::encodeName(home).toStdString() != homeDirectory_) {
+        showError(QStringLiteral("The settings directory \"%1\" is not UTF-8 text and cannot be passed to the "
+                                 "configurator; start it with --home yourself.")
+                      .arg(ShownText(homeDirectory_)));
+        return;
+    }
+    StartCompanion(ConfiguratorProgram(home));
+}
 
 void TChartForm::RunDastrelClick() { StartCompanion(DastrelProgram()); }
 

@@ -117,7 +117,7 @@ private:
     void StartCompanion(const CompanionProgram& program);
 
     ViewState state_;
-    QString homeDirectory_;
+    std::string homeDirectory_; // as the system names it; empty: the system's layout
     // Bytes as the settings and the system name them: a name that is not
     // UTF-8 would not survive a QString.
     std::string dataDirectory_;

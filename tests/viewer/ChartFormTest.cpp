@@ -1261,6 +1261,20 @@ TEST_F(ChartFormTest, CompanionProgramsWithoutRootDirGiveTheirMessage) {
     EXPECT_TRUE(errors_.isEmpty());
 }
 
+// A home that is not UTF-8 would reach the configurator under another
+// name, which would then edit another mirkal.ini.
+TEST_F(ChartFormTest, AHomeThatIsNotUtf8IsNotHandedToTheConfigurator) {
+    const std::string home = QFile::encodeName(home_.path()).toStdString() + "/h\xF4me/";
+    std::filesystem::create_directory(home);
+    QSettings("Velkora", "Mirkal").setValue("RootDir", home_.path());
+    TChartForm form(home, home);
+    QStringList errors;
+    form.showError = [&errors](const QString& m) { errors << m; };
+    Press(form, "OptionsButton");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QString::fromLatin1("h\xF4me"))) << errors[0].toStdString();
+}
+
 TEST_F(ChartFormTest, RootDirThatIsNoTextIsAnErrorNotAMissingProgram) {
     // Unquoted, a comma makes the stored value a list.
     QDir().mkpath(home_.path() + "/settings/Velkora");
