@@ -22,6 +22,7 @@
 
 #include "ChartData.h"
 #include "common/DateTime.h"
+#include "QtNames.h"
 
 namespace mirkal::viewer {
 
@@ -69,7 +70,6 @@ constexpr RangeButton kRangeButtons[] = {
 };
 
 } // namespace
-
 
 void LogFileListModel::SetRows(std::shared_ptr<const LogCatalog> catalog, std::vector<std::size_t> rows) {
     beginResetModel();
@@ -169,11 +169,9 @@ void LogFileList::Fill(const std::string& directory, const std::string& extensio
     directory_ = directory;
     extension_ = extension;
     if (!directoryWatcher_.directories().isEmpty()) directoryWatcher_.removePaths(directoryWatcher_.directories());
-    // Qt names files in Unicode: a directory whose name is no text of the
-    // system's encoding is listed, and read again on F5, but not watched.
-    const QString watched = QFile::decodeName(QByteArray::fromStdString(directory_));
-    if (QFile::encodeName(watched).toStdString() == directory_ && QFileInfo(watched).isDir())
-        directoryWatcher_.addPath(watched);
+    // A directory Qt cannot name is listed, and read again on F5, but not watched.
+    if (const std::optional<QString> watched = QtFileName(directory_); watched && QFileInfo(*watched).isDir())
+        directoryWatcher_.addPath(*watched);
     Read(Keep::Nothing);
 }
 

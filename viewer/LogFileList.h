@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include "LogDirectory.h"
-#include "ShownText.h"
 
 class QComboBox;
 class QLineEdit;

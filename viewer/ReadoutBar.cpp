@@ -5,7 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "ShownText.h"
+#include "QtNames.h"
 
 namespace mirkal::viewer {
 

@@ -29,9 +29,9 @@
 #include "HelpLinks.h"
 #include "LogFollowWatcher.h"
 #include "common/ProfileFile.h"
+#include "QtNames.h"
 #include "ReadoutBar.h"
 #include "SelectionPanel.h"
-#include "ShownText.h"
 #include "common/Settings.h"
 #include "common/SettingsKeys.h"
 #include "TRChart.h"
@@ -606,14 +606,14 @@ void TChartForm::StartCompanion(const CompanionProgram& program) {
 // The configurator edits the same mirkal.ini as this window reads: a home
 // it would be handed under another name is not handed at all.
 void TChartForm::OptionsButtonClick() {
-    const QString home = DirectoryName(homeDirectory_);
-    if (QFile::encodeName(home).toStdString() != homeDirectory_) {
+    const std::optional<QString> home = QtFileName(homeDirectory_);
+    if (!home) {
         showError(QStringLiteral("The settings directory \"%1\" is not UTF-8 text and cannot be passed to the "
                                  "configurator; start it with --home yourself.")
                       .arg(ShownText(homeDirectory_)));
         return;
     }
-    StartCompanion(ConfiguratorProgram(home));
+    StartCompanion(ConfiguratorProgram(*home));
 }
 
 void TChartForm::RunDastrelClick() { StartCompanion(DastrelProgram()); }

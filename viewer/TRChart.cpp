@@ -14,7 +14,7 @@
 
 #include "ColumnEnvelope.h"
 #include "MarkLabels.h"
-#include "ShownText.h"
+#include "QtNames.h"
 #include "PngWriter.h"
 #include "TimeTicks.h"
 

@@ -12,8 +12,8 @@
 #include "ChartExporter.h"
 #include "ChartTitle.h"
 #include "ExportTarget.h"
+#include "QtNames.h"
 #include "QuotedText.h"
-#include "ShownText.h"
 #include "common/HomeDirectory.h"
 #include "common/ProfileFile.h"
 #include "common/Settings.h"
@@ -47,12 +47,6 @@ void NameApplication() {
     QApplication::setApplicationDisplayName(QStringLiteral("MirkalView"));
 }
 
-// Qt writes files by names in Unicode, taken as UTF-8: any other name
-// would be written under another one.
-bool WritableName(const std::string& path) {
-    return QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(path))).toStdString() == path;
-}
-
 int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
     ViewState state;
     // By date, as the window's list stands: in the order given, the joins
@@ -80,7 +74,7 @@ int RunExports(const ViewerCommandLine& line, int& argc, char** argv) {
     for (const auto& [target, what] : targets) {
         if (!*target) continue;
         if (const auto problem = ExportTargetProblem(what, **target, line.files, extensions)) return Fail(*problem);
-        if (!WritableName(**target))
+        if (!QtFileName(**target))
             return Fail(std::string(what) + ": \"" + QuotedText(**target, 200) +
                         "\" is not UTF-8 text, and would be written under another name");
         // Two exports to one file would leave only the last.

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "SummaryReport.h"
-#include "ShownText.h"
+#include "QtNames.h"
 
 namespace mirkal::viewer {
 

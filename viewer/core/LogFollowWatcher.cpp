@@ -5,17 +5,11 @@
 
 #include "common/InputFile.h"
 #include "LogTailReader.h"
+#include "QtNames.h"
 
 namespace mirkal::viewer {
 
 namespace {
-
-// The path as Qt names files, when that names the same bytes.
-std::optional<QString> QtName(const std::string& path) {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    if (QFile::encodeName(name).toStdString() != path) return std::nullopt;
-    return name;
-}
 
 qint64 SizeOf(const std::string& path) {
     const std::optional<FileFacts> facts = FactsOfPath(path);
@@ -37,7 +31,7 @@ void LogFollowWatcher::Follow(const std::string& path) {
     nextDay_ = NextDayLogPath(path);
     size_ = SizeOf(path_);
     nextDayTold_ = false;
-    watchedName_ = QtName(path_);
+    watchedName_ = QtFileName(path_);
     if (watchedName_) {
         watcher_.addPath(*watchedName_);
         watcher_.addPath(QFileInfo(*watchedName_).absolutePath());
