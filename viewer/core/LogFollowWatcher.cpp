@@ -1,6 +1,5 @@
 #include "LogFollowWatcher.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "common/InputFile.h"
