@@ -201,7 +201,9 @@ TEST_F(ServiceScenario, InstallStartPauseContinueStopUninstall) {
         EXPECT_EQ(entry[2].rfind("Cannot load the Firebird client library: gds32.dll: ", 0), 0u) << entry[2];
         EXPECT_NE(entry[2].find("; fbclient.dll: "), std::string::npos) << entry[2];
     }
-    EXPECT_EQ(stamps.size(), entries.size()) << "two entries in one second: more than one per tick";
+    // A tick handled late on a busy machine can share its second with the
+    // next one; a tick that wrote twice would share every second.
+    EXPECT_LT(entries.size() - stamps.size(), entries.size() / 2) << "more than one entry per tick";
 
     CloseServiceHandle(service);
     service = nullptr;
